@@ -1,8 +1,14 @@
 #pragma once
 // The image library store: one SQLite file, one table of watermark pictures.
+//
+// Threading: the connection runs in SQLite's serialized mode, so the store functions may be
+// called from several threads at once (the compositor reads pictures on pool workers). The
+// process-wide instance must be opened on the main thread before any worker uses it and closed
+// only after every worker is done with it.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -26,18 +32,86 @@ extern const char* const ColHeight;      // "Height"
 extern const char* const ColWidth;       // "Width"
 extern const char* const ColPngImage;    // "PngImage"
 
-// Row callback: column count, values (UTF-8 text), column names; return 0 to go on.
+// Row callback: column count, values (UTF-8 text, null for SQL NULL), column names;
+// return 0 to go on, anything else stops the read quietly.
 using TSQLite3_Callback = int (*)(void* user, int count, char** values, char** names);
 
+// One connection and the fixed statements run on a table whose name is passed in.
+// Table names must be plain identifiers (letters, digits, underscore); anything else is refused
+// with ESQLiteError(SQLITE_MISUSE), because a table name cannot be a bound parameter.
 class TSQliteStraw {
 public:
     TSQliteStraw();
     virtual ~TSQliteStraw();
-    // ... declared in full by the implementation
+    TSQliteStraw(const TSQliteStraw&) = delete;
+    TSQliteStraw& operator=(const TSQliteStraw&) = delete;
+
+    // Opens FileName (created when missing, unless ReadOnly). A file that exists but is not a
+    // database raises here; it is never changed. A file the process may not write opens for
+    // reading only, and every write then raises.
+    void Open();
+    void Close();
+    void CreateTable(const QString& Table);
+    bool TableExistsed(const QString& table);
+    // All table names in name order; empty when the schema cannot be read.
+    QStringList Tables();
+    // One transaction: either the whole row (ID, name, height, width, picture when non-empty)
+    // is stored, or nothing is and ESQLiteError is raised.
+    void InsertData(const QString& Table, const QString& ImageName, int Height, int Width,
+                    const QByteArray& Image, int ID);
+    // Name must be one of the five column constants; anything else returns false. Never raises.
+    bool UpdateString(const QString& Table, int ID, const QString& Name, const QString& Value);
+    bool UpdateImage(const QString& Table, int ID, const QByteArray& Stream);
+    // Replaces Stream with the picture of the first row holding ID; false when none or empty.
+    bool ReadImage(const QString& Table, int ID, QByteArray& Stream);
+    // Every row to ReadCallBack in column order, as text; does nothing without a callback.
+    void ReadData(const QString& Table);
+    bool DeleteData(const QString& Table, int ID);
+    void Vacuum();
+    bool DeleteTable(const QString& Table);
+    void BeginTransaction();
+    void CommitTransaction();
+    bool DeleteTabName(int TabID);
+    QString ReadTabName(int TabID);
+    // True when some row of Table holds ID.
+    bool IDExists(const QString& Table, int ID);
+
+    QString FileName() const { return FFileName; }
+    void SetFileName(const QString& Value) { FFileName = Value; }
+    bool Opened() const { return FOpened; }
+    QString Password() const { return FPassword; }
+    // Kept for completeness; the plain engine has no encryption codec, so it is never applied.
+    void SetPassword(const QString& Value) { FPassword = Value; }
+    TSQLite3_Callback ReadCallBack() const { return FCallBack; }
+    void SetReadCallBack(TSQLite3_Callback Value, void* user = nullptr) {
+        FCallBack = Value;
+        FCallBackUser = user;
+    }
+    // Open for reading only: a missing file is not created and nothing can be written.
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool Value) { FReadOnly = Value; }
+    // True once opened when the engine refuses writes (read-only open or unwritable file).
+    bool WriteRefused() const;
+
+private:
+    void RunScript(const QByteArray& sql);
+    [[noreturn]] void RaiseError(int code) const;
+
+    sqlite3* FDataBase = nullptr;
+    bool FOpened = false;
+    QString FFileName;
+    QString FPassword;
+    TSQLite3_Callback FCallBack = nullptr;
+    void* FCallBackUser = nullptr;
+    bool FReadOnly = false;
 };
 
 // The process-wide store on "ImageTable"; valid between OpenImageLibrary and CloseImageLibrary.
+// OpenImageLibrary creates a missing file and a missing table; on any failure it raises
+// ESQLiteError and leaves no library open.
 void OpenImageLibrary(const QString& FileName);
+// For readers that must not change anything (rendering): the file must exist and hold the table.
+void OpenImageLibraryReadOnly(const QString& FileName);
 void CloseImageLibrary();
 bool ImageLibraryOpened();
 void ReadImageLibrary(TSQLite3_Callback Callback, void* user = nullptr);
@@ -51,5 +125,9 @@ void VacuumImageLibrary();
 bool LibraryImageExists(int ID);
 // A random identifier in 0..999998 that no row holds yet.
 int NewLibraryImageID();
+// The same with the draws taken from Draw (each call yields a candidate in 0..999998); when
+// many draws in a row are taken, the first free identifier after the last draw is used, so the
+// call ends even on a nearly full table. Raises std::runtime_error when every identifier is used.
+int NewLibraryImageID(const std::function<int()>& Draw);
 
 } // namespace moyin
