@@ -10,10 +10,22 @@ namespace moyin {
 class TDrawImage;
 using TOnProDraw = std::function<void(bool DrawLable, int Index)>;
 using TOnBeforeDraw = std::function<void(TDrawImage& Sender)>;
+// GPGraphics is active on Image. To replace the picture, draw over it through GPGraphics
+// (CompositionMode_Source), or call GPGraphics.end() before assigning to Image: assigning
+// while the painter is active destroys the painter's target.
 using TOnAfferDraw = std::function<void(TDrawImage& Sender, QPainter& GPGraphics, QImage& Image)>;
 
 extern const char* const ImageExts[3];      // ".png", ".jpg", ".bmp"
 extern const char* const ImageMimeTypes[3]; // "image/png", "image/jpeg", "image/bmp"
+
+// Qt's writer format ("png", "jpeg", "bmp") for ImageMimeTypes[ExtIndex].
+const char* ImageWriterFormat(std::uint8_t ExtIndex);
+// Encodes img as ImageMimeTypes[ExtIndex] (JPEG at the writer's default quality) into device
+// from its current position; false when the picture cannot be encoded or written.
+bool EncodeImage(const QImage& img, std::uint8_t ExtIndex, QIODevice& device);
+// FileName with the extension of its last path component replaced by ImageExts[ExtIndex]
+// (appended when the component has no dot).
+QString ChangeImageExt(const QString& FileName, std::uint8_t ExtIndex);
 
 class IDrawImage : public virtual IPaintImage {
 public:
@@ -23,6 +35,38 @@ public:
     virtual void Draw(std::uint8_t ExtIndex) = 0;
     virtual void SetOnProDraw(TOnProDraw OnProDraw) = 0;
     virtual void SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw) = 0;
+};
+
+// Renders its own copy of a picture with the scene on top: the picture (through the matrix in
+// force), the image labels in list order stretched into their rectangles, then the text labels
+// in list order at their (Left, Top). The output has the picture's size as it was when the
+// rendering started. Text is laid out at 96 dots per inch.
+//
+// Failures are reported: ExtIndex beyond 2 raises std::out_of_range; a composite that cannot be
+// encoded or written raises ImageError and leaves no file behind (files are written through a
+// temporary and renamed). An image label whose picture cannot be read is left out.
+class TDrawImage : public TPaintImage, public IDrawImage {
+public:
+    TDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);
+
+    void Draw(std::uint8_t ExtIndex, QIODevice& Stream) override;
+    void Draw(std::uint8_t ExtIndex) override;
+    void SetOnProDraw(TOnProDraw OnProDraw) override;
+    void SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw) override;
+
+    // The composite as ARGB32_Premultiplied, hooks and progress included, without encoding.
+    QImage Render();
+    const QString& FileName() const { return FFileName; }
+    const DrawScene& Scene() const { return FScene; }
+
+private:
+    void DrawTextLabel(QPainter& painter, const TextLabelData& label) const;
+
+    QString FFileName;
+    TOnProDraw FOnProDraw;
+    TOnBeforeDraw FOnBeforeDraw;
+    TOnAfferDraw FOnAfferDraw;
+    DrawScene FScene;
 };
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile,

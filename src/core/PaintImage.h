@@ -19,6 +19,7 @@ namespace moyin {
 class ImageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit ImageError(const QString& message) : std::runtime_error(message.toStdString()) {}
 };
 
 enum TPaintClass : std::uint8_t { pcNone = 0, pcImage = 1, pcMatrix = 2 };
@@ -32,6 +33,11 @@ extern const ColorMatrix GrayMatrix;
 
 // Applies m to every pixel of img (any format; converted to ARGB32_Premultiplied in place).
 void ApplyColorMatrix(QImage& img, const ColorMatrix& m);
+// The same into a new ARGB32_Premultiplied image; src is left as it is.
+QImage ColorMatrixApplied(const QImage& src, const ColorMatrix& m);
+// The plain per-pixel float evaluation of m, without the fast paths. Slow; it is the
+// reference the fast paths are held to.
+QImage ColorMatrixAppliedReference(const QImage& src, const ColorMatrix& m);
 
 enum InterpolationMode { InterpolationModeLowQuality = 1, InterpolationModeHighQualityBicubic = 7 };
 
@@ -51,24 +57,101 @@ public:
     virtual void Paint(QPainter& DC) = 0;
     virtual void Save() = 0;
     virtual void UpdateImage(TBitmapBytes Bitmap) = 0;
-    virtual void UpdateImage(const QByteArray& Bitmap) = 0;      // stream overload (whole stream)
+    virtual void UpdateImage(const QByteArray& Bitmap) = 0;         // stream overload (whole stream)
     virtual void UpdateImage(const QImage& Bitmap, bool AsBmp) = 0; // toolkit bitmap (BMP) or PNG
     virtual void UpdateImage(const QString& FileName) = 0;
     virtual const QByteArray& GetBaseBitmap() const = 0;
     virtual void CopyTo(QByteArray& Stream) const = 0;
 };
 
-class TPaintImage : public IPaintImage {
+// One encoded picture, decoded once whenever its bytes change, with the opacity and grayscale
+// adjustments applied through the one colour matrix in force.
+//
+// Decoding happens in UpdateImage (and so in Save); a picture that does not decode reports
+// width and height 0 while GetImageSize still counts its bytes. A picture whose header claims
+// more than 500 megapixels raises ImageError before anything is allocated, and the object keeps
+// its previous picture. A file that cannot be read raises ImageError.
+//
+// Not thread-safe; every compositor owns its own instance, so workers never share one.
+class TPaintImage : public virtual IPaintImage {
 public:
     TPaintImage();
     ~TPaintImage() override;
-    // ... remaining members are declared by the implementation
+    TPaintImage(const TPaintImage&) = delete;
+    TPaintImage& operator=(const TPaintImage&) = delete;
+
+    std::int64_t GetImageSize() const override;
+    std::uint32_t GetImageHeight() const override;
+    std::uint32_t GetImageWidth() const override;
+    TAlphBlendValue GetAlpha() const override;
+    // Installs the opacity matrix (alpha scale (Value & 127) / 100).
+    void SetAlpha(TAlphBlendValue Value) override;
+    bool GetGray() const override;
+    // Installs GrayMatrix or IdentityMatrix; the later of SetAlpha and SetGray decides.
+    void SetGray(bool Value) override;
+    TPaintClass GetPaintClass() const override;
+    void SetPaintClass(TPaintClass Value) override;
+    // Empties the bytes only; the decoded picture stays, but nothing paints while the size is 0.
+    void Clear() override;
+    // Draws the adjusted picture at (0, 0), one pixel to one pixel, when PaintClass is pcImage.
+    void Paint(QPainter& DC) override;
+    // Bakes the adjustment in force into the bytes as PNG; Alpha and Gray keep their values.
+    // Does nothing when no picture is decoded.
+    void Save() override;
+    void UpdateImage(TBitmapBytes Bitmap) override;
+    void UpdateImage(const QByteArray& Bitmap) override;
+    void UpdateImage(const QImage& Bitmap, bool AsBmp) override;
+    void UpdateImage(const QString& FileName) override;
+    const QByteArray& GetBaseBitmap() const override;
+    // Appends the bytes to Stream.
+    void CopyTo(QByteArray& Stream) const override;
+
+    // The matrix the next paint applies when Alpha < 100 or Gray is set.
+    const moyin::ColorMatrix& MatrixInForce() const { return GPImageAttributes; }
+    // True when painting goes through the matrix in force.
+    bool Adjusted() const { return FAlpha < 100 || FGray; }
+    // The decoded picture as ARGB32_Premultiplied; null when nothing decodes.
+    const QImage& DecodedImage() const;
+    // The decoded picture as painting shows it (matrix applied when Adjusted()), as
+    // ARGB32_Premultiplied. Cached until the bytes, Alpha or Gray change.
+    const QImage& AdjustedImage() const;
+
+protected:
+    // The picture as painted onto a fresh bitmap, handed over without a copy. The object
+    // decodes again when it is next asked for its picture.
+    QImage TakeAdjustedImage();
+
+private:
+    void Commit(QByteArray bytes, QImage decoded);
+
+    QByteArray BasisImage;
+    mutable QImage GPImage; // ARGB32_Premultiplied
+    TPaintClass FPaintClass = pcImage;
+    moyin::ColorMatrix GPImageAttributes; // the one matrix in force
+    moyin::ColorMatrix ColorMatrix;       // the opacity matrix
+    TAlphBlendValue FAlpha = 100;
+    bool FGray = false;
+
+    std::uint32_t FWidth = 0;
+    std::uint32_t FHeight = 0;
+    mutable bool FDecodedTaken = false;
+    mutable bool FAdjustedValid = false;
+    mutable QImage FAdjusted;
 };
 
-// Free functions on encoded images.
+// Free functions on encoded images. Every decode in this program goes through ImageFromStream,
+// which refuses (ImageError "图像过大,无法处理. ...") a picture whose header claims more than
+// 500 megapixels, before any pixel memory is allocated. Undecodable bytes give a null image.
 QImage ImageFromStream(const QByteArray& stream);
+// Stretches the picture to width x height and returns it as PNG. Note: height before width.
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode);
+// Same over a file, opened read-only and shared; ImageError when it cannot be read.
 QByteArray ResizeImageFile(const QString& fileName, int height, int width, InterpolationMode mode);
+// The file's bytes plus its pixel size (0 x 0 when it is no picture); ImageError when it
+// cannot be read or is too large.
 QByteArray LoadImageFile(const QString& fileName, int& width, int& height);
+
+// Largest picture accepted, in pixels.
+constexpr std::int64_t MaxImagePixels = 500'000'000;
 
 } // namespace moyin

@@ -1,0 +1,111 @@
+// Decoding, resizing and loading of encoded pictures.
+//
+// The size check lives in one place: every decode of the program goes through ImageFromStream
+// (the base image, the compositor's labels, resizing), and LoadImageFile applies the same check
+// to the header it reads. Qt's own allocation limit is raised far enough for the largest
+// accepted picture and stays in force as a second guard for formats whose header gives no size.
+#include "DrawImage.h"
+#include "PaintImage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <mutex>
+
+namespace moyin {
+
+namespace {
+
+void RaiseAllocationLimit() {
+    static std::once_flag once;
+    // MaxImagePixels at 4 bytes a pixel, in megabytes, with room for the decoders' row buffers.
+    std::call_once(once, [] { QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64); });
+}
+
+void CheckPixelCount(std::int64_t width, std::int64_t height) {
+    if (width > 0 && height > 0 && width * height > MaxImagePixels)
+        throw ImageError(QStringLiteral("图像过大,无法处理. 宽: %1 高: %2").arg(width).arg(height));
+}
+
+QByteArray ReadWholeFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ImageError(QStringLiteral("无法打开文件: %1").arg(QDir::toNativeSeparators(fileName)));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ImageError(QStringLiteral("无法读取文件: %1").arg(QDir::toNativeSeparators(fileName)));
+    return bytes;
+}
+
+// Reads the header only; an invalid size when the bytes are no picture this reader knows.
+QSize HeaderSize(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    CheckPixelCount(size.width(), size.height());
+    return size;
+}
+
+} // namespace
+
+QImage ImageFromStream(const QByteArray& stream) {
+    RaiseAllocationLimit();
+    if (stream.isEmpty()) return {};
+    QBuffer buffer;
+    buffer.setData(stream);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    CheckPixelCount(size.width(), size.height());
+    QImage img;
+    if (!reader.read(&img)) return {};
+    return img;
+}
+
+QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode) {
+    if (width <= 0 || height <= 0) return {};
+    CheckPixelCount(width, height);
+    const QImage src = ImageFromStream(stream);
+    QImage out;
+    if (!src.isNull() && mode == InterpolationModeHighQualityBicubic) {
+        out = src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                  .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        out = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (out.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+        out.fill(Qt::transparent);
+        if (!src.isNull()) {
+            QPainter painter(&out);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(0, 0, width, height), src);
+        }
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!EncodeImage(out, 0, buffer)) throw ImageError(QStringLiteral("无法编码图像."));
+    return png;
+}
+
+QByteArray ResizeImageFile(const QString& fileName, int height, int width, InterpolationMode mode) {
+    return ResizeImageStream(ReadWholeFile(fileName), height, width, mode);
+}
+
+QByteArray LoadImageFile(const QString& fileName, int& width, int& height) {
+    RaiseAllocationLimit();
+    QByteArray bytes = ReadWholeFile(fileName);
+    QSize size = HeaderSize(bytes);
+    if (!size.isValid()) size = ImageFromStream(bytes).size();
+    width = size.isValid() ? size.width() : 0;
+    height = size.isValid() ? size.height() : 0;
+    return bytes;
+}
+
+// Used by TPaintImage, which is defined elsewhere; kept here beside the other file reads.
+QByteArray ReadImageFileBytes(const QString& fileName) { return ReadWholeFile(fileName); }
+
+} // namespace moyin
