@@ -1,0 +1,549 @@
+#include "library/AddImageForm.h"
+
+#include "components/Icons.h"
+#include "components/MessageBox.h"
+#include "core/PaintImage.h"
+#include "dialogs/MainHost.h"
+#include "library/ImageStore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace moyin {
+
+namespace {
+
+// Colours of the original window, converted from its blue-first colour values.
+const QColor CreamColor(255, 251, 240);     // clCream
+const QColor SelectionColor(255, 128, 0);   // 33023, orange
+const QColor SizeLineColor(0, 128, 255);    // the second line of every row
+const QColor PreviewColor(0x5F, 0x5F, 0x63); // 6512479
+
+constexpr int PreviewHeight = 229;
+constexpr int BannerHeight = 20;
+
+// The picture area of the preview: centred, shrunk proportionally when larger, never enlarged.
+class TPreviewImage : public QLabel {
+public:
+    using QLabel::QLabel;
+    void SetPicture(const QImage& image) {
+        FPicture = image;
+        update();
+    }
+    void ClearPicture() {
+        FPicture = QImage();
+        update();
+    }
+    const QImage& Picture() const { return FPicture; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (FPicture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QSize size = FPicture.size();
+        const QRect area = contentsRect().adjusted(6, 6, -6, -6);
+        if (size.width() > area.width() || size.height() > area.height())
+            size.scale(area.size(), Qt::KeepAspectRatio);
+        const QRect target(area.left() + (area.width() - size.width()) / 2,
+                           area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
+        p.drawImage(target, FPicture);
+    }
+
+private:
+    QImage FPicture;
+};
+
+bool IsPngSignature(const QByteArray& bytes) {
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    return bytes.startsWith(signature);
+}
+
+} // namespace
+
+// ---- list model ----------------------------------------------------------------------------
+
+int TImageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+
+QVariant TImageListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    const TImageNode& node = Node(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return QStringLiteral(" "); // the rows draw themselves
+    case Qt::ToolTipRole:
+        return node.Text;
+    case Qt::AccessibleTextRole:
+        return QStringLiteral("%1 长=%2 宽=%3").arg(node.Text).arg(node.Height).arg(node.Width);
+    default:
+        return {};
+    }
+}
+
+void TImageListModel::Append(const TImageNode& node) {
+    beginInsertRows(QModelIndex(), Count(), Count());
+    FNodes.push_back(node);
+    endInsertRows();
+}
+
+void TImageListModel::Remove(int row) {
+    beginRemoveRows(QModelIndex(), row, row);
+    FNodes.erase(FNodes.begin() + row);
+    endRemoveRows();
+}
+
+void TImageListModel::Changed(int row) {
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i);
+}
+
+// ---- row drawing ---------------------------------------------------------------------------
+
+TImageRowDelegate::TImageRowDelegate(const TImageListModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), FModel(model) {}
+
+QSize TImageRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), RowHeight);
+}
+
+void TImageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= FModel.Count())
+        return;
+    const TImageNode& node = FModel.Node(index.row());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const bool selected = option.state & QStyle::State_Selected;
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    if (selected) {
+        QColor fill = SelectionColor;
+        fill.setAlpha((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active) ? 70 : 40);
+        painter->setPen(QPen(SelectionColor, 1));
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    } else if (hovered) {
+        QColor fill = SelectionColor;
+        fill.setAlpha(18);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
+    painter->setPen(QColor(0, 0, 0, 18));
+    painter->drawLine(r.left() + 8, r.bottom(), r.right() - 8, r.bottom());
+
+    QFont bold = option.font;
+    bold.setBold(true);
+    painter->setFont(bold);
+    painter->setPen(option.palette.color(QPalette::Text));
+    const int textWidth = r.width() - 14;
+    const QString name = QFontMetrics(bold).elidedText(node.Text, Qt::ElideRight, textWidth);
+    painter->drawText(QRect(r.left() + 10, r.top() + 2, textWidth, FFontHeight + 2),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+
+    painter->setFont(option.font);
+    painter->setPen(SizeLineColor);
+    painter->drawText(QRect(r.left() + 10, r.top() + FFontHeight + 5, textWidth, FFontHeight + 2),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                      QStringLiteral("长=%1 宽=%2").arg(node.Height).arg(node.Width));
+    painter->restore();
+}
+
+// ---- the dialog ----------------------------------------------------------------------------
+
+const std::vector<int>& TAddImageForm::ImageSizes() {
+    static const std::vector<int> sizes = {10, 12, 16, 24, 32, 48, 56, 72, 88, 128, 256, 512};
+    return sizes;
+}
+
+TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+    setObjectName(QStringLiteral("AddImageForm"));
+    setWindowTitle(QStringLiteral("添加图像"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    setFixedSize(352, 541);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, CreamColor);
+    setPalette(pal);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    Toolbar = new QWidget(this);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setFixedHeight(44);
+    Toolbar->setAutoFillBackground(true);
+    Toolbar->setStyleSheet(QStringLiteral(
+        "#Toolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFDF7, stop:1 #F1EAD8);"
+        " border-bottom: 1px solid #D9CFB5; }"
+        "QToolButton { border: 1px solid transparent; border-radius: 4px; }"
+        "QToolButton:hover { border-color: #F0A050; background: rgba(255,128,0,30); }"
+        "QToolButton:pressed { background: rgba(255,128,0,70); }"));
+    auto* bar = new QHBoxLayout(Toolbar);
+    bar->setContentsMargins(4, 3, 4, 3);
+    bar->setSpacing(2);
+    auto makeButton = [this](const QString& name, const QString& icon, const QString& hint) {
+        auto* b = new QToolButton(Toolbar);
+        b->setObjectName(name);
+        b->setFixedSize(38, 38);
+        b->setIconSize(QSize(32, 32));
+        b->setIcon(MoyinIcon(icon));
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        return b;
+    };
+    Btn_AddImage = makeButton(QStringLiteral("Btn_AddImage"), QStringLiteral("add"), QStringLiteral("添加图像文件到库."));
+    Btn_Add = makeButton(QStringLiteral("Btn_Add"), QStringLiteral("place"), QStringLiteral("像底图添加图像."));
+    Btn_Vacuum = makeButton(QStringLiteral("Btn_Vacuum"), QStringLiteral("resize"), QStringLiteral("清扫数据库."));
+    bar->addWidget(Btn_AddImage);
+    bar->addWidget(Btn_Add);
+    bar->addSpacing(16); // RzSpacer1, RzSpacer2: a gap before the last button
+    auto* separator = new QFrame(Toolbar);
+    separator->setFrameShape(QFrame::VLine);
+    separator->setStyleSheet(QStringLiteral("color: #D9CFB5;"));
+    bar->addWidget(separator);
+    bar->addSpacing(4);
+    bar->addWidget(Btn_Vacuum);
+    bar->addStretch(1);
+    root->addWidget(Toolbar);
+
+    FModel = new TImageListModel(this);
+    ImageTree = new QListView(this);
+    ImageTree->setObjectName(QStringLiteral("ImageTree"));
+    ImageTree->setModel(FModel);
+    FDelegate = new TImageRowDelegate(*FModel, this);
+    ImageTree->setItemDelegate(FDelegate);
+    ImageTree->setUniformItemSizes(true);
+    ImageTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    ImageTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ImageTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ImageTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    ImageTree->setMouseTracking(true);
+    ImageTree->setFrameShape(QFrame::NoFrame);
+    ImageTree->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette listPal = ImageTree->palette();
+    listPal.setColor(QPalette::Base, CreamColor);
+    ImageTree->setPalette(listPal);
+    root->addWidget(ImageTree, 1);
+
+    Gb_Viwe = new QFrame(this);
+    Gb_Viwe->setObjectName(QStringLiteral("Gb_Viwe"));
+    Gb_Viwe->setFixedHeight(PreviewHeight);
+    Gb_Viwe->setAutoFillBackground(true);
+    QPalette previewPal = Gb_Viwe->palette();
+    previewPal.setColor(QPalette::Window, PreviewColor);
+    Gb_Viwe->setPalette(previewPal);
+    auto* banner = new QWidget(Gb_Viwe);
+    banner->setObjectName(QStringLiteral("Banner"));
+    banner->setGeometry(0, 0, 352, BannerHeight);
+    banner->setStyleSheet(QStringLiteral(
+        "#Banner { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7A7A80, stop:1 #4E4E53); }"
+        "QLabel { color: white; }"));
+    auto* caption = new QLabel(QStringLiteral("预览"), banner);
+    QFont captionFont = caption->font();
+    captionFont.setBold(true);
+    caption->setFont(captionFont);
+    caption->setGeometry(8, 0, 40, BannerHeight);
+    Lab_ImageSize = new QLabel(banner);
+    Lab_ImageSize->setObjectName(QStringLiteral("Lab_ImageSize"));
+    Lab_ImageSize->setGeometry(50, 3, 290, BannerHeight - 5);
+    auto* image = new TPreviewImage(Gb_Viwe);
+    image->setObjectName(QStringLiteral("Image"));
+    image->setGeometry(0, BannerHeight, 352, PreviewHeight - BannerHeight);
+    image->setAttribute(Qt::WA_TranslucentBackground);
+    Image = image;
+    root->addWidget(Gb_Viwe);
+
+    PM_Images = new QMenu(this);
+    PM_Images->setObjectName(QStringLiteral("PM_Images"));
+    Add1 = PM_Images->addAction(QStringLiteral("添加"));
+    Add1->setObjectName(QStringLiteral("Add1"));
+    Delete1 = PM_Images->addAction(QStringLiteral("删除"));
+    Delete1->setObjectName(QStringLiteral("Delete1"));
+    CISize1 = PM_Images->addMenu(QStringLiteral("大小"));
+    CISize1->setObjectName(QStringLiteral("CISize1"));
+
+    connect(Btn_AddImage, &QToolButton::clicked, this, [this] { Btn_AddImageClick(); });
+    connect(Add1, &QAction::triggered, this, [this] { Btn_AddImageClick(); });
+    connect(Btn_Add, &QToolButton::clicked, this, [this] { Btn_AddClick(); });
+    connect(Btn_Vacuum, &QToolButton::clicked, this, [this] { Btn_VacuumClick(); });
+    connect(Delete1, &QAction::triggered, this, [this] { Delete1Click(); });
+    connect(ImageTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { ImageTreeChange(); });
+    connect(ImageTree, &QListView::doubleClicked, this, [this] { ImageTreeDblClick(); });
+    connect(ImageTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PM_Images->popup(ImageTree->viewport()->mapToGlobal(pos)); });
+}
+
+void TAddImageForm::Execute() { exec(); }
+
+void TAddImageForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow();
+}
+
+void TAddImageForm::FormShow() {
+    if (FTag != 0)
+        return;
+    FFontHeight = MeasureFontHeight();
+    FDelegate->SetFontHeight(int(FFontHeight));
+    try {
+        ReadImageLibrary(&TAddImageForm::ReadImageRow, this);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return; // a later showing tries again
+    }
+    BuildImageSizeMenu();
+    FTag = 1;
+}
+
+int TAddImageForm::ReadImageRow(void* user, int count, char** values, char**) {
+    auto* self = static_cast<TAddImageForm*>(user);
+    if (count < 4 || !values[0])
+        return 0;
+    bool ok = false;
+    TImageNode node;
+    node.ID = QByteArray(values[0]).trimmed().toInt(&ok);
+    if (!ok)
+        return 0; // an entry without a usable identifier cannot be read, placed or deleted
+    node.Text = ShortName(values[1] ? QString::fromUtf8(values[1]) : QString());
+    node.Height = values[2] ? QByteArray(values[2]).trimmed().toInt() : 0;
+    node.Width = values[3] ? QByteArray(values[3]).trimmed().toInt() : 0;
+    self->FModel->Append(node);
+    return 0;
+}
+
+unsigned TAddImageForm::MeasureFontHeight() const {
+    // The line height of "A", as a layout without a bounding rectangle measures it.
+    return unsigned(QFontMetrics(font()).boundingRect(QStringLiteral("A")).height());
+}
+
+void TAddImageForm::BuildImageSizeMenu() {
+    for (int n : ImageSizes()) {
+        QAction* item = CISize1->addAction(QStringLiteral("%1x%1").arg(n));
+        item->setData(n);
+        connect(item, &QAction::triggered, this, [this, n] { ImageSizeMenuClick(n); });
+    }
+}
+
+void TAddImageForm::SelectRow(int row) {
+    if (row < 0 || row >= FModel->Count()) {
+        ImageTree->selectionModel()->clear();
+        return;
+    }
+    ImageTree->setCurrentIndex(FModel->index(row));
+}
+
+int TAddImageForm::SelectedRow() const {
+    const QModelIndexList rows = ImageTree->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void TAddImageForm::ShowError(const QString& text) { FHost.MessageBox().ErrorDlg(text); }
+
+void TAddImageForm::ClearPreview() {
+    Lab_ImageSize->setText(QString());
+    static_cast<TPreviewImage*>(Image)->ClearPicture();
+}
+
+void TAddImageForm::ImageTreeChange() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    QByteArray png;
+    try {
+        if (!ReadLibraryImage(FModel->Node(row).ID, png))
+            return;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    QImage picture;
+    try {
+        picture = ImageFromStream(png);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (picture.isNull())
+        return;
+    Lab_ImageSize->setText(QStringLiteral("尺寸: %1x%2").arg(picture.width()).arg(picture.height()));
+    static_cast<TPreviewImage*>(Image)->SetPicture(picture);
+}
+
+void TAddImageForm::Btn_AddImageClick() {
+    FHost.PlaySound(1);
+    QString fileName;
+    if (FHost.RunOpenDialog(QStringLiteral("( Png File )|*.png"), fileName))
+        AddImageFile(fileName);
+}
+
+bool TAddImageForm::AddImageFile(const QString& fileName) {
+    QString name = QFileInfo(fileName).fileName();
+    const int dot = name.indexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        name = name.left(dot);
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowError(QStringLiteral("无法打开文件 \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // Decoded straight (not premultiplied), so that re-encoding keeps every pixel exactly.
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QSize size = reader.size();
+    if (!IsPngSignature(bytes) || !size.isValid()) {
+        ShowError(QStringLiteral("所选文件不是有效的PNG图像."));
+        return false;
+    }
+    if (qint64(size.width()) * size.height() > MaxImagePixels) {
+        ShowError(QStringLiteral("图像过大,无法添加到图像库."));
+        return false;
+    }
+    constexpr int neededMegabytes = int(MaxImagePixels * 4 / (1024 * 1024)) + 1;
+    if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMegabytes)
+        QImageReader::setAllocationLimit(neededMegabytes);
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        ShowError(QStringLiteral("所选文件不是有效的PNG图像."));
+        return false;
+    }
+    QByteArray png;
+    {
+        QBuffer target(&png);
+        target.open(QIODevice::WriteOnly);
+        QImageWriter writer(&target, "png");
+        if (!writer.write(picture)) {
+            ShowError(QStringLiteral("无法编码图像."));
+            return false;
+        }
+    }
+
+    TImageNode node;
+    node.Text = ShortName(name);
+    node.Height = picture.height();
+    node.Width = picture.width();
+    try {
+        node.ID = NewLibraryImageID();
+        AddLibraryImage(name, node.Height, node.Width, png, node.ID);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    // Only now that the store holds the entry does the list show it.
+    FModel->Append(node);
+    ImageTree->scrollTo(FModel->index(FModel->Count() - 1));
+    return true;
+}
+
+void TAddImageForm::Btn_AddClick() {
+    if (FHost.BaseImage().GetImageSize() == 0) {
+        ShowError(QStringLiteral("未创建底图无法添加."));
+        return;
+    }
+    FHost.PlaySound(1);
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const TImageNode node = FModel->Node(row);
+    QByteArray png;
+    try {
+        if (!ReadLibraryImage(node.ID, png))
+            return;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    // The label gets its own copy of the row's record.
+    if (!FHost.PlaceImageLabel(png, node))
+        ShowError(QStringLiteral("图像库中的图像已损坏,无法添加."));
+}
+
+void TAddImageForm::ImageTreeDblClick() { Btn_AddClick(); }
+
+void TAddImageForm::Delete1Click() {
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const int id = FModel->Node(row).ID;
+    if (!DeleteLibraryImage(id)) {
+        ShowError(QStringLiteral("无法从图像库删除该图像."));
+        return;
+    }
+    // The store deletes by identifier, so every row holding it is gone from the table.
+    for (int i = FModel->Count() - 1; i >= 0; --i)
+        if (FModel->Node(i).ID == id)
+            FModel->Remove(i);
+    ImageTree->selectionModel()->clear();
+    ClearPreview();
+}
+
+void TAddImageForm::Btn_VacuumClick() {
+    FHost.PlaySound(1);
+    try {
+        VacuumImageLibrary();
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TAddImageForm::ImageSizeMenuClick(int size) {
+    const int row = SelectedRow();
+    if (row < 0 || size <= 0)
+        return;
+    const int id = FModel->Node(row).ID;
+    try {
+        QByteArray png;
+        if (!ReadLibraryImage(id, png))
+            return;
+        const QByteArray resized = ResizeImageStream(png, size, size, InterpolationModeHighQualityBicubic);
+        if (resized.isEmpty())
+            return;
+        if (!UpdateLibraryImage(id, resized))
+            return;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    UpdateLibraryString(id, QString::fromLatin1(ColHeight), QString::number(size));
+    UpdateLibraryString(id, QString::fromLatin1(ColWidth), QString::number(size));
+    // The store updates by identifier: every row holding it now has the new picture.
+    for (int i = 0; i < FModel->Count(); ++i) {
+        TImageNode& node = FModel->Node(i);
+        if (node.ID == id) {
+            node.Height = size;
+            node.Width = size;
+            FModel->Changed(i);
+        }
+    }
+    ImageTreeChange();
+}
+
+} // namespace moyin
