@@ -1,0 +1,76 @@
+#pragma once
+// The batch engine: applies one label scene to every picture of a folder and writes the results
+// into a folder or one ZIP archive. No widgets; the batch dialog and `moyin-cli batch` share it.
+#include "core/Labels.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace moyin {
+
+struct TBatchOptions {
+    QString ImageFolder;      // pictures to process: this folder only, not its subfolders
+    QString OutPath;          // output folder, or the archive's path with OutZip
+    bool OutZip = false;
+    bool ZipFolder = true;    // archive entries go under the input folder's name
+    bool CustomSize = false;  // stretch every picture to Width x Height when both are above 0
+    int Width = 0;
+    int Height = 0;
+    bool Gray = false;
+    bool GrayBefore = false;  // gray the picture before the labels; otherwise the finished image
+    int Alpha = 100;          // opacity in percent of a finished image grayed after the labels
+    int ExtIndex = 0;         // 0 PNG, 1 JPEG, 2 BMP
+    int Jobs = 0;             // pictures rendered at once; 0 picks one per core (at most the pool's size)
+};
+
+struct TBatchFileIssue {
+    enum Kind { Undecodable, Failed };
+    Kind kind = Failed;
+    QString File;   // the input picture
+    QString Reason; // for the user, in the program's language
+};
+
+struct TBatchResult {
+    int Found = 0;       // pictures listed
+    int Processed = 0;   // pictures handled, in input order ("已处理")
+    int Written = 0;     // outputs written, renamed ones included
+    int Renamed = 0;     // outputs that took a numbered name to avoid replacing another file
+    int Undecodable = 0; // pictures that did not decode: no output
+    int Failed = 0;      // pictures that could not be read, or outputs that could not be written
+    bool Stopped = false;
+    QString Error;       // the error that ended the run early; empty when none
+    std::vector<TBatchFileIssue> Issues;
+
+    // Every picture found became an output.
+    bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found; }
+};
+
+// Called on the running thread: first (found, 0) after listing, then (found, n) after the n-th
+// picture has been handled.
+using TBatchProgress = std::function<void(int Total, int Done)>;
+
+// The extensions a run takes, in any letter case.
+extern const QStringList BatchImageExts; // ".jpg", ".png", ".bmp"
+
+// Runs the whole batch on the calling thread, rendering several pictures at once on the pool's
+// workers while outputs are written and counted in input order. StopDraw is read after every
+// written picture: the run then ends leaving exactly the outputs counted so far. A stopped run
+// or one ended by an error still completes its archive with the entries written so far; an
+// archive is moved into place only when complete. Errors are reported in the result.
+TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
+                      const TBatchProgress& Progress = {});
+
+// What became of the pictures, in the program's language; empty when every picture found was
+// simply written under its own name.
+QString BatchSummary(const TBatchResult& Result);
+
+// The output name of one picture: base name (cut at the first ".") plus ImageExts[ExtIndex].
+QString BatchOutputName(const QString& InputFile, int ExtIndex);
+
+// Name of a folder for archive entries: the last folder name of Path, with or without a
+// trailing separator; for a root, the volume's label or an empty text.
+QString ExtractDirName(const QString& Path);
+
+} // namespace moyin

@@ -1,0 +1,24 @@
+#pragma once
+// Listing a folder's pictures and building names from file names.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace moyin {
+
+// Called with the number of matches so far (from 1) and the full path of each match.
+using TSearchCallback = std::function<void(int Count, const QString& Path)>;
+
+// Lists Folder itself (no subfolders) in the order the file system delivers the entries and
+// reports every existing file, hidden ones included, whose extension MatchFileExt accepts.
+void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback);
+
+// Ext is upper-cased by the caller (".JPG"). True when Exts is empty or starts with ".*", when an
+// entry upper-cased equals Ext, or when an entry occurs unchanged within Ext.
+bool MatchFileExt(const QString& Ext, const QStringList& Exts);
+
+// The file-name part of FileName; without the extension it is cut before its first "."
+// ("a.b.jpg" gives "a"); with the path the folder part is put in front again.
+QString FileBaseName(const QString& FileName, bool WithPath, bool WithExt);
+
+} // namespace moyin

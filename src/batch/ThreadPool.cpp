@@ -1,0 +1,114 @@
+#include "ThreadPool.h"
+
+namespace moyin {
+
+TThreadPool::TThreadPool(int APoolSize) : FQueue(std::make_shared<TQueue>()) {
+    FQueue->FPool = this;
+    const int n = APoolSize < 1 ? 1 : APoolSize;
+    FThreads.reserve(n);
+    for (int i = 0; i < n; ++i) FThreads.emplace_back(&TThreadPool::WorkerLoop, FQueue);
+}
+
+TThreadPool::~TThreadPool() {
+    {
+        std::lock_guard lock(FQueue->FCriticalSection);
+        FQueue->FTerminate = true;
+        FQueue->FPool = nullptr;
+    }
+    FQueue->FSemaphore.notify_all();
+    const auto self = std::this_thread::get_id();
+    for (auto& t : FThreads) {
+        if (t.get_id() == self)
+            t.detach();
+        else if (t.joinable())
+            t.join();
+    }
+}
+
+void TThreadPool::Queue(TThreadMethod AMethod) {
+    if (!AMethod) return;
+    {
+        std::lock_guard lock(FQueue->FCriticalSection);
+        FQueue->FItems.push_back(std::move(AMethod));
+    }
+    FQueue->FSemaphore.notify_one();
+}
+
+void TThreadPool::SetOnError(TErrorEvent OnError) {
+    std::lock_guard lock(FQueue->FCriticalSection);
+    FQueue->FOnError = std::move(OnError);
+}
+
+bool TThreadPool::IsWorkerThread() const {
+    const auto self = std::this_thread::get_id();
+    for (const auto& t : FThreads)
+        if (t.get_id() == self) return true;
+    return false;
+}
+
+// Queued items win over the stop request, so everything queued before shutdown still runs.
+bool TThreadPool::TQueue::TakeNext(TThreadMethod& method) {
+    std::unique_lock lock(FCriticalSection);
+    FSemaphore.wait(lock, [this] { return !FItems.empty() || FTerminate; });
+    if (FItems.empty()) return false;
+    method = std::move(FItems.front());
+    FItems.pop_front();
+    return true;
+}
+
+void TThreadPool::WorkerLoop(std::shared_ptr<TQueue> queue) {
+    TThreadMethod method;
+    while (queue->TakeNext(method)) {
+        try {
+            method();
+        } catch (...) {
+            TErrorEvent onError;
+            TThreadPool* pool = nullptr;
+            {
+                std::lock_guard lock(queue->FCriticalSection);
+                onError = queue->FOnError;
+                pool = queue->FPool;
+            }
+            if (onError && pool) onError(*pool, std::current_exception());
+        }
+        method = nullptr; // release what the call captured before waiting again
+    }
+}
+
+namespace {
+
+std::mutex& PoolMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::unique_ptr<TThreadPool>& PoolInstance() {
+    static std::unique_ptr<TThreadPool> pool;
+    return pool;
+}
+
+} // namespace
+
+TThreadPool& ThreadPool() {
+    std::lock_guard lock(PoolMutex());
+    auto& pool = PoolInstance();
+    if (!pool) pool = std::make_unique<TThreadPool>(4);
+    return *pool;
+}
+
+void StartThreadPool(int APoolSize) {
+    std::lock_guard lock(PoolMutex());
+    auto& pool = PoolInstance();
+    if (!pool) pool = std::make_unique<TThreadPool>(APoolSize);
+}
+
+void StopThreadPool() {
+    std::unique_ptr<TThreadPool> pool;
+    {
+        std::lock_guard lock(PoolMutex());
+        pool = std::move(PoolInstance());
+    }
+    pool.reset();
+}
+
+} // namespace moyin

@@ -1,0 +1,63 @@
+#pragma once
+// The process-wide worker pool: a fixed set of threads that run queued calls in arrival order.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace moyin {
+
+class TThreadPool;
+using TThreadMethod = std::function<void()>;
+// Called on the worker with the pool and the exception that left a queued call.
+using TErrorEvent = std::function<void(TThreadPool& Sender, std::exception_ptr E)>;
+
+class TThreadPool {
+public:
+    // Starts APoolSize workers (at least one); they wait for work at once.
+    explicit TThreadPool(int APoolSize);
+    // Lets the workers run every call queued so far, then joins them. Called from inside a
+    // queued call it cannot wait for its own worker, so that worker is left to finish alone.
+    ~TThreadPool();
+    TThreadPool(const TThreadPool&) = delete;
+    TThreadPool& operator=(const TThreadPool&) = delete;
+
+    // Appends a call; an empty one is ignored. Calls start in the order they were queued.
+    void Queue(TThreadMethod AMethod);
+
+    // Without a handler, an exception that leaves a queued call is dropped and the worker goes on.
+    void SetOnError(TErrorEvent OnError);
+
+    int Size() const { return static_cast<int>(FThreads.size()); }
+    // True on one of this pool's workers.
+    bool IsWorkerThread() const;
+
+private:
+    // The queue lives apart from the pool object so that a worker left alone by a destroy
+    // from inside a queued call still has a valid queue to drain.
+    struct TQueue {
+        std::mutex FCriticalSection;
+        std::condition_variable FSemaphore;
+        bool FTerminate = false;
+        std::deque<TThreadMethod> FItems;
+        TErrorEvent FOnError;
+        TThreadPool* FPool = nullptr; // cleared when the pool is destroyed
+        bool TakeNext(TThreadMethod& method);
+    };
+    static void WorkerLoop(std::shared_ptr<TQueue> queue);
+
+    std::shared_ptr<TQueue> FQueue;
+    std::vector<std::thread> FThreads;
+};
+
+// The process-wide pool of four workers. Created on first use unless StartThreadPool made it
+// earlier; StopThreadPool (or program exit) drains and ends it.
+TThreadPool& ThreadPool();
+void StartThreadPool(int APoolSize = 4);
+void StopThreadPool();
+
+} // namespace moyin
