@@ -56,7 +56,8 @@ public:
     // All table names in name order; empty when the schema cannot be read.
     QStringList Tables();
     // One transaction: either the whole row (ID, name, height, width, picture when non-empty)
-    // is stored, or nothing is and ESQLiteError is raised.
+    // is stored, or nothing is and ESQLiteError is raised. Other rows that hold the same ID
+    // are left as they are.
     void InsertData(const QString& Table, const QString& ImageName, int Height, int Width,
                     const QByteArray& Image, int ID);
     // Name must be one of the five column constants; anything else returns false. Never raises.
@@ -94,6 +95,10 @@ public:
     bool WriteRefused() const;
 
 private:
+    // The updates behind UpdateString and UpdateImage on the rows where Key (ID or rowid) = Value.
+    bool SetString(const QString& Table, const char* Key, qint64 KeyValue, const QString& Name,
+                   const QString& Value);
+    void SetImage(const QString& Table, const char* Key, qint64 KeyValue, const QByteArray& Stream);
     void RunScript(const QByteArray& sql);
     [[noreturn]] void RaiseError(int code) const;
 
