@@ -3,6 +3,8 @@
 // test instead of a person. With no answerer installed the real dialogs run.
 #include <QColor>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -17,6 +19,7 @@ struct TModalRequest {
     QString value;   // in/out: input text, chosen file or folder name
     int filterIndex = 1; // in/out: 1-based filter index for file dialogs
     QColor color;    // in/out: colour dialog
+    QString defaultExt; // save dialog: extension added to a name typed without one ("png", no dot)
 };
 
 // Returns the dialog result: for boxes a button code (1 OK, 2 Cancel, 6 Yes, 7 No);
@@ -30,12 +33,32 @@ int AnswerModal(TModalRequest& request); // requires HasModalAnswerer()
 // File, folder and colour dialogs through the seam. Each returns false on cancel.
 bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
                        int& filterIndex);
+// A name chosen without an extension gets defaultExt ("ZIP", "*.ZIP" and ".ZIP" all mean the same).
 bool RunSaveFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex);
+                       int& filterIndex, const QString& defaultExt = QString());
 bool RunColorDialog(QWidget* parent, QColor& color);
 bool RunFolderDialog(QWidget* parent, const QString& caption, QString& folder);
 
-// Converts a filter of the form "( png File )|*.png|( Jpg File )|*.jpg" to Qt's form.
+// Converts a filter of the form "( png File )|*.png|( Jpg File )|*.jpg" to Qt's form
+// "( png File ) (*.png);;( Jpg File ) (*.jpg)". Several patterns "*.jpg;*.jpeg" become "(*.jpg *.jpeg)".
 QString ToQtFilter(const QString& pipeFilter);
+// The Qt name filters of a pipe filter, in order; filter index i (1-based) is element i - 1.
+QStringList QtNameFilters(const QString& pipeFilter);
+// 1-based index of a Qt name filter within a pipe filter; 1 when it is not one of them.
+int FilterIndexOf(const QString& pipeFilter, const QString& qtNameFilter);
+
+// Opening a web address, mail address, folder or program through the desktop. Tests install an
+// opener to see what would be opened without starting a browser.
+struct TShellRequest {
+    enum Kind { Url, Program };
+    Kind kind = Url;
+    QUrl url;              // Url: what the desktop opens
+    QString program;       // Program: what is started
+    QStringList arguments; // Program
+    QString workingDir;    // Program
+};
+using TShellOpener = std::function<bool(const TShellRequest&)>;
+void SetShellOpener(TShellOpener opener); // empty function restores the desktop
+bool ShellOpen(const TShellRequest& request); // true when the request was handed over
 
 } // namespace moyin
