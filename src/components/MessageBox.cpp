@@ -86,6 +86,14 @@ QPixmap CustomIcon(const QString& name)
     return icon.isNull() ? QPixmap() : icon.pixmap(32, 32);
 }
 
+// Line breaks are written CR LF in the messages; Qt's labels break on LF alone.
+QString DisplayText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return shown;
+}
+
 int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& text)
 {
     TModalRequest request;
@@ -115,7 +123,7 @@ int TlmMessageBox::StandardDlg(int kind, const QString& MText)
 
     static const QMessageBox::Icon icons[] = {QMessageBox::Critical, QMessageBox::Warning,
                                               QMessageBox::Information, QMessageBox::Question};
-    QMessageBox box(icons[kind], caption, MText, QMessageBox::NoButton);
+    QMessageBox box(icons[kind], caption, DisplayText(MText), QMessageBox::NoButton);
     if (requestKind == TModalRequest::Question) {
         QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
@@ -170,7 +178,7 @@ int TlmMessageBox::ShowInput(QString& text)
     QInputDialog dialog(FHandle);
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(FMessageCaption);
-    dialog.setLabelText(FMessageText);
+    dialog.setLabelText(DisplayText(FMessageText));
     dialog.setTextValue(text);
     dialog.setOkButtonText(QStringLiteral("OK"));
     dialog.setCancelButtonText(QStringLiteral("Cancel"));
@@ -210,7 +218,7 @@ int TlmMessageBox::ShowExecuteBox(QWidget* owner)
         request.text = FMessageText;
         return AnswerModal(request);
     }
-    QMessageBox box(StandardIconOf(FMessageBoxIcon), FMessageCaption, FMessageText, QMessageBox::NoButton,
+    QMessageBox box(StandardIconOf(FMessageBoxIcon), FMessageCaption, DisplayText(FMessageText), QMessageBox::NoButton,
                     owner);
     if (FMessageBoxIcon == mbCustom) {
         const QPixmap pixmap = CustomIcon(FResIcon);
@@ -291,7 +299,7 @@ bool TlmMessageBox::QuestionBox(const QString& MText)
     if (HasModalAnswerer())
         return SeamDlg(TModalRequest::Question, caption, MText) == mrBoxYes;
     const auto answer =
-        QMessageBox::question(FHandle, caption, MText, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        QMessageBox::question(FHandle, caption, DisplayText(MText), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 
