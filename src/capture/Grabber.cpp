@@ -1,0 +1,279 @@
+// libgrabber.so: grabs the screen under the pointer, lets the user pick a region on a frozen copy
+// and hands the region to the program as a BMP block through the program's handlers.
+#include "capture/Capture.h"
+#include "capture/CaptureOverlay.h"
+#include "capture/GrabberTesting.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCursor>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <cstdlib>
+#include <limits>
+
+namespace moyin {
+
+namespace {
+
+std::atomic<std::int32_t> LiveBlocks{0};
+
+QImage& TestScreenImage() {
+    static QImage image;
+    return image;
+}
+
+constexpr int PollInterval = 15; // ms between looks at the hidden windows
+// Once our windows are unmapped, other programs still have to repaint what they uncovered.
+constexpr int SettleTime = 150;
+// A window that never reports itself unmapped must not stall the capture for good.
+constexpr int GoneTimeout = 2000;
+
+const char* const GrabFailedText = "无法抓取屏幕图像.";
+
+// True when every window this process has hidden is off the screen, not merely flagged hidden.
+bool HiddenWindowsGone() {
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* w : windows)
+        if (!w->isVisible() && w->isExposed())
+            return false;
+    return true;
+}
+
+// A platform that may not read the screen answers with nothing, or with a picture that is fully
+// transparent or black in every pixel (the offscreen platform, a refused grab). A real desktop is
+// never black to the last pixel, and a blank base image has its own command.
+bool IsUsableShot(const QImage& shot) {
+    if (shot.isNull() || shot.width() <= 0 || shot.height() <= 0)
+        return false;
+    const QImage argb = shot.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 0 && (line[x] & 0x00FFFFFFu) != 0)
+                return true;
+    }
+    return false;
+}
+
+QByteArray EncodeBmp(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+enum class TOutcome { Use, Save, End };
+
+class TCaptureInstance : public QObject {
+public:
+    explicit TCaptureInstance(TInitCaptureEvents InitEvents) {
+        if (InitEvents)
+            InitEvents(&FEvents);
+        FTimer.setInterval(PollInterval);
+        connect(&FTimer, &QTimer::timeout, this, &TCaptureInstance::Poll);
+    }
+    ~TCaptureInstance() override {
+        FTimer.stop();
+        CloseOverlay();
+        if (FFailureBox) {
+            FFailureBox->hide();
+            FFailureBox->deleteLater();
+        }
+    }
+
+    void Start() {
+        if (FRunning)
+            return;
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            // Without a widget application there is nothing to show; give the caller its window back.
+            FireEnd();
+            return;
+        }
+        FRunning = true;
+        FGoneAt = -1;
+        FClock.start();
+        FTimer.start();
+    }
+
+private:
+    void Poll() {
+        const qint64 now = FClock.elapsed();
+        if (FGoneAt < 0 && (HiddenWindowsGone() || now >= GoneTimeout))
+            FGoneAt = now;
+        if (FGoneAt >= 0 && now - FGoneAt >= SettleTime) {
+            FTimer.stop();
+            Grab();
+        }
+    }
+
+    void Grab() {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        QImage shot = TestScreenImage();
+        if (shot.isNull() && screen)
+            shot = screen->grabWindow(0).toImage();
+        if (!screen || !IsUsableShot(shot)) {
+            Fail();
+            return;
+        }
+        FOverlay = new TCaptureOverlay(shot.convertToFormat(QImage::Format_RGB32), screen->geometry());
+        connect(FOverlay, &TCaptureOverlay::UseRequested, this, [this] { Finish(TOutcome::Use); });
+        connect(FOverlay, &TCaptureOverlay::SaveRequested, this, [this] { Finish(TOutcome::Save); });
+        connect(FOverlay, &TCaptureOverlay::CancelRequested, this, [this] { Finish(TOutcome::End); });
+        FOverlay->setScreen(screen);
+        FOverlay->showFullScreen();
+        FOverlay->activateWindow();
+        FOverlay->setFocus(Qt::ActiveWindowFocusReason);
+        // A window manager may give the focus elsewhere; Escape and Enter must still reach us.
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            FOverlay->grabKeyboard();
+    }
+
+    void Fail() {
+        FRunning = false;
+        // The program's window comes back first, so the message stands in front of it.
+        FireEnd();
+        if (FFailureBox)
+            return;
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
+                                    QString::fromUtf8(GrabFailedText), QMessageBox::Ok);
+        box->setObjectName(QStringLiteral("CaptureFailureBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setAttribute(Qt::WA_QuitOnClose, false);
+        box->setWindowModality(Qt::ApplicationModal);
+        FFailureBox = box;
+        box->show();
+    }
+
+    void CloseOverlay() {
+        if (!FOverlay)
+            return;
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            FOverlay->releaseKeyboard();
+        FOverlay->hide();
+        FOverlay->deleteLater();
+        FOverlay = nullptr;
+    }
+
+    void Finish(TOutcome Outcome) {
+        if (!FOverlay)
+            return;
+        const QImage part = Outcome == TOutcome::End ? QImage() : FOverlay->SelectedImage();
+        CloseOverlay();
+        FRunning = false;
+        // The handlers may run modal dialogs; let them start from the event loop, not from inside
+        // the overlay's key or mouse handler.
+        QMetaObject::invokeMethod(
+            this, [this, Outcome, part] { Dispatch(Outcome, part); }, Qt::QueuedConnection);
+    }
+
+    void Dispatch(TOutcome Outcome, const QImage& Part) {
+        if (Outcome == TOutcome::End || Part.isNull()) {
+            FireEnd();
+            return;
+        }
+        const QByteArray bmp = EncodeBmp(Part);
+        if (bmp.isEmpty() || bmp.size() > std::numeric_limits<std::int32_t>::max()) {
+            Fail();
+            return;
+        }
+        const TBitmapBytes block = NewBitmapBytes(bmp.constData(), std::int32_t(bmp.size()));
+        if (!block) {
+            Fail();
+            return;
+        }
+        // The library's own reference; the handler takes and drops its own around its work.
+        struct THold {
+            TBitmapBytes Block;
+            ~THold() { BitmapBytesRelease(Block); }
+        } hold{block};
+        const TBitmapBytesEvent event = Outcome == TOutcome::Use ? FEvents.OnUseImage : FEvents.OnSaveImage;
+        if (event.Code)
+            event.Code(event.Data, block);
+        else
+            FireEnd();
+    }
+
+    void FireEnd() {
+        if (FEvents.OnCaptureEnd.Code)
+            FEvents.OnCaptureEnd.Code(FEvents.OnCaptureEnd.Data);
+    }
+
+    TCaptureEvents FEvents;
+    QTimer FTimer;
+    QElapsedTimer FClock;
+    qint64 FGoneAt = -1;
+    bool FRunning = false;
+    QPointer<TCaptureOverlay> FOverlay;
+    QPointer<QMessageBox> FFailureBox;
+};
+
+TCaptureInstance* Instance = nullptr;
+
+} // namespace
+
+extern "C" {
+
+GRABBER_API void CreateCapture(TInitCaptureEvents InitEvents) {
+    delete Instance;
+    Instance = nullptr;
+    Instance = new TCaptureInstance(InitEvents);
+}
+
+GRABBER_API void StartCapture() {
+    if (Instance)
+        Instance->Start();
+}
+
+GRABBER_API void DestroyCapture() {
+    delete Instance;
+    Instance = nullptr;
+}
+
+GRABBER_API TBitmapBytes NewBitmapBytes(const void* Data, std::int32_t Size) {
+    if (Size < 0)
+        return nullptr;
+    auto* base = static_cast<std::uint8_t*>(std::malloc(std::size_t(Size) + 8));
+    if (!base)
+        return nullptr;
+    const std::int32_t one = 1;
+    std::memcpy(base, &one, 4);
+    std::memcpy(base + 4, &Size, 4);
+    if (Size > 0) {
+        if (Data)
+            std::memcpy(base + 8, Data, std::size_t(Size));
+        else
+            std::memset(base + 8, 0, std::size_t(Size));
+    }
+    LiveBlocks.fetch_add(1);
+    return base + 8;
+}
+
+GRABBER_API void FreeBitmapBytes(TBitmapBytes Bitmap) {
+    if (!Bitmap)
+        return;
+    std::free(Bitmap - 8);
+    LiveBlocks.fetch_sub(1);
+}
+
+GRABBER_API std::int32_t LiveBitmapBytes() {
+    return LiveBlocks.load();
+}
+
+} // extern "C"
+
+GRABBER_API void GrabberTestSetScreenImage(const QImage& Image) {
+    TestScreenImage() = Image;
+}
+
+} // namespace moyin
