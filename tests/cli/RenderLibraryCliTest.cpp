@@ -1,0 +1,409 @@
+// moyin-cli as a user runs it: the built program in a child process, files in a temporary folder.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    Result Run(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(MOYIN_CLI_PATH), args);
+        Result r;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished(5000);
+            ADD_FAILURE() << "moyin-cli did not finish: " << args.join(' ').toStdString();
+            return r;
+        }
+        r.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+    void SavePng(const QString& name, int w, int h, QColor color) {
+        QImage image(w, h, QImage::Format_ARGB32);
+        image.fill(color);
+        ASSERT_TRUE(image.save(Path(name), "png"));
+    }
+
+    void WriteText(const QString& name, const QByteArray& text) {
+        QFile file(Path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // Adds name to the library at lib and returns the identifier it printed.
+    int AddToLibrary(const QString& lib, const QString& file, const QStringList& extra = {}) {
+        const Result r = Run(QStringList{"library", "add", Path(file), "--library", lib} + extra);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        bool ok = false;
+        const int id = r.out.section('\t', 0, 0).toInt(&ok);
+        EXPECT_TRUE(ok) << r.out.toStdString();
+        return id;
+    }
+
+    QStringList ListLines(const QString& lib) {
+        const Result r = Run({"library", "list", "--library", lib});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return r.out.split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir;
+};
+
+QJsonObject TextLabel(const QString& text, const QString& color, int left, int top) {
+    return QJsonObject{
+        {"text", text},    {"font", "DejaVu Sans"}, {"size", 24},         {"color", color}, {"bold", true},
+        {"italic", false}, {"underline", false},    {"strikeout", false}, {"left", left},   {"top", top}};
+}
+
+QByteArray Arrangement(const QJsonArray& texts, const QJsonArray& images) {
+    return QJsonDocument(QJsonObject{{"version", 1}, {"text_labels", texts}, {"image_labels", images}})
+        .toJson();
+}
+
+bool IsBlue(QRgb p) {
+    return qBlue(p) > 150 && qRed(p) < 110 && qGreen(p) < 110;
+}
+bool IsWhite(QRgb p) {
+    return qRed(p) > 225 && qGreen(p) > 225 && qBlue(p) > 225;
+}
+
+// ---- arrangement errors ------------------------------------------------------------------------
+
+struct BadArrangement {
+    const char* json;
+    const char* field; // must appear in the message
+};
+
+class ArrangementErrors : public CliTest, public ::testing::WithParamInterface<BadArrangement> {};
+
+TEST_P(ArrangementErrors, ExitWithTwoAndNameTheField) {
+    SavePng("in.png", 10, 10, Qt::white);
+    WriteText("a.json", GetParam().json);
+    const Result r = Run({"render", "--arrangement", Path("a.json"), Path("in.png"), Path("out.png")});
+    EXPECT_EQ(r.code, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().field))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("moyin-cli: ")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out.png")));
+}
+
+#define TL(body) "{\"version\":1,\"image_labels\":[],\"text_labels\":[{" body "}]}"
+#define FULL_TEXT                                                                                            \
+    "\"text\":\"a\",\"font\":\"f\",\"size\":9,\"color\":\"#000000\",\"bold\":false,"                         \
+    "\"italic\":false,\"underline\":false,\"strikeout\":false,\"left\":1,\"top\":2"
+#define IL(body) "{\"version\":1,\"text_labels\":[],\"image_labels\":[{" body "}]}"
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrangementErrors,
+    ::testing::Values(
+        BadArrangement{"{\"version\":2,\"text_labels\":[],\"image_labels\":[]}", "\"version\""},
+        BadArrangement{"{\"text_labels\":[],\"image_labels\":[]}", "\"version\""},
+        BadArrangement{"{\"version\":1,\"image_labels\":[]}", "\"text_labels\""},
+        BadArrangement{"{\"version\":1,\"text_labels\":[]}", "\"image_labels\""},
+        BadArrangement{"{\"version\":1,\"text_labels\":{},\"image_labels\":[]}", "\"text_labels\""},
+        BadArrangement{TL("\"font\":\"f\",\"size\":9,\"color\":\"#000000\",\"bold\":false,\"italic\":false,"
+                          "\"underline\":false,\"strikeout\":false,\"left\":1,\"top\":2"),
+                       "\"text_labels[0].text\""},
+        BadArrangement{TL(FULL_TEXT ",\"size\":\"9\""), "\"text_labels[0].size\""},
+        BadArrangement{TL(FULL_TEXT ",\"color\":\"blue\""), "\"text_labels[0].color\""},
+        BadArrangement{TL(FULL_TEXT ",\"bold\":1"), "\"text_labels[0].bold\""},
+        BadArrangement{TL(FULL_TEXT ",\"top\":1.5"), "\"text_labels[0].top\""},
+        BadArrangement{IL("\"left\":1,\"top\":2,\"width\":3,\"height\":4"), "\"image_labels[0].id\""},
+        BadArrangement{IL("\"id\":1,\"left\":1,\"top\":2,\"height\":4"), "\"image_labels[0].width\""},
+        BadArrangement{IL("\"id\":1,\"left\":\"1\",\"top\":2,\"width\":3,\"height\":4"),
+                       "\"image_labels[0].left\""},
+        BadArrangement{"{\"version\":1,\"text_labels\":[", "JSON"}));
+
+TEST_F(CliTest, MissingArrangementFileIsAnInputError) {
+    SavePng("in.png", 10, 10, Qt::white);
+    const Result r = Run({"render", "--arrangement", Path("none.json"), Path("in.png"), Path("out.png")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("none.json")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out.png")));
+}
+
+// ---- render ------------------------------------------------------------------------------------
+
+struct FormatCase {
+    const char* option; // value of --format, or "" for none
+    const char* output; // OUTPUT as given
+    const char* written;
+    const char* codec;
+};
+
+class RenderFormats : public CliTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(RenderFormats, WriteTheFormatUnderItsExtensionWithTheTextDrawn) {
+    const FormatCase c = GetParam();
+    SavePng("base.png", 200, 100, Qt::white);
+    WriteText("a.json", Arrangement({TextLabel("MMMM", "#0000FF", 10, 20)}, {}));
+    QStringList args{"render", "--arrangement", Path("a.json"), "--library", Path("absent.db3")};
+    if (*c.option)
+        args << "--format" << c.option;
+    const Result r = Run(args << Path("base.png") << Path(c.output));
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), QDir::toNativeSeparators(Path(c.written)));
+    // Without image labels the library is neither needed nor created.
+    EXPECT_FALSE(QFileInfo::exists(Path("absent.db3")));
+    if (QString(c.output) != c.written) {
+        EXPECT_FALSE(QFileInfo::exists(Path(c.output)));
+    }
+
+    QFile file(Path(c.written));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QImage out = QImage::fromData(bytes, c.codec);
+    ASSERT_FALSE(out.isNull()) << "not a " << c.codec << " file";
+    EXPECT_EQ(out.size(), QSize(200, 100));
+    int blue = 0, strayInk = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = out.pixel(x, y);
+            const bool inText = x >= 8 && x < 160 && y >= 18 && y < 70;
+            // JPEG blurs edges within its 16-pixel blocks.
+            const bool nearText = x < 176 && y >= 16 && y < 80;
+            if (inText && IsBlue(p))
+                ++blue;
+            if (!nearText && !IsWhite(p))
+                ++strayInk;
+        }
+    EXPECT_GT(blue, 100) << "no text ink";
+    EXPECT_EQ(strayInk, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RenderFormats,
+                         ::testing::Values(FormatCase{"png", "out.png", "out.png", "png"},
+                                           FormatCase{"jpg", "out.png", "out.jpg", "jpeg"},
+                                           FormatCase{"bmp", "out", "out.bmp", "bmp"},
+                                           FormatCase{"", "photo.jpg", "photo.jpg", "jpeg"},
+                                           FormatCase{"", "x.y.tif", "x.y.png", "png"}));
+
+TEST_F(CliTest, RenderDrawsImageLabelsFromTheLibraryUnderTheText) {
+    SavePng("logo.png", 10, 5, Qt::red);
+    SavePng("base.png", 200, 100, Qt::white);
+    const QString lib = Path("DATA.db3");
+    const int id = AddToLibrary(lib, "logo.png");
+    const QByteArray libBefore = [&] {
+        QFile f(lib);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const int absent = id == 1 ? 2 : 1;
+    auto label = [](int id, int left, int top, int width, int height) {
+        return QJsonObject{{"id", id}, {"left", left}, {"top", top}, {"width", width}, {"height", height}};
+    };
+    // One label clear of the text, one under it, one whose picture is not in the library.
+    WriteText("a.json", Arrangement({TextLabel("MM", "#0000FF", 10, 20)},
+                                    {label(id, 120, 60, 60, 30), label(id, 10, 20, 30, 30),
+                                     label(absent, 0, 80, 9, 9)}));
+    const Result r =
+        Run({"render", "--arrangement", Path("a.json"), "--library", lib, Path("base.png"), Path("out.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::number(absent))) << r.err.toStdString();
+    const QImage out = QImage(Path("out.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(out.size(), QSize(200, 100));
+    // Stretched from 10x5 to 60x30 at (120, 60), nothing around it.
+    for (const QPoint p : {QPoint(120, 60), QPoint(150, 75), QPoint(179, 89)})
+        EXPECT_EQ(out.pixel(p), qRgb(255, 0, 0)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(119, 75), QPoint(181, 75), QPoint(150, 91), QPoint(4, 84), QPoint(195, 5)})
+        EXPECT_EQ(out.pixel(p), qRgb(255, 255, 255)) << p.x() << "," << p.y();
+    // Inside the second label the text is drawn over the picture: both show.
+    int red = 0, blue = 0;
+    for (int y = 20; y < 50; ++y)
+        for (int x = 10; x < 40; ++x) {
+            const QRgb p = out.pixel(x, y);
+            if (p == qRgb(255, 0, 0))
+                ++red;
+            if (IsBlue(p))
+                ++blue;
+        }
+    EXPECT_GT(red, 50);
+    EXPECT_GT(blue, 50);
+    QFile f(lib);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), libBefore) << "rendering changed the library";
+}
+
+TEST_F(CliTest, RenderRefusesWhatItCannotDo) {
+    SavePng("base.png", 20, 20, Qt::white);
+    WriteText("text.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+    WriteText(
+        "image.json",
+        Arrangement({}, {QJsonObject{{"id", 1}, {"left", 0}, {"top", 0}, {"width", 5}, {"height", 5}}}));
+    WriteText("broken.png", "not a picture at all");
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+        const char* leavesNo;
+    } cases[] = {
+        {{"--arrangement", Path("image.json"), "--library", Path("missing.db3"), Path("base.png"),
+          Path("o1.png")},
+         1,
+         "missing.db3",
+         "missing.db3"},
+        {{"--arrangement", Path("text.json"), Path("broken.png"), Path("o2.png")}, 2, "broken.png", "o2.png"},
+        {{"--arrangement", Path("text.json"), Path("nothing.png"), Path("o3.png")},
+         2,
+         "nothing.png",
+         "o3.png"},
+        {{"--arrangement", Path("text.json"), "--format", "gif", Path("base.png"), Path("o4.png")},
+         2,
+         "gif",
+         "o4.png"},
+        {{Path("base.png"), Path("o5.png")}, 2, "--arrangement", "o5.png"},
+        {{"--arrangement", Path("text.json"), Path("base.png")}, 2, "OUTPUT", "base.png.png"},
+        {{"--arrangement", Path("text.json"), "--colour", "red", Path("base.png"), Path("o6.png")},
+         2,
+         "--colour",
+         "o6.png"},
+        {{"--arrangement", Path("text.json"), Path("base.png"), Path("no/such/folder/o7.png")},
+         1,
+         "o7.png",
+         "no"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(QStringList{"render"} + c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Path(c.leavesNo))) << c.leavesNo;
+    }
+    // Only the fixtures are left in the folder: nothing half-written.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              (QStringList{"base.png", "broken.png", "image.json", "text.json"}));
+}
+
+// ---- library -----------------------------------------------------------------------------------
+
+TEST_F(CliTest, LibraryAddListExportDeleteRoundTrip) {
+    SavePng("logo.v2.png", 20, 10, QColor(10, 200, 30));
+    SavePng("mark.png", 7, 3, QColor(0, 0, 255, 128));
+    const QString lib = Path("DATA.db3");
+    const int logo = AddToLibrary(lib, "logo.v2.png");
+    const int mark = AddToLibrary(lib, "mark.png", {"--name", "007 墨印"});
+    EXPECT_NE(logo, mark);
+    for (int id : {logo, mark}) {
+        EXPECT_GE(id, 0);
+        EXPECT_LE(id, 999998);
+    }
+    EXPECT_EQ(ListLines(lib), (QStringList{QString("%1\tlogo\t20x10").arg(logo),
+                                           QString::fromUtf8("%1\t007 墨印\t7x3").arg(mark)}));
+
+    Result r = Run({"library", "export", QString::number(mark), Path("back.png"), "--library", lib});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile exported(Path("back.png"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    EXPECT_TRUE(bytes.startsWith("\x89PNG"));
+    const QImage back = QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(back.size(), QSize(7, 3));
+    EXPECT_EQ(back.pixel(3, 1), qRgba(0, 0, 255, 128));
+
+    r = Run({"library", "delete", QString::number(logo), "--library", lib});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(ListLines(lib), QStringList{QString::fromUtf8("%1\t007 墨印\t7x3").arg(mark)});
+    r = Run({"library", "delete", QString::number(logo), "--library", lib});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QString::number(logo))) << r.err.toStdString();
+    r = Run({"library", "export", QString::number(logo), Path("gone.png"), "--library", lib});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(Path("gone.png")));
+}
+
+TEST_F(CliTest, LongNamesAreListedCutTo64Characters) {
+    SavePng("p.png", 2, 2, Qt::black);
+    const QString lib = Path("DATA.db3");
+    const QString name = QString(70, QChar(0x58A8)); // 墨 x 70
+    const int id = AddToLibrary(lib, "p.png", {"--name", name});
+    EXPECT_EQ(ListLines(lib), QStringList{QString("%1\t%2\t2x2").arg(id).arg(name.left(64))});
+}
+
+TEST_F(CliTest, FilesThatAreNotPngAreNotAdded) {
+    QImage jpeg(8, 8, QImage::Format_RGB32);
+    jpeg.fill(Qt::red);
+    ASSERT_TRUE(jpeg.save(Path("photo.png"), "jpeg")); // a JPEG under a PNG name
+    WriteText("text.png", "plain text");
+    QByteArray truncated;
+    {
+        SavePng("whole.png", 40, 40, Qt::green);
+        QFile f(Path("whole.png"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        truncated = f.readAll().left(40);
+    }
+    WriteText("cut.png", truncated);
+    const QString lib = Path("DATA.db3");
+    for (const char* file : {"photo.png", "text.png", "cut.png", "missing.png"}) {
+        const Result r = Run({"library", "add", Path(file), "--library", lib});
+        EXPECT_EQ(r.code, 2) << file;
+        EXPECT_TRUE(r.err.contains(file)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lib)) << "library created for a refused file";
+    }
+    AddToLibrary(lib, "whole.png");
+    const Result r = Run({"library", "add", Path("text.png"), "--library", lib});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(ListLines(lib).size(), 1);
+}
+
+TEST_F(CliTest, LibraryCommandsNeedAnExistingLibraryExceptAdd) {
+    const QString lib = Path("DATA.db3");
+    for (const QStringList& args :
+         {QStringList{"list"}, QStringList{"delete", "5"}, QStringList{"export", "5", Path("x.png")}}) {
+        const Result r = Run(QStringList{"library"} + args + QStringList{"--library", lib});
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("DATA.db3")) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(lib));
+    }
+    // A file that is not a database is reported and left as it was.
+    WriteText("DATA.db3", QByteArray(2048, 'x'));
+    for (const QStringList& args : {QStringList{"list"}, QStringList{"delete", "5"}}) {
+        const Result r = Run(QStringList{"library"} + args + QStringList{"--library", lib});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("SQLite3 Error 26")) << r.err.toStdString();
+    }
+    QFile f(lib);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray(2048, 'x'));
+}
+
+TEST_F(CliTest, LibraryUsageErrors) {
+    for (const QStringList& args :
+         {QStringList{}, QStringList{"rename"}, QStringList{"add"}, QStringList{"delete", "abc"},
+          QStringList{"export", "1"}, QStringList{"list", "--name", "x"}, QStringList{"list", "--library"}}) {
+        const Result r = Run(QStringList{"library"} + args);
+        EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
