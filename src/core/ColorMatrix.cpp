@@ -7,6 +7,9 @@
 #include <QColorSpace>
 #include <QImage>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace moyin {
 
@@ -116,31 +119,93 @@ inline QRgb PremultiplyBy(QRgb rgb, std::uint32_t a) {
     return x | t | (a << 24);
 }
 
-void IdentityAlphaRow(const QRgb* src, QRgb* dst, int n, const AlphaTable& alpha) {
-    const std::uint32_t opaque = alpha.v[255];
-    for (int x = 0; x < n; ++x) {
-        const QRgb p = src[x];
-        const std::uint32_t a = p >> 24;
-        if (a == 255) {
-            dst[x] = opaque == 255 ? p : PremultiplyBy(p, opaque);
-        } else {
-            dst[x] = PremultiplyBy(qUnpremultiply(p), alpha.v[a]);
-        }
-    }
+#if defined(__SSE2__)
+// Four pixels at once when all four are opaque; qPremultiply's rounding in 16-bit lanes:
+// (c * a + ((c * a) >> 8) + 0x80) >> 8, which also turns an alpha of 255 into a.
+inline __m128i PremultiplyBy4(__m128i p, __m128i a16) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), a16);
+    __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), a16);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+    return _mm_packus_epi16(lo, hi);
 }
 
-void GrayRow(const QRgb* src, QRgb* dst, int n, const GrayTables& t, const AlphaTable& alpha) {
-    for (int x = 0; x < n; ++x) {
-        const QRgb p = src[x];
-        const std::uint32_t a = p >> 24;
-        const QRgb u = a == 255 ? p : qUnpremultiply(p);
-        float s = t.r[(u >> 16) & 0xff];
-        s += t.g[(u >> 8) & 0xff];
-        s += t.b[u & 0xff];
-        const std::uint32_t gray = ToByte(s) * 0x010101u;
-        const std::uint32_t na = alpha.v[a];
-        dst[x] = na == 255 ? (0xff000000u | gray) : PremultiplyBy(gray, na);
+inline bool AllOpaque(__m128i p) {
+    const __m128i amask = _mm_set1_epi32(int(0xff000000u));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(p, amask), amask)) == 0xffff;
+}
+
+// The reference's c / 255 * k for each channel, summed in row order, clamped and rounded.
+inline __m128i Gray4(__m128i p, __m128 kr, __m128 kg, __m128 kb) {
+    const __m128i ff = _mm_set1_epi32(0xff);
+    const __m128 v255 = _mm_set1_ps(255.0f);
+    const __m128 fr = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 16), ff)), v255);
+    const __m128 fg = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(p, 8), ff)), v255);
+    const __m128 fb = _mm_div_ps(_mm_cvtepi32_ps(_mm_and_si128(p, ff)), v255);
+    __m128 s = _mm_mul_ps(fr, kr);
+    s = _mm_add_ps(s, _mm_mul_ps(fg, kg));
+    s = _mm_add_ps(s, _mm_mul_ps(fb, kb));
+    s = _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i g = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(s, v255), _mm_set1_ps(0.5f)));
+    return _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)),
+                        _mm_or_si128(_mm_slli_epi32(g, 16), _mm_set1_epi32(int(0xff000000u))));
+}
+#endif
+
+inline QRgb IdentityAlphaPixel(QRgb p, const AlphaTable& alpha) {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) return PremultiplyBy(p, alpha.v[255]);
+    return PremultiplyBy(qUnpremultiply(p), alpha.v[a]);
+}
+
+void IdentityAlphaRow(const QRgb* src, QRgb* dst, int n, const AlphaTable& alpha) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i a16 = _mm_set1_epi16(short(alpha.v[255]));
+    for (; x + 4 <= n; x += 4) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        if (AllOpaque(p)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), PremultiplyBy4(p, a16));
+        } else {
+            for (int k = 0; k < 4; ++k) dst[x + k] = IdentityAlphaPixel(src[x + k], alpha);
+        }
     }
+#endif
+    for (; x < n; ++x) dst[x] = IdentityAlphaPixel(src[x], alpha);
+}
+
+inline QRgb GrayPixel(QRgb p, const GrayTables& t, const AlphaTable& alpha) {
+    const std::uint32_t a = p >> 24;
+    const QRgb u = a == 255 ? p : qUnpremultiply(p);
+    float s = t.r[(u >> 16) & 0xff];
+    s += t.g[(u >> 8) & 0xff];
+    s += t.b[u & 0xff];
+    const std::uint32_t gray = ToByte(s) * 0x010101u;
+    const std::uint32_t na = alpha.v[a];
+    return na == 255 ? (0xff000000u | gray) : PremultiplyBy(gray, na);
+}
+
+void GrayRow(const QRgb* src, QRgb* dst, int n, const ColorMatrix& m, const GrayTables& t,
+             const AlphaTable& alpha) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (alpha.v[255] == 255) {
+        const __m128 kr = _mm_set1_ps(m[0][0]), kg = _mm_set1_ps(m[1][0]), kb = _mm_set1_ps(m[2][0]);
+        for (; x + 4 <= n; x += 4) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+            if (AllOpaque(p)) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), Gray4(p, kr, kg, kb));
+            } else {
+                for (int k = 0; k < 4; ++k) dst[x + k] = GrayPixel(src[x + k], t, alpha);
+            }
+        }
+    }
+#else
+    (void)m;
+#endif
+    for (; x < n; ++x) dst[x] = GrayPixel(src[x], t, alpha);
 }
 
 // Runs the matrix from src rows into dst rows (both ARGB32_Premultiplied or RGB32 sources,
@@ -158,7 +223,7 @@ void Run(const QImage& src, QImage& dst, const ColorMatrix& m) {
         const GrayTables tables(m);
         for (int y = 0; y < h; ++y)
             GrayRow(reinterpret_cast<const QRgb*>(src.constScanLine(y)),
-                    reinterpret_cast<QRgb*>(dst.scanLine(y)), w, tables, alpha);
+                    reinterpret_cast<QRgb*>(dst.scanLine(y)), w, m, tables, alpha);
     } else {
         for (int y = 0; y < h; ++y) {
             const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
@@ -181,19 +246,31 @@ void ApplyColorMatrix(QImage& img, const ColorMatrix& m) {
     Run(img, img, m);
 }
 
-QImage ColorMatrixApplied(const QImage& src, const ColorMatrix& m) {
-    if (src.isNull()) return {};
-    if (!ReadsAsPremultiplied(src.format())) {
-        QImage copy = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        Run(copy, copy, m);
-        return copy;
+void ColorMatrixInto(const QImage& src, QImage& dst, const ColorMatrix& m) {
+    if (src.isNull()) {
+        dst = QImage();
+        return;
     }
-    QImage dst(src.size(), QImage::Format_ARGB32_Premultiplied);
-    if (dst.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+    if (!ReadsAsPremultiplied(src.format())) {
+        dst = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        Run(dst, dst, m);
+        return;
+    }
+    const bool reusable = dst.size() == src.size() && dst.format() == QImage::Format_ARGB32_Premultiplied &&
+                          dst.isDetached() && dst.constBits() != src.constBits();
+    if (!reusable) {
+        dst = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
+        if (dst.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+    }
     dst.setDotsPerMeterX(src.dotsPerMeterX());
     dst.setDotsPerMeterY(src.dotsPerMeterY());
     dst.setColorSpace(src.colorSpace());
     Run(src, dst, m);
+}
+
+QImage ColorMatrixApplied(const QImage& src, const ColorMatrix& m) {
+    QImage dst;
+    ColorMatrixInto(src, dst, m);
     return dst;
 }
 

@@ -49,14 +49,12 @@ void TPaintImage::SetAlpha(TAlphBlendValue Value) {
     ColorMatrix[3][3] = float(Value & 127) / 100.0f;
     GPImageAttributes = ColorMatrix;
     FAdjustedValid = false;
-    FAdjusted = QImage();
 }
 
 void TPaintImage::SetGray(bool Value) {
     FGray = Value;
     GPImageAttributes = Value ? GrayMatrix : IdentityMatrix;
     FAdjustedValid = false;
-    FAdjusted = QImage();
 }
 
 void TPaintImage::Clear() {
@@ -116,7 +114,8 @@ const QImage& TPaintImage::DecodedImage() const {
 const QImage& TPaintImage::AdjustedImage() const {
     if (!Adjusted()) return DecodedImage();
     if (!FAdjustedValid) {
-        FAdjusted = ColorMatrixApplied(DecodedImage(), GPImageAttributes);
+        // The previous buffer is reused: dragging the opacity slider repaints without allocating.
+        ColorMatrixInto(DecodedImage(), FAdjusted, GPImageAttributes);
         FAdjustedValid = true;
     }
     return FAdjusted;
@@ -124,10 +123,19 @@ const QImage& TPaintImage::AdjustedImage() const {
 
 QImage TPaintImage::TakeAdjustedImage() {
     if (Adjusted()) {
-        if (!FAdjustedValid) return ColorMatrixApplied(DecodedImage(), GPImageAttributes);
+        if (!FAdjustedValid) {
+            // In place over the decoded picture: no fresh 32-bit buffer to fault in.
+            QImage out = TakeDecoded();
+            ApplyColorMatrix(out, GPImageAttributes);
+            return out;
+        }
         FAdjustedValid = false;
         return std::exchange(FAdjusted, QImage());
     }
+    return TakeDecoded();
+}
+
+QImage TPaintImage::TakeDecoded() {
     DecodedImage();
     QImage out = std::exchange(GPImage, QImage());
     FDecodedTaken = !out.isNull();

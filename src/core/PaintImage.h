@@ -35,6 +35,8 @@ extern const ColorMatrix GrayMatrix;
 void ApplyColorMatrix(QImage& img, const ColorMatrix& m);
 // The same into a new ARGB32_Premultiplied image; src is left as it is.
 QImage ColorMatrixApplied(const QImage& src, const ColorMatrix& m);
+// The same into dst, whose memory is reused when it is unshared and already of src's size.
+void ColorMatrixInto(const QImage& src, QImage& dst, const ColorMatrix& m);
 // The plain per-pixel float evaluation of m, without the fast paths. Slow; it is the
 // reference the fast paths are held to.
 QImage ColorMatrixAppliedReference(const QImage& src, const ColorMatrix& m);
@@ -123,6 +125,7 @@ protected:
 
 private:
     void Commit(QByteArray bytes, QImage decoded);
+    QImage TakeDecoded();
 
     QByteArray BasisImage;
     mutable QImage GPImage; // ARGB32_Premultiplied
