@@ -46,6 +46,18 @@ public:
     virtual bool RunSaveDialog(const QString& filter, const QString& defaultExt, QString& fileName,
                                int& filterIndex) = 0;
     virtual bool RunColorDialog(QColor& color) = 0;
+    // The shared save dialog with the filter, filter index and file name it last ran with (the
+    // screen capture saves through it). A host that keeps that state overrides this; the fallback
+    // offers the save command's three picture types and an empty name.
+    virtual bool RunLastSaveDialog(QString& fileName) {
+        int filterIndex = 1;
+        QString name;
+        if (!RunSaveDialog(QStringLiteral("( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp"), QString(),
+                           name, filterIndex))
+            return false;
+        fileName = name;
+        return true;
+    }
 };
 
 } // namespace moyin
