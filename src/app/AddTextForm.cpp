@@ -1,0 +1,267 @@
+#include "app/AddTextForm.h"
+
+#include "app/MainForm.h"
+#include "app/TextControls.h"
+#include "components/MessageBox.h"
+#include "core/Labels.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+namespace moyin {
+
+namespace {
+
+const QColor Cream(0xFF, 0xFB, 0xF0);
+
+QFont StyledCaptionFont(const QFont& base, void (QFont::*setter)(bool)) {
+    QFont f(QStringLiteral("Verdana"), base.pointSize());
+    (f.*setter)(true);
+    return f;
+}
+
+} // namespace
+
+TAddTextForm::TAddTextForm(TMainForm& main, QWidget* parent) : QDialog(parent), FMain(main) {
+    setWindowTitle(QStringLiteral("添加文本"));
+    setFont(main.MainFont());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(310, 434);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Cream);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    CreateControls();
+}
+
+void TAddTextForm::CreateControls() {
+    Label1 = new QLabel(QStringLiteral("文本"), this);
+    Label1->setGeometry(10, 6, 120, 16);
+
+    edtCaption = new QPlainTextEdit(this);
+    edtCaption->setObjectName(QStringLiteral("edtCaption"));
+    edtCaption->setGeometry(10, 24, 291, 67);
+    edtCaption->setTabChangesFocus(true);
+    connect(edtCaption, &QPlainTextEdit::textChanged, this, [this] { edtCaptionChange(); });
+
+    Gb_TextStyle = new QGroupBox(QStringLiteral("文本样式"), this);
+    Gb_TextStyle->setGeometry(10, 96, 291, 176);
+
+    Label2 = new QLabel(QStringLiteral("字体: "), Gb_TextStyle);
+    Label2->setGeometry(8, 24, 40, 20);
+    cbxFonts = new TFontPreviewComboBox(Gb_TextStyle);
+    cbxFonts->setObjectName(QStringLiteral("cbxFonts"));
+    cbxFonts->setGeometry(50, 22, 231, 24);
+    connect(cbxFonts, &QFontComboBox::currentFontChanged, this, [this] { cbxFontsChange(); });
+
+    Label6 = new QLabel(QStringLiteral("大小:"), Gb_TextStyle);
+    Label6->setGeometry(8, 54, 40, 20);
+    trkPointSize = new TTickTrackBar(Gb_TextStyle);
+    trkPointSize->setObjectName(QStringLiteral("trkPointSize"));
+    trkPointSize->setGeometry(44, 52, 241, 40);
+    trkPointSize->setRange(0, 18);
+    trkPointSize->setValue(0);
+    trkPointSize->OnDrawTick = [this](QPainter& c, int i, QPoint t) { trkPointSizeDrawTick(c, i, t); };
+    connect(trkPointSize, &QSlider::valueChanged, this, [this] { trkPointSizeChange(); });
+
+    Label3 = new QLabel(QStringLiteral("颜色: "), Gb_TextStyle);
+    Label3->setGeometry(8, 98, 40, 20);
+    edtFontColor = new TFontColorEdit(Gb_TextStyle);
+    edtFontColor->setObjectName(QStringLiteral("edtFontColor"));
+    edtFontColor->setGeometry(50, 95, 120, 24);
+    connect(edtFontColor, &TFontColorEdit::ColorChanged, this, [this] { edtFontColorChange(); });
+
+    grpFontStyle = new QGroupBox(QStringLiteral("字体样式"), Gb_TextStyle);
+    grpFontStyle->setGeometry(8, 122, 275, 46);
+    chkBold = new QCheckBox(QStringLiteral("粗体"), grpFontStyle);
+    chkItalic = new QCheckBox(QStringLiteral("斜体"), grpFontStyle);
+    chkStrikeout = new QCheckBox(QStringLiteral("删去线"), grpFontStyle);
+    chkUnderline = new QCheckBox(QStringLiteral("下划线"), grpFontStyle);
+    chkBold->setFont(StyledCaptionFont(font(), &QFont::setBold));
+    chkItalic->setFont(StyledCaptionFont(font(), &QFont::setItalic));
+    chkStrikeout->setFont(StyledCaptionFont(font(), &QFont::setStrikeOut));
+    chkUnderline->setFont(StyledCaptionFont(font(), &QFont::setUnderline));
+    chkBold->setGeometry(10, 20, 60, 20);
+    chkItalic->setGeometry(75, 20, 60, 20);
+    chkStrikeout->setGeometry(140, 20, 65, 20);
+    chkUnderline->setGeometry(208, 20, 65, 20);
+    // Programmatic changes run the handlers too, so the preview always follows the boxes.
+    connect(chkBold, &QCheckBox::toggled, this, [this] { chkBoldClick(); });
+    connect(chkItalic, &QCheckBox::toggled, this, [this] { chkItalicClick(); });
+    connect(chkStrikeout, &QCheckBox::toggled, this, [this] { chkStrikeoutClick(); });
+    connect(chkUnderline, &QCheckBox::toggled, this, [this] { chkUnderlineClick(); });
+
+    grpPreview = new QGroupBox(QStringLiteral("预览"), this);
+    grpPreview->setGeometry(10, 276, 289, 126);
+    lblPreview = new QLabel(grpPreview);
+    lblPreview->setObjectName(QStringLiteral("lblPreview"));
+    lblPreview->setTextFormat(Qt::PlainText);
+    lblPreview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblPreview->setMargin(0);
+    lblPreview->setIndent(0);
+    lblPreview->move(10, 22);
+
+    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK->setGeometry(144, 406, 75, 25);
+    btnOK->setDefault(true);
+    btnOK->setAutoDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        btnOKClick();
+        accept();
+    });
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setGeometry(226, 406, 75, 25);
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TAddTextForm::SetPreviewFont(const QFont& font) {
+    lblPreview->setFont(font);
+    lblPreview->adjustSize();
+}
+
+// ---- entries ----
+
+void TAddTextForm::PrepareAdd() {
+    FPLabAddress = nullptr;
+    FEditMode = false;
+    {
+        const QSignalBlocker block(edtCaption);
+        edtCaption->clear();
+    }
+    lblPreview->clear();
+    lblPreview->adjustSize();
+    const QFont mainFont = FMain.MainFont();
+    SetPreviewFont(mainFont);
+    QPalette pal = lblPreview->palette();
+    pal.setColor(QPalette::WindowText, FMain.palette().color(QPalette::WindowText));
+    lblPreview->setPalette(pal);
+    edtFontColor->SetDefaultColor(palette().color(QPalette::WindowText));
+    edtFontColor->SetSelectedColor(palette().color(QPalette::WindowText));
+    {
+        const QSignalBlocker block(cbxFonts);
+        cbxFonts->setCurrentIndex(-1);
+    }
+    trkPointSize->setValue(0);
+    chkBold->setChecked(false);
+    chkItalic->setChecked(false);
+    chkStrikeout->setChecked(false);
+    chkUnderline->setChecked(false);
+    setWindowTitle(QStringLiteral("添加文本"));
+}
+
+void TAddTextForm::PrepareEdit(TLabelFrame* label) {
+    if (!label) return;
+    edtCaption->setPlainText(label->Caption());
+    lblPreview->setText(label->Caption());
+    SetPreviewFont(label->font());
+    QPalette pal = lblPreview->palette();
+    pal.setColor(QPalette::WindowText, label->FontColor());
+    lblPreview->setPalette(pal);
+    edtFontColor->SetSelectedColor(label->FontColor());
+    trkPointSize->setValue(FontSizeIndex(QString::number(label->font().pointSize())));
+    {
+        const QSignalBlocker block(cbxFonts);
+        cbxFonts->setCurrentFont(QFont(label->font().family()));
+    }
+    chkBold->setChecked(label->font().bold());
+    chkItalic->setChecked(label->font().italic());
+    chkStrikeout->setChecked(label->font().strikeOut());
+    chkUnderline->setChecked(label->font().underline());
+    FPLabAddress = label;
+    FEditMode = true;
+    setWindowTitle(QStringLiteral("编辑文本"));
+}
+
+void TAddTextForm::ShowAddTextForm() {
+    PrepareAdd();
+    exec();
+}
+
+void TAddTextForm::ShowEditTextForm(TLabelFrame* label) {
+    if (!label) return;
+    PrepareEdit(label);
+    exec();
+}
+
+// ---- live preview ----
+
+void TAddTextForm::edtCaptionChange() {
+    lblPreview->setText(edtCaption->toPlainText());
+    lblPreview->adjustSize();
+}
+
+void TAddTextForm::cbxFontsChange() {
+    QFont f = lblPreview->font();
+    f.setFamily(cbxFonts->currentIndex() >= 0 ? cbxFonts->currentFont().family() : QString());
+    SetPreviewFont(f);
+}
+
+void TAddTextForm::trkPointSizeChange() {
+    QFont f = lblPreview->font();
+    f.setPointSize(FontSizes().at(trkPointSize->value()).toInt());
+    SetPreviewFont(f);
+}
+
+void TAddTextForm::edtFontColorChange() {
+    QPalette pal = lblPreview->palette();
+    pal.setColor(QPalette::WindowText, edtFontColor->SelectedColor());
+    lblPreview->setPalette(pal);
+}
+
+void TAddTextForm::SetStyleFlag(void (QFont::*setter)(bool), bool on) {
+    QFont f = lblPreview->font();
+    (f.*setter)(on);
+    SetPreviewFont(f);
+}
+
+void TAddTextForm::chkBoldClick() {
+    SetStyleFlag(&QFont::setBold, chkBold->isChecked());
+}
+
+void TAddTextForm::chkItalicClick() {
+    SetStyleFlag(&QFont::setItalic, chkItalic->isChecked());
+}
+
+void TAddTextForm::chkStrikeoutClick() {
+    SetStyleFlag(&QFont::setStrikeOut, chkStrikeout->isChecked());
+}
+
+void TAddTextForm::chkUnderlineClick() {
+    SetStyleFlag(&QFont::setUnderline, chkUnderline->isChecked());
+}
+
+void TAddTextForm::trkPointSizeDrawTick(QPainter& Canvas, int Index, QPoint Tick) {
+    Canvas.setBrush(trkPointSize->palette().color(QPalette::Window));
+    QFont f(font().family());
+    f.setPointSize(7);
+    Canvas.setFont(f);
+    const QString text = FontSizes().at(Index);
+    const int w = Canvas.fontMetrics().horizontalAdvance(text);
+    const int x = Tick.x() - w / 2;
+    Canvas.drawText(QPoint(x, Tick.y() + 1 + Canvas.fontMetrics().ascent()), text);
+}
+
+// ---- OK ----
+
+void TAddTextForm::btnOKClick() {
+    if (lblPreview->text().isEmpty()) return;
+    const QColor color = lblPreview->palette().color(QPalette::WindowText);
+    if (FEditMode) {
+        if (FPLabAddress) FPLabAddress->AssignFont(lblPreview->font(), color);
+        return;
+    }
+    if (FMain.BaseImage().GetImageSize() == 0) {
+        FMain.MessageBox().ErrorDlg(QStringLiteral("未创建底图无法添加."));
+        return;
+    }
+    FMain.PlaceTextLabel(edtCaption->toPlainText(), lblPreview->font(), color);
+}
+
+} // namespace moyin

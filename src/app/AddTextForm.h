@@ -1,0 +1,77 @@
+#pragma once
+// The text label dialog: writes a new text label with a live preview, or changes the font of an
+// existing one.
+#include <QDialog>
+#include <QPointer>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace moyin {
+
+class TMainForm;
+class TLabelFrame;
+class TTickTrackBar;
+class TFontPreviewComboBox;
+class TFontColorEdit;
+
+class TAddTextForm : public QDialog {
+    Q_OBJECT
+public:
+    TAddTextForm(TMainForm& main, QWidget* parent = nullptr);
+
+    // Add mode: a new label on the workspace when OK is pressed.
+    void ShowAddTextForm();
+    // Edit mode: OK gives label the preview's font.
+    void ShowEditTextForm(TLabelFrame* label);
+    // The two preparations the entries run before showing, for callers that show it themselves.
+    void PrepareAdd();
+    void PrepareEdit(TLabelFrame* label);
+
+    TLabelFrame* PLabAddress() const { return FPLabAddress; }
+
+    // Handlers, public so that tests drive the dialog as a person would.
+    void edtCaptionChange();
+    void cbxFontsChange();
+    void trkPointSizeChange();
+    void edtFontColorChange();
+    void chkBoldClick();
+    void chkItalicClick();
+    void chkStrikeoutClick();
+    void chkUnderlineClick();
+    void trkPointSizeDrawTick(QPainter& Canvas, int Index, QPoint Tick);
+    void btnOKClick();
+
+    QLabel* Label1 = nullptr;
+    QPlainTextEdit* edtCaption = nullptr;
+    QGroupBox* Gb_TextStyle = nullptr;
+    QLabel* Label2 = nullptr;
+    TFontPreviewComboBox* cbxFonts = nullptr;
+    QLabel* Label6 = nullptr;
+    TTickTrackBar* trkPointSize = nullptr;
+    QLabel* Label3 = nullptr;
+    TFontColorEdit* edtFontColor = nullptr;
+    QGroupBox* grpFontStyle = nullptr;
+    QCheckBox* chkBold = nullptr;
+    QCheckBox* chkItalic = nullptr;
+    QCheckBox* chkStrikeout = nullptr;
+    QCheckBox* chkUnderline = nullptr;
+    QGroupBox* grpPreview = nullptr;
+    QLabel* lblPreview = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void CreateControls();
+    void SetStyleFlag(void (QFont::*setter)(bool), bool on);
+    void SetPreviewFont(const QFont& font);
+
+    TMainForm& FMain;
+    QPointer<TLabelFrame> FPLabAddress;
+    bool FEditMode = false;
+};
+
+} // namespace moyin

@@ -1,0 +1,736 @@
+#include "app/MainForm.h"
+
+#include "app/AddTextForm.h"
+#include "components/AboutDialog.h"
+#include "components/Icons.h"
+#include "components/LmPath.h"
+#include "components/MessageBox.h"
+#include "components/Seams.h"
+#include "components/SmallControls.h"
+#include "core/DrawImage.h"
+#include "library/ImageStore.h"
+
+#ifdef MOYIN_HAVE_DIALOGS
+#include "dialogs/NewBaseBitmapForm.h"
+#include "dialogs/OpenImageForm.h"
+#include "dialogs/PanelBaseEditorForm.h"
+#endif
+#ifdef MOYIN_HAVE_LIBRARY_UI
+#include "library/AddImageForm.h"
+#endif
+#ifdef MOYIN_HAVE_BATCH_UI
+#include "batch/BatchDrawImageForm.h"
+#endif
+
+#include <QAction>
+#include <QBuffer>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace moyin {
+
+const char* const MainFormCaption = "墨印工坊  V: 1.0.0.3";
+const char* const SaveImageFilter = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
+const char* const MakerWebPage = "https://www.example.com/moyin";
+
+namespace {
+
+constexpr int ToolButtonSize = 38;
+constexpr int ToolsPanelHeight = 42;
+
+// Transparent parts of the base image show over a light checkerboard.
+const QBrush& CheckerBrush() {
+    static const QBrush brush = [] {
+        QPixmap tile(16, 16);
+        tile.fill(QColor(0xFF, 0xFF, 0xFF));
+        QPainter p(&tile);
+        p.fillRect(0, 0, 8, 8, QColor(0xD6, 0xD6, 0xD6));
+        p.fillRect(8, 8, 8, 8, QColor(0xD6, 0xD6, 0xD6));
+        return QBrush(tile);
+    }();
+    return brush;
+}
+
+// The desktop's sans-serif family, resolved to an installed family name, at 8 points.
+QFont DefaultMainFont() {
+    const QFont app = QGuiApplication::font();
+    QFont f(QFontInfo(app).family());
+    f.setPointSize(8);
+    return f;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QString::fromUtf8(MainFormCaption));
+    setFont(DefaultMainFont());
+    CreateControls();
+    CreateMenus();
+    resize(792, 650);
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect a = s->availableGeometry();
+        move(a.center() - QPoint(792 / 2, 650 / 2));
+    }
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
+
+// ---- start-up and shutdown ----
+
+void TMainForm::FormCreate() {
+    FBaseImage = std::make_unique<TPaintImage>();
+    // LabelFrames and ImageFrames are members and exist from construction on.
+    lmMessageBox = new TlmMessageBox(this);
+    lmMessageBox->SetBoxType(mbtOk);
+    lmMessageBox->SetShowHelpButton(false);
+    lmMessageBox->SetHandle(nullptr);
+    lmMessageBox->SetMessageLanguage(MlChinese);
+    lmMessageBox->SetOwnerWindow(this);
+    CreateAboutDialog();
+}
+
+void TMainForm::FormShow() {
+    if (FTag != 0) return;
+    FTag = 1;
+    BuildSizeMenu();
+    OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
+}
+
+void TMainForm::FormDestroy() {
+    LabelFrames.Clear();
+    ImageFrames.Clear();
+    FBaseImage.reset();
+    CloseImageLibrary();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    FormResize();
+}
+
+void TMainForm::FormResize() {
+    if (Lnk_Oru) Lnk_Oru->move(frameGeometry().width() - Lnk_Oru->width() - 30, Lnk_Oru->y());
+}
+
+// ---- About box ----
+
+namespace {
+
+// The About box picture, 98 x 128: an ink-stone plate with a red seal.
+QPixmap AboutPicture() {
+    QPixmap pm(98, 128);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 98, 128);
+    g.setColorAt(0.0, QColor(0x4C, 0x55, 0x63));
+    g.setColorAt(1.0, QColor(0x1E, 0x23, 0x2B));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(QRectF(1, 1, 96, 126), 8, 8);
+    p.setBrush(QColor(255, 255, 255, 28));
+    p.drawEllipse(QRectF(14, 12, 70, 50));
+    QFont f(QFontInfo(QGuiApplication::font()).family());
+    f.setPixelSize(30);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(0xF3, 0xEE, 0xE2));
+    p.drawText(QRectF(0, 14, 98, 44), Qt::AlignCenter, QStringLiteral("墨"));
+    const QRectF seal(27, 70, 44, 44);
+    p.setBrush(QColor(0xC0, 0x28, 0x22));
+    p.drawRoundedRect(seal, 5, 5);
+    p.setPen(QPen(QColor(0xF8, 0xE8, 0xD8), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(seal.adjusted(4, 4, -4, -4), 3, 3);
+    f.setPixelSize(22);
+    p.setFont(f);
+    p.setPen(QColor(0xF8, 0xE8, 0xD8));
+    p.drawText(seal, Qt::AlignCenter, QStringLiteral("印"));
+    return pm;
+}
+
+} // namespace
+
+void TMainForm::CreateAboutDialog() {
+    lmAboutDialog = new TlmAboutDialog(this);
+    lmAboutDialog->SetCaption(QStringLiteral("关于."));
+    lmAboutDialog->SetOptions(aoImage | aoWebLink);
+    lmAboutDialog->SetImage(AboutPicture());
+    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: 1.0.0.3"), QString(),
+                            QStringLiteral("为图片添加文字与图像水印,"), QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
+    lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
+    lmAboutDialog->SetLinkTitle(QStringLiteral("访问主页"));
+    lmAboutDialog->SetLinkWeb(QString::fromUtf8(MakerWebPage));
+    lmAboutDialog->SetLinkFontColor(ColorFromBGR(16749092));
+    lmAboutDialog->SetLinkEnterFontColor(ColorFromBGR(9181951));
+    lmAboutDialog->SetWidth(258);
+    lmAboutDialog->SetHeight(0);
+    lmAboutDialog->SetTextFont(DefaultMainFont());
+    lmAboutDialog->SetWavePlay(false);
+    lmAboutDialog->SetGifImage(false);
+    lmAboutDialog->SetIcon(MoyinIcon(QStringLiteral("about")));
+    lmAboutDialog->SetOnShow([this](QObject*) { lmAboutDialogShow(); });
+    lmAboutDialog->SetOnHide([this](QObject*) { lmAboutDialogHide(); });
+}
+
+// ---- layout ----
+
+QToolButton* TMainForm::AddToolButton(const QString& name, const QString& icon, const QString& hint,
+                                      void (TMainForm::*handler)()) {
+    const int index = ToolsPanel->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size();
+    auto* b = new QToolButton(ToolsPanel);
+    b->setObjectName(name);
+    b->setGeometry(4 + index * (ToolButtonSize + 2), (ToolsPanelHeight - ToolButtonSize) / 2, ToolButtonSize,
+                   ToolButtonSize);
+    b->setIconSize(QSize(32, 32));
+    b->setIcon(MoyinIcon(icon));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    // The hint's "||0" names the balloon's picture; only the text before it is shown.
+    b->setToolTip(hint.section(QStringLiteral("||"), 0, 0));
+    connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
+    return b;
+}
+
+void TMainForm::CreateControls() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    ToolsPanel = new TToolsPanel(central);
+    ToolsPanel->setObjectName(QStringLiteral("ToolsPanel"));
+    ToolsPanel->setFixedHeight(ToolsPanelHeight);
+    layout->addWidget(ToolsPanel);
+
+    Btn_OpenImage = AddToolButton(QStringLiteral("Btn_OpenImage"), QStringLiteral("open"),
+                                  QStringLiteral("打开一张图像作为底图.||0"), &TMainForm::Btn_OpenImageClick);
+    Btn_NewBitmap = AddToolButton(QStringLiteral("Btn_NewBitmap"), QStringLiteral("new"),
+                                  QStringLiteral("建立一个底图图像.||0"), &TMainForm::Btn_NewBitmapClick);
+    Btn_Capture = AddToolButton(QStringLiteral("Btn_Capture"), QStringLiteral("capture"),
+                                QStringLiteral("抓取一个底图图像.||0"), &TMainForm::Btn_CaptureClick);
+    Btn_Text = AddToolButton(QStringLiteral("Btn_Text"), QStringLiteral("text"),
+                             QStringLiteral("添加一个文字标签.||0"), &TMainForm::Btn_TextClick);
+    Btn_Image = AddToolButton(QStringLiteral("Btn_Image"), QStringLiteral("image"),
+                              QStringLiteral("添加一个图像标签.||0"), &TMainForm::Btn_ImageClick);
+    Btn_DrawImage = AddToolButton(QStringLiteral("Btn_DrawImage"), QStringLiteral("save"),
+                                  QStringLiteral("绘制保存图像.||0"), &TMainForm::Btn_DrawImageClick);
+    Btn_BatchDrawImage = AddToolButton(QStringLiteral("Btn_BatchDrawImage"), QStringLiteral("batch"),
+                                       QStringLiteral("批量绘制处理图像.||0"), &TMainForm::Btn_BatchDrawImageClick);
+    Btn_About = AddToolButton(QStringLiteral("Btn_About"), QStringLiteral("about"),
+                              QStringLiteral("关于本软件.||0"), &TMainForm::Btn_AboutClick);
+
+    auto* link = new TlmLabelLink(ToolsPanel);
+    link->setObjectName(QStringLiteral("Lnk_Oru"));
+    link->SetCaption(QStringLiteral("主页"));
+    link->SetLinkType(TyURL);
+    link->SetLink(QString::fromUtf8(MakerWebPage));
+    link->SetFontSize(8);
+    link->SetFontColor(ColorFromBGR(16744448));
+    link->SetEnterFontColor(ColorFromBGR(7605236));
+    link->SetTransparent(true);
+    link->SetAlignment(Qt::AlignRight);
+    link->setGeometry(792 - 45 - 30, 4, 45, 13);
+    Lnk_Oru = link;
+
+    MainGroupBox = new TBannerGroupBox(QStringLiteral("图像"), QColor(0x85, 0x85, 0x85), central);
+    MainGroupBox->setObjectName(QStringLiteral("MainGroupBox"));
+    auto* groupLayout = new QVBoxLayout(MainGroupBox);
+    groupLayout->setContentsMargins(0, 0, 0, 0);
+    groupLayout->setSpacing(0);
+    layout->addWidget(MainGroupBox, 1);
+
+    ScrollBox = new TScrollBox(MainGroupBox);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    {
+        QPalette pal = ScrollBox->viewport()->palette();
+        pal.setColor(QPalette::Window, QColor(0x4A, 0x4A, 0x4A));
+        ScrollBox->viewport()->setPalette(pal);
+        ScrollBox->viewport()->setAutoFillBackground(true);
+    }
+    groupLayout->addWidget(ScrollBox);
+
+    Panel = new TEventPanel(ScrollBox->Client());
+    Panel->setObjectName(QStringLiteral("Panel"));
+    Panel->OnPaint = [](QPainter& p, const QRect& r) { p.fillRect(r, QColor(0x2C, 0x2C, 0x2C)); };
+    Panel->setGeometry(1, 1, 2, 2);
+    Panel->OnMouseDown = [this](QWidget* s, QMouseEvent* e) { PanelMouseDown(s, e); };
+    Panel->OnMouseMove = [this](QWidget* s, QMouseEvent* e) { PanelMouseMove(s, e); };
+    Panel->OnMouseUp = [this](QWidget* s, QMouseEvent* e) { PanelMouseUp(s, e); };
+
+    PanelBase = new TEventPanel(Panel);
+    PanelBase->setObjectName(QStringLiteral("PanelBase"));
+    PanelBase->setGeometry(1, 1, 0, 0);
+    // The picture and its checkerboard cover the whole panel, so nothing below needs painting.
+    PanelBase->setAttribute(Qt::WA_OpaquePaintEvent);
+    PanelBase->OnPaint = [this](QPainter& p, const QRect& r) { RzPanel1Paint(p, r); };
+    PanelBase->OnMouseDown = [this](QWidget* s, QMouseEvent* e) { PanelMouseDown(s, e); };
+    PanelBase->OnMouseMove = [this](QWidget* s, QMouseEvent* e) { PanelMouseMove(s, e); };
+    PanelBase->OnMouseUp = [this](QWidget* s, QMouseEvent* e) { PanelMouseUp(s, e); };
+    PanelBase->OnMouseEnter = [this](QWidget* s) { PanelMouseEnter(s); };
+    PanelBase->OnMouseLeave = [this](QWidget* s) { PanelMouseLeave(s); };
+
+    PathBar = new TPathBar(8, central);
+    PathBar->setObjectName(QStringLiteral("PathBar"));
+    PathBar->SetItem(0, QStringLiteral("长"));
+    PathBar->SetItem(2, QStringLiteral("宽"));
+    PathBar->SetItem(4, QStringLiteral("标签"));
+    PathBar->SetItem(6, QStringLiteral("文件"));
+    layout->addWidget(PathBar);
+
+    setCentralWidget(central);
+}
+
+void TMainForm::CreateMenus() {
+    auto item = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    PM_PanelBase = new QMenu(this);
+    PM_PanelBase->setObjectName(QStringLiteral("PM_PanelBase"));
+    LoadImage1 = item(PM_PanelBase, "LoadImage1", QStringLiteral("加载新底图"));
+    ChangeSize1 = item(PM_PanelBase, "ChangeSize1", QStringLiteral("更改底图大小"));
+    ChangeAlpha1 = item(PM_PanelBase, "ChangeAlpha1", QStringLiteral("更改底图透明度"));
+    ImageGray1 = item(PM_PanelBase, "ImageGray1", QStringLiteral("底图灰度"));
+    ImageGray1->setCheckable(true);
+    PM_PanelBase->addSeparator();
+    Flatten1 = item(PM_PanelBase, "Flatten1", QStringLiteral("应用到底图"));
+    SaveImage1 = item(PM_PanelBase, "SaveImage1", QStringLiteral("另存为底图"));
+    PM_PanelBase->addSeparator();
+    CLearTextTag1 = item(PM_PanelBase, "CLearTextTag1", QStringLiteral("撤销全部文字标签"));
+    ClearImageTag1 = item(PM_PanelBase, "ClearImageTag1", QStringLiteral("撤销全部图像标签"));
+    CLearAll1 = item(PM_PanelBase, "CLearAll1", QStringLiteral("撤销全部"));
+    connect(LoadImage1, &QAction::triggered, this, [this] { Btn_OpenImageClick(); });
+    connect(ChangeSize1, &QAction::triggered, this, [this] { ChangeSize1Click(); });
+    connect(ChangeAlpha1, &QAction::triggered, this, [this] { ChangeAlpha1Click(); });
+    connect(ImageGray1, &QAction::triggered, this, [this](bool checked) {
+        // The check mark is the command's own state; undo the automatic toggle first.
+        ImageGray1->setChecked(!checked);
+        ImageGray1Click();
+    });
+    connect(Flatten1, &QAction::triggered, this, [this] { Flatten1Click(); });
+    connect(SaveImage1, &QAction::triggered, this, [this] { Btn_DrawImageClick(); });
+    connect(CLearTextTag1, &QAction::triggered, this, [this] { CLearTextTag1Click(); });
+    connect(ClearImageTag1, &QAction::triggered, this, [this] { ClearImageTag1Click(); });
+    connect(CLearAll1, &QAction::triggered, this, [this] { CLearAll1Click(); });
+    PanelBase->SetPopupMenu(PM_PanelBase);
+
+    PM_LabelObject = new QMenu(this);
+    PM_LabelObject->setObjectName(QStringLiteral("PM_LabelObject"));
+    auto tagged = [this, item](QMenu* menu, const char* name, const QString& caption, int tag) {
+        QAction* a = item(menu, name, caption);
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, a] { LabelObjecMenuEvent(a); });
+        return a;
+    };
+    Delete1 = tagged(PM_LabelObject, "Delete1", QStringLiteral("删除"), 0);
+    Size1 = PM_LabelObject->addMenu(QStringLiteral("大小"));
+    Size1->setObjectName(QStringLiteral("Size1"));
+    Color1 = tagged(PM_LabelObject, "Color1", QStringLiteral("颜色"), 1);
+    FontStyle1 = PM_LabelObject->addMenu(QStringLiteral("字体样式"));
+    FontStyle1->setObjectName(QStringLiteral("FontStyle1"));
+    FsNone1 = tagged(FontStyle1, "FsNone1", QStringLiteral("无"), 100);
+    FsBold1 = tagged(FontStyle1, "FsBold1", QStringLiteral("粗体"), 101);
+    fsItalic1 = tagged(FontStyle1, "fsItalic1", QStringLiteral("斜体"), 102);
+    fsUnderline1 = tagged(FontStyle1, "fsUnderline1", QStringLiteral("下划线"), 103);
+    fsStrikeOut1 = tagged(FontStyle1, "fsStrikeOut1", QStringLiteral("删去线"), 104);
+    ChangeText1 = tagged(PM_LabelObject, "ChangeText1", QStringLiteral("更改文本"), 2);
+    Editor1 = tagged(PM_LabelObject, "Editor1", QStringLiteral("编辑器"), 3);
+
+    PM_ImageObject = new QMenu(this);
+    PM_ImageObject->setObjectName(QStringLiteral("PM_ImageObject"));
+    Delete2 = item(PM_ImageObject, "Delete2", QStringLiteral("删除"));
+    Delete2->setData(0);
+    connect(Delete2, &QAction::triggered, this, [this] { ImageObjecMenuEvent(Delete2); });
+}
+
+void TMainForm::BuildSizeMenu() {
+    for (const QString& size : FontSizes()) {
+        QAction* a = Size1->addAction(size);
+        a->setData(size.toInt());
+        connect(a, &QAction::triggered, this, [this, a] { SizeMenuClick(a); });
+    }
+}
+
+// ---- workspace ----
+
+void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
+    if (!FBaseImage || FBaseImage->GetImageSize() <= 0) return;
+    if (FBaseImage->GetPaintClass() != pcImage) return;
+    const QImage& img = FBaseImage->AdjustedImage();
+    const QRect r = exposed & QRect(QPoint(0, 0), img.size());
+    if (r.isEmpty()) return;
+    if (img.hasAlphaChannel()) painter.fillRect(r, CheckerBrush());
+    painter.drawImage(r, img, r);
+}
+
+void TMainForm::ResizeWorkspace(int w, int h) {
+    PanelBase->setGeometry(1, 1, w, h);
+    Panel->resize(w + 2, h + 2);
+    PanelBase->repaint();
+}
+
+void TMainForm::PanelMouseEnter(QWidget* sender) {
+    sender->setCursor(Qt::SizeAllCursor);
+}
+
+void TMainForm::PanelMouseLeave(QWidget* sender) {
+    sender->unsetCursor();
+}
+
+void TMainForm::PanelMouseDown(QWidget*, QMouseEvent* e) {
+    FMouseMoveing = true;
+    FMouseOldPoint = e->position().toPoint();
+}
+
+void TMainForm::PanelMouseMove(QWidget*, QMouseEvent* e) {
+    if (!FMouseMoveing) return;
+    // A release that went to a popup menu must not leave the workspace glued to the pointer.
+    if (e->buttons() == Qt::NoButton) {
+        FMouseMoveing = false;
+        return;
+    }
+    const QPoint p = e->position().toPoint();
+    Panel->move(Panel->x() + p.x() - FMouseOldPoint.x(), Panel->y() + p.y() - FMouseOldPoint.y());
+}
+
+void TMainForm::PanelMouseUp(QWidget*, QMouseEvent*) {
+    FMouseMoveing = false;
+}
+
+// ---- host services ----
+
+void TMainForm::PlaySound(int index) {
+    // Sound effects are available only once the pack and the player have both loaded.
+    if (!FSoundLoaded) return;
+    (void)index;
+}
+
+void TMainForm::SetPathItem(int index, const QString& text) {
+    PathBar->SetItem(index, text);
+}
+
+QString TMainForm::PathItem(int index) const {
+    return PathBar->Item(index);
+}
+
+void TMainForm::SetImageGrayState(bool enabled, bool checked) {
+    ImageGray1->setEnabled(enabled);
+    ImageGray1->setChecked(checked);
+}
+
+void TMainForm::UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag) {
+    moyin::UpdateFramesPanelRect(LabelFrames, ImageFrames, rect, AFlag);
+}
+
+void TMainForm::UpdateLabelBounds() {
+    UpdateFramesPanelRect(GetPanelRect(PanelBase), false);
+    UpdateFramesPanelRect(GetPanelRect(PanelBase), true);
+}
+
+TPanelRect TMainForm::WorkspaceRect() const {
+    return GetPanelRect(PanelBase);
+}
+
+TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
+    TImageFrame* frame = CreateImageFrame(PanelBase, GetPanelRect(PanelBase), png);
+    if (!frame) return nullptr;
+    frame->Node = node;
+    frame->Node.Text = ShortName(node.Text);
+    frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
+    frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    frame->SetPopupMenu(PM_ImageObject);
+    ImageFrames.Add(frame);
+    return frame;
+}
+
+TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color) {
+    TLabelFrame* label = CreateLabelFrame(PanelBase, GetPanelRect(PanelBase), text);
+    label->AssignFont(font, color);
+    label->SetOnLabelEnter([this](QWidget* s) { LabelEnter(s); });
+    label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    label->SetPopupMenu(PM_LabelObject);
+    LabelFrames.Add(label);
+    return label;
+}
+
+DrawScene TMainForm::CurrentScene() const {
+    DrawScene scene;
+    for (const TLabelFrame* f : LabelFrames.Live()) scene.TextLabels.push_back(f->Snapshot());
+    for (const TImageFrame* f : ImageFrames.Live()) scene.ImageLabels.push_back(f->Snapshot());
+    scene.ReadImage = [](int id, QByteArray& out) { return ImageLibraryOpened() && ReadLibraryImage(id, out); };
+    return scene;
+}
+
+bool TMainForm::RunOpenDialog(const QString& filter, QString& fileName) {
+    int index = 1;
+    return RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index);
+}
+
+bool TMainForm::RunSaveDialog(const QString& filter, const QString& defaultExt, QString& fileName,
+                              int& filterIndex) {
+    FSaveFilter = filter;
+    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt))
+        return false;
+    FSaveFileName = fileName;
+    FSaveFilterIndex = filterIndex;
+    return true;
+}
+
+bool TMainForm::RunLastSaveDialog(QString& fileName) {
+    QString name = FSaveFileName;
+    int index = FSaveFilterIndex;
+    const QString filter = FSaveFilter.isEmpty() ? QString::fromUtf8(SaveImageFilter) : FSaveFilter;
+    if (!RunSaveDialog(filter, QString(), name, index)) return false;
+    fileName = name;
+    return true;
+}
+
+bool TMainForm::RunColorDialog(QColor& color) {
+    return moyin::RunColorDialog(this, color);
+}
+
+// ---- label callbacks ----
+
+void TMainForm::LabelEnter(QWidget* Sender) {
+    FObjectAddress = Sender;
+    SetPathItem(5, QString());
+}
+
+void TMainForm::ImageEnter(QWidget* Sender) {
+    FObjectAddress = Sender;
+    SetPathItem(5, QString());
+}
+
+void TMainForm::MouseMove(int Left, int Top, int, int) {
+    if (!FObjectAddress) return;
+    const QString prefix =
+        qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ") : QStringLiteral("图像: ");
+    SetPathItem(5, prefix + QStringLiteral(" X=") + QString::number(Left) + QStringLiteral(" Y=") +
+                       QString::number(Top));
+}
+
+TLabelFrame* TMainForm::EnteredTextLabel() const {
+    return qobject_cast<TLabelFrame*>(FObjectAddress.data());
+}
+
+// ---- dialog commands ----
+
+void TMainForm::Btn_OpenImageClick() {
+    PlaySound(1);
+#ifdef MOYIN_HAVE_DIALOGS
+    if (FDialogs.OpenImageForm) FDialogs.OpenImageForm->Execute();
+#endif
+}
+
+void TMainForm::Btn_NewBitmapClick() {
+    PlaySound(1);
+#ifdef MOYIN_HAVE_DIALOGS
+    if (FDialogs.NewBaseBitmapForm) FDialogs.NewBaseBitmapForm->Execute();
+#endif
+}
+
+void TMainForm::Btn_CaptureClick() {
+    // The capture library is not part of this window yet.
+}
+
+void TMainForm::Btn_TextClick() {
+    PlaySound(1);
+    if (FDialogs.AddTextForm) FDialogs.AddTextForm->ShowAddTextForm();
+}
+
+void TMainForm::Btn_ImageClick() {
+    PlaySound(1);
+#ifdef MOYIN_HAVE_LIBRARY_UI
+    if (FDialogs.AddImageForm) FDialogs.AddImageForm->Execute();
+#endif
+}
+
+void TMainForm::Btn_BatchDrawImageClick() {
+    PlaySound(1);
+#ifdef MOYIN_HAVE_BATCH_UI
+    if (FDialogs.BatchDrawImageForm) FDialogs.BatchDrawImageForm->Execute();
+#endif
+}
+
+void TMainForm::Btn_AboutClick() {
+    lmAboutDialog->Show();
+}
+
+void TMainForm::lmAboutDialogShow() {
+    PlaySound(0);
+}
+
+void TMainForm::lmAboutDialogHide() {
+    // Silencing the About sound belongs to the sound player, which this window does not hold yet.
+}
+
+void TMainForm::ChangeSize1Click() {
+#ifdef MOYIN_HAVE_DIALOGS
+    if (FDialogs.PanelBaseEditorForm) FDialogs.PanelBaseEditorForm->ShowChangeSize();
+#endif
+}
+
+void TMainForm::ChangeAlpha1Click() {
+    if (FBaseImage->GetImageSize() <= 0) return;
+#ifdef MOYIN_HAVE_DIALOGS
+    if (FDialogs.PanelBaseEditorForm) FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
+#endif
+}
+
+// ---- base image commands ----
+
+void TMainForm::Btn_DrawImageClick() {
+    if (FBaseImage->GetImageSize() == 0) {
+        lmMessageBox->ErrorDlg(QStringLiteral("无可保存图像."));
+        return;
+    }
+    const QString filter = QString::fromUtf8(SaveImageFilter);
+    QString fileName;
+    FSaveFileName.clear();
+    int filterIndex = FSaveFilterIndex;
+    PlaySound(1);
+    if (!RunSaveDialog(filter, QString(), fileName, filterIndex)) return;
+    // The dialog offers three types; anything else falls back to the first.
+    const std::uint8_t ext = filterIndex >= 1 && filterIndex <= 3 ? std::uint8_t(filterIndex - 1) : 0;
+    try {
+        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
+        draw->Draw(ext);
+    } catch (const ImageError& e) {
+        lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
+    }
+}
+
+void TMainForm::Flatten1Click() {
+    if (FBaseImage->GetImageSize() == 0) {
+        lmMessageBox->ErrorDlg(QStringLiteral("未加载底图."));
+        return;
+    }
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    try {
+        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), QString(), CurrentScene());
+        draw->Draw(0, stream);
+    } catch (const ImageError& e) {
+        // Nothing is merged, so the labels stay where they are.
+        lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
+        return;
+    }
+    FBaseImage->UpdateImage(stream.data());
+    LabelFrames.Clear();
+    ImageFrames.Clear();
+    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+}
+
+void TMainForm::ToggleGray() {
+    FBaseImage->SetGray(!ImageGray1->isChecked());
+    ImageGray1->setChecked(FBaseImage->GetGray());
+    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+}
+
+void TMainForm::ImageGray1Click() {
+    if (FBaseImage->GetImageSize() == 0) return;
+    ToggleGray();
+    if (!ImageGray1->isChecked()) return;
+    if (lmMessageBox->QuestionDlg(QStringLiteral("已灰度,是否保存结果?"))) {
+        FBaseImage->Save();
+        ImageGray1->setEnabled(false);
+    } else {
+        ToggleGray();
+    }
+}
+
+void TMainForm::CLearTextTag1Click() {
+    LabelFrames.Clear();
+}
+
+void TMainForm::ClearImageTag1Click() {
+    ImageFrames.Clear();
+}
+
+void TMainForm::CLearAll1Click() {
+    FBaseImage->Clear();
+    PanelBase->resize(0, 0);
+    Panel->resize(2, 2);
+    LabelFrames.Clear();
+    ImageFrames.Clear();
+    SetPathItem(7, QString());
+}
+
+// ---- label menus ----
+
+void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
+    QPointer<TLabelFrame> label = EnteredTextLabel();
+    if (!label || !Sender) return;
+    const int tag = Sender->data().toInt();
+    switch (tag) {
+    case 0:
+        LabelFrames.Remove(label);
+        break;
+    case 1: {
+        QColor c = FColorDialogColor;
+        if (RunColorDialog(c) && c.isValid()) {
+            FColorDialogColor = c;
+            if (label) label->SetFontColor(c);
+        }
+        break;
+    }
+    case 2: {
+        lmMessageBox->SetBoxText(QStringLiteral("输入新的文本: "));
+        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        QString s;
+        if (lmMessageBox->InputBox(s) && label) label->SetCaption(s);
+        break;
+    }
+    case 3:
+        if (FDialogs.AddTextForm) FDialogs.AddTextForm->ShowEditTextForm(label);
+        break;
+    case 100:
+    case 101:
+    case 102:
+    case 103:
+    case 104: {
+        QFont f = label->font();
+        f.setBold(tag == 101);
+        f.setItalic(tag == 102);
+        f.setUnderline(tag == 103);
+        f.setStrikeOut(tag == 104);
+        label->setFont(f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TMainForm::SizeMenuClick(QAction* Sender) {
+    TLabelFrame* label = EnteredTextLabel();
+    if (!label || !Sender) return;
+    QFont f = label->font();
+    f.setPointSize(Sender->data().toInt());
+    label->setFont(f);
+}
+
+void TMainForm::ImageObjecMenuEvent(QAction* Sender) {
+    if (!FObjectAddress || !Sender || Sender->data().toInt() != 0) return;
+    ImageFrames.Remove(FObjectAddress.data());
+}
+
+} // namespace moyin

@@ -1,0 +1,188 @@
+#include "app/TextControls.h"
+
+#include "components/Seams.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
+#include <QWidgetAction>
+
+namespace moyin {
+
+// ---- TTickTrackBar ----
+
+TTickTrackBar::TTickTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+    setTickPosition(QSlider::NoTicks);
+    setSingleStep(1);
+    setPageStep(1);
+}
+
+void TTickTrackBar::initStyleOption(QStyleOptionSlider* option) const {
+    QSlider::initStyleOption(option);
+    // The groove and handle keep to the top strip; the captions below are ours.
+    option->rect.setHeight(SliderHeight);
+    option->tickPosition = QSlider::NoTicks;
+}
+
+int TTickTrackBar::TickX(int value) const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const int length = handle.width();
+    const int span = groove.right() - length + 1 - groove.x();
+    return groove.x() + QStyle::sliderPositionFromValue(minimum(), maximum(), value, span) + length / 2;
+}
+
+void TTickTrackBar::paintEvent(QPaintEvent* e) {
+    QSlider::paintEvent(e);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int i = minimum(); i <= maximum(); ++i) {
+        const int x = TickX(i);
+        p.drawLine(x, SliderHeight, x, SliderHeight + 2);
+        if (OnDrawTick) {
+            p.save();
+            OnDrawTick(p, i, QPoint(x, SliderHeight + 3));
+            p.restore();
+        }
+    }
+}
+
+// ---- TFontPreviewComboBox ----
+
+namespace {
+
+class FontPreviewDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString family = index.data(Qt::DisplayRole).toString();
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const bool selected = opt.state & QStyle::State_Selected;
+        painter->save();
+        painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        QRect r = opt.rect.adjusted(4, 0, -4, 0);
+        painter->setFont(opt.font);
+        painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, family);
+        const int nameWidth = QFontMetrics(opt.font).horizontalAdvance(family);
+        QFont sample(family);
+        sample.setPointSizeF(opt.font.pointSizeF() + 1);
+        painter->setFont(sample);
+        r.setLeft(r.left() + nameWidth + 12);
+        painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, TFontPreviewComboBox::SampleText());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(qMax(s.height(), option.fontMetrics.height() + 8));
+        return s;
+    }
+};
+
+} // namespace
+
+TFontPreviewComboBox::TFontPreviewComboBox(QWidget* parent) : QFontComboBox(parent) {
+    setItemDelegate(new FontPreviewDelegate(this));
+    view()->setMinimumWidth(300);
+}
+
+// ---- TFontColorEdit ----
+
+namespace {
+
+QIcon Swatch(const QColor& c, int size = 14) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(0x70, 0x70, 0x70));
+    p.setBrush(c);
+    p.drawRect(0, 0, size - 1, size - 1);
+    return QIcon(pm);
+}
+
+struct NamedColor {
+    const char* name;
+    QColor color;
+};
+
+} // namespace
+
+TFontColorEdit::TFontColorEdit(QWidget* parent) : QToolButton(parent) {
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FDefault = palette().color(QPalette::WindowText);
+    FColor = FDefault;
+    BuildMenu();
+    UpdateFace();
+}
+
+void TFontColorEdit::SetSelectedColor(const QColor& color) {
+    if (color == FColor) return;
+    FColor = color;
+    UpdateFace();
+    emit ColorChanged(FColor);
+}
+
+void TFontColorEdit::UpdateFace() {
+    setIcon(Swatch(FColor));
+    setText(FColor.name(QColor::HexRgb).toUpper());
+}
+
+void TFontColorEdit::BuildMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("ColorMenu"));
+    QAction* def = menu->addAction(QStringLiteral("默认颜色"));
+    connect(def, &QAction::triggered, this, [this] { SetSelectedColor(FDefault); });
+    menu->addSeparator();
+
+    const NamedColor standard[] = {
+        {"黑色", QColor(0, 0, 0)},         {"褐红", QColor(128, 0, 0)},      {"绿色", QColor(0, 128, 0)},
+        {"橄榄", QColor(128, 128, 0)},     {"深蓝", QColor(0, 0, 128)},      {"紫色", QColor(128, 0, 128)},
+        {"蓝绿", QColor(0, 128, 128)},     {"灰色", QColor(128, 128, 128)},  {"银色", QColor(192, 192, 192)},
+        {"红色", QColor(255, 0, 0)},       {"酸橙", QColor(0, 255, 0)},      {"黄色", QColor(255, 255, 0)},
+        {"蓝色", QColor(0, 0, 255)},       {"紫红", QColor(255, 0, 255)},    {"浅绿", QColor(0, 255, 255)},
+        {"白色", QColor(255, 255, 255)},
+    };
+    QMenu* stdMenu = menu->addMenu(QStringLiteral("标准颜色"));
+    for (const NamedColor& c : standard) {
+        QAction* a = stdMenu->addAction(Swatch(c.color), QString::fromUtf8(c.name));
+        const QColor color = c.color;
+        connect(a, &QAction::triggered, this, [this, color] { SetSelectedColor(color); });
+    }
+
+    const struct {
+        const char* name;
+        QPalette::ColorRole role;
+    } system[] = {
+        {"窗口文字", QPalette::WindowText}, {"窗口", QPalette::Window},
+        {"按钮文字", QPalette::ButtonText}, {"按钮", QPalette::Button},
+        {"高亮", QPalette::Highlight},      {"高亮文字", QPalette::HighlightedText},
+        {"链接", QPalette::Link},           {"提示文字", QPalette::ToolTipText},
+    };
+    QMenu* sys = menu->addMenu(QStringLiteral("系统颜色"));
+    for (const auto& s : system) {
+        const QColor color = QApplication::palette().color(s.role);
+        QAction* a = sys->addAction(Swatch(color), QString::fromUtf8(s.name));
+        connect(a, &QAction::triggered, this, [this, color] { SetSelectedColor(color); });
+    }
+    menu->addSeparator();
+    QAction* custom = menu->addAction(QStringLiteral("自定义颜色..."));
+    connect(custom, &QAction::triggered, this, [this] {
+        QColor c = FColor;
+        if (RunColorDialog(this, c) && c.isValid()) SetSelectedColor(c);
+    });
+    setMenu(menu);
+}
+
+} // namespace moyin
