@@ -13,17 +13,13 @@ namespace moyin {
 
 TlmAboutDialog::TlmAboutDialog(QObject* parent)
     : QObject(parent), FLinkFontColor(ColorFromBGR(16749092)), FLinkEnterFontColor(ColorFromBGR(9181951)),
-      FWave(std::make_unique<TlmWave>()), FAbout(QStringLiteral("关于."))
-{
-}
+      FWave(std::make_unique<TlmWave>()), FAbout(QStringLiteral("关于.")) {}
 
-TlmAboutDialog::~TlmAboutDialog()
-{
+TlmAboutDialog::~TlmAboutDialog() {
     delete FAboutDlg;
 }
 
-void TlmAboutDialog::Build()
-{
+void TlmAboutDialog::Build() {
     // A single border with only the close box, above other windows.
     const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
@@ -41,8 +37,7 @@ void TlmAboutDialog::Build()
     FAboutLinkLab->setObjectName(QStringLiteral("AboutLinkLab"));
 }
 
-void TlmAboutDialog::Prepare()
-{
+void TlmAboutDialog::Prepare() {
     if (!FAboutDlg)
         Build();
     FAboutDlg->setWindowTitle(FCaption);
@@ -95,8 +90,7 @@ void TlmAboutDialog::Prepare()
     }
 }
 
-void TlmAboutDialog::Show()
-{
+void TlmAboutDialog::Show() {
     Prepare();
     if (FOnShow)
         FOnShow(this);
@@ -108,8 +102,7 @@ void TlmAboutDialog::Show()
         FOnHide(this);
 }
 
-bool TlmAboutDialog::eventFilter(QObject* watched, QEvent* event)
-{
+bool TlmAboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FAboutImage && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FOnImageClick)
         FOnImageClick(this);

@@ -13,15 +13,14 @@ namespace moyin {
 
 namespace {
 
-bool IsSeparator(QChar c)
-{
+bool IsSeparator(QChar c) {
     return c == QLatin1Char('/') || c == QDir::separator();
 }
 
-QString VolumeLabel(const QString& root)
-{
+QString VolumeLabel(const QString& root) {
     const QStorageInfo storage(root);
-    if (!storage.isValid() || QDir::cleanPath(storage.rootPath()) != QDir::cleanPath(QDir::fromNativeSeparators(root)))
+    if (!storage.isValid() ||
+        QDir::cleanPath(storage.rootPath()) != QDir::cleanPath(QDir::fromNativeSeparators(root)))
         return QString();
     return storage.name();
 }
@@ -30,8 +29,7 @@ QString VolumeLabel(const QString& root)
 
 TlmDirDialog::TlmDirDialog(QObject* parent) : QObject(parent), FAbout(QStringLiteral("关于.")) {}
 
-QString TlmDirDialog::ExtractDirName(const QString& Path)
-{
+QString TlmDirDialog::ExtractDirName(const QString& Path) {
     if (Path.isEmpty())
         return QString();
     // A drive root in either separator style, with or without its separator.
@@ -54,8 +52,7 @@ QString TlmDirDialog::ExtractDirName(const QString& Path)
     return path.mid(last + 1);
 }
 
-bool TlmDirDialog::Execute()
-{
+bool TlmDirDialog::Execute() {
     FDirPath.clear();
     FDirName.clear();
     if (FOnShow)

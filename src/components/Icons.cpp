@@ -15,8 +15,7 @@ namespace {
 struct TGlyphColors {
     bool enabled = true;
 
-    QColor Of(QColor c) const
-    {
+    QColor Of(QColor c) const {
         if (enabled)
             return c;
         // Disabled: the same shapes in light greys, keeping their relative lightness.
@@ -38,13 +37,11 @@ struct TGlyphColors {
 
 using TGlyph = std::function<void(QPainter&, const TGlyphColors&)>;
 
-QPen Stroke(const QColor& c, qreal width)
-{
+QPen Stroke(const QColor& c, qreal width) {
     return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
-QPainterPath Polygon(std::initializer_list<QPointF> points)
-{
+QPainterPath Polygon(std::initializer_list<QPointF> points) {
     QPainterPath path;
     bool first = true;
     for (const QPointF& p : points) {
@@ -58,8 +55,7 @@ QPainterPath Polygon(std::initializer_list<QPointF> points)
     return path;
 }
 
-void Folder(QPainter& p, const TGlyphColors& c)
-{
+void Folder(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.AmberDark(), 1.5));
     p.setBrush(c.Amber());
     p.drawPath(Polygon({{3, 7}, {12, 7}, {15, 10}, {29, 10}, {29, 26}, {3, 26}}));
@@ -68,8 +64,7 @@ void Folder(QPainter& p, const TGlyphColors& c)
     p.drawRect(QRectF(4, 14, 24, 11.2));
 }
 
-void Open(QPainter& p, const TGlyphColors& c)
-{
+void Open(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.AmberDark(), 1.5));
     p.setBrush(c.Amber());
     p.drawPath(Polygon({{3, 6}, {12, 6}, {15, 9}, {27, 9}, {27, 26}, {3, 26}}));
@@ -77,8 +72,7 @@ void Open(QPainter& p, const TGlyphColors& c)
     p.drawPath(Polygon({{8, 14}, {31, 14}, {26, 26}, {3, 26}}));
 }
 
-void New(QPainter& p, const TGlyphColors& c)
-{
+void New(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 1.5));
     p.setBrush(c.Paper());
     p.drawPath(Polygon({{6, 3}, {19, 3}, {25, 9}, {25, 29}, {6, 29}}));
@@ -92,8 +86,7 @@ void New(QPainter& p, const TGlyphColors& c)
     p.drawRect(QRectF(22, 19.5, 2, 7));
 }
 
-void Capture(QPainter& p, const TGlyphColors& c)
-{
+void Capture(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 2.5));
     p.setBrush(Qt::NoBrush);
     const qreal a = 4, b = 28, l = 7;
@@ -109,8 +102,7 @@ void Capture(QPainter& p, const TGlyphColors& c)
     p.drawLine(QPointF(21, 16), QPointF(23.5, 16));
 }
 
-void Text(QPainter& p, const TGlyphColors& c)
-{
+void Text(QPainter& p, const TGlyphColors& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.Blue());
     p.drawRoundedRect(QRectF(6, 4, 20, 5), 1, 1);
@@ -119,8 +111,7 @@ void Text(QPainter& p, const TGlyphColors& c)
     p.drawRoundedRect(QRectF(10, 26, 12, 2.5), 1, 1);
 }
 
-void ImageIn(QPainter& p, const TGlyphColors& c, const QRectF& r)
-{
+void ImageIn(QPainter& p, const TGlyphColors& c, const QRectF& r) {
     // Drawn on a 26 x 20 frame and fitted into r.
     p.save();
     p.translate(r.topLeft());
@@ -136,13 +127,11 @@ void ImageIn(QPainter& p, const TGlyphColors& c, const QRectF& r)
     p.restore();
 }
 
-void Image(QPainter& p, const TGlyphColors& c)
-{
+void Image(QPainter& p, const TGlyphColors& c) {
     ImageIn(p, c, QRectF(3, 6, 26, 20));
 }
 
-void Save(QPainter& p, const TGlyphColors& c)
-{
+void Save(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 1.2));
     p.setBrush(c.Blue());
     p.drawPath(Polygon({{4, 4}, {24, 4}, {28, 8}, {28, 28}, {4, 28}}));
@@ -157,8 +146,7 @@ void Save(QPainter& p, const TGlyphColors& c)
     p.drawRect(QRectF(10.5, 23, 11, 1.5));
 }
 
-void Batch(QPainter& p, const TGlyphColors& c)
-{
+void Batch(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 1.3));
     p.setBrush(c.Paper());
     p.drawRoundedRect(QRectF(10, 3, 19, 15), 2, 2);
@@ -166,32 +154,28 @@ void Batch(QPainter& p, const TGlyphColors& c)
     ImageIn(p, c, QRectF(3, 11, 19, 15));
 }
 
-void InfoMark(QPainter& p, const QColor& mark)
-{
+void InfoMark(QPainter& p, const QColor& mark) {
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
     p.drawEllipse(QPointF(16, 9.5), 2.2, 2.2);
     p.drawRoundedRect(QRectF(14, 13.5, 4, 10.5), 1.5, 1.5);
 }
 
-void About(QPainter& p, const TGlyphColors& c)
-{
+void About(QPainter& p, const TGlyphColors& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.Blue());
     p.drawEllipse(QPointF(16, 16), 13, 13);
     InfoMark(p, c.Paper());
 }
 
-void Info(QPainter& p, const TGlyphColors& c)
-{
+void Info(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Blue(), 2.5));
     p.setBrush(c.Paper());
     p.drawRoundedRect(QRectF(4, 4, 24, 24), 5, 5);
     InfoMark(p, c.Blue());
 }
 
-void Add(QPainter& p, const TGlyphColors& c)
-{
+void Add(QPainter& p, const TGlyphColors& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.Green());
     p.drawEllipse(QPointF(16, 16), 13, 13);
@@ -200,8 +184,7 @@ void Add(QPainter& p, const TGlyphColors& c)
     p.drawRoundedRect(QRectF(14, 9, 4, 14), 1, 1);
 }
 
-void Delete(QPainter& p, const TGlyphColors& c)
-{
+void Delete(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 1.5));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(12.5, 3.5, 7, 4), 1, 1);
@@ -214,8 +197,7 @@ void Delete(QPainter& p, const TGlyphColors& c)
         p.drawLine(QPointF(x, 15.5), QPointF(x, 25.5));
 }
 
-void Resize(QPainter& p, const TGlyphColors& c)
-{
+void Resize(QPainter& p, const TGlyphColors& c) {
     QPen dashed = Stroke(c.Ink(), 1.5);
     dashed.setDashPattern({2, 2});
     p.setPen(dashed);
@@ -231,8 +213,7 @@ void Resize(QPainter& p, const TGlyphColors& c)
     p.drawPath(Polygon({{26.5, 5.5}, {26.5, 14}, {18, 5.5}}));
 }
 
-void Place(QPainter& p, const TGlyphColors& c)
-{
+void Place(QPainter& p, const TGlyphColors& c) {
     QPainterPath pin;
     pin.moveTo(16, 30);
     pin.cubicTo(12, 23, 6.5, 18, 6.5, 12);
@@ -246,8 +227,7 @@ void Place(QPainter& p, const TGlyphColors& c)
     p.drawEllipse(QPointF(16, 12), 3.8, 3.8);
 }
 
-void Search(QPainter& p, const TGlyphColors& c)
-{
+void Search(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 4));
     p.drawLine(QPointF(20, 20), QPointF(27.5, 27.5));
     p.setPen(Stroke(c.Ink(), 3));
@@ -255,46 +235,41 @@ void Search(QPainter& p, const TGlyphColors& c)
     p.drawEllipse(QPointF(13, 13), 8.5, 8.5);
 }
 
-void Remove(QPainter& p, const TGlyphColors& c)
-{
+void Remove(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Red(), 4));
     p.drawLine(QPointF(8, 8), QPointF(24, 24));
     p.drawLine(QPointF(24, 8), QPointF(8, 24));
 }
 
-void DropDown(QPainter& p, const TGlyphColors& c)
-{
+void DropDown(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Ink(), 1));
     p.setBrush(c.Ink());
     p.drawPath(Polygon({{8, 12}, {24, 12}, {16, 21}}));
 }
 
-void Accept(QPainter& p, const TGlyphColors& c)
-{
+void Accept(QPainter& p, const TGlyphColors& c) {
     p.setPen(Stroke(c.Green(), 4.5));
     p.setBrush(Qt::NoBrush);
     p.drawPolyline(QPolygonF({{6, 17}, {13, 24}, {26, 9}}));
 }
 
-void Ellipsis(QPainter& p, const TGlyphColors& c)
-{
+void Ellipsis(QPainter& p, const TGlyphColors& c) {
     p.setPen(Qt::NoPen);
     p.setBrush(c.Ink());
     for (qreal x : {8.0, 16.0, 24.0})
         p.drawEllipse(QPointF(x, 18), 2.6, 2.6);
 }
 
-const QHash<QString, TGlyph>& Glyphs()
-{
+const QHash<QString, TGlyph>& Glyphs() {
     static const QHash<QString, TGlyph> glyphs = {
-        {QStringLiteral("open"), Open},       {QStringLiteral("new"), New},
-        {QStringLiteral("capture"), Capture}, {QStringLiteral("text"), Text},
-        {QStringLiteral("image"), Image},     {QStringLiteral("save"), Save},
-        {QStringLiteral("batch"), Batch},     {QStringLiteral("about"), About},
-        {QStringLiteral("folder"), Folder},   {QStringLiteral("add"), Add},
-        {QStringLiteral("delete"), Delete},   {QStringLiteral("resize"), Resize},
-        {QStringLiteral("place"), Place},     {QStringLiteral("info"), Info},
-        {QStringLiteral("search"), Search},   {QStringLiteral("remove"), Remove},
+        {QStringLiteral("open"), Open},         {QStringLiteral("new"), New},
+        {QStringLiteral("capture"), Capture},   {QStringLiteral("text"), Text},
+        {QStringLiteral("image"), Image},       {QStringLiteral("save"), Save},
+        {QStringLiteral("batch"), Batch},       {QStringLiteral("about"), About},
+        {QStringLiteral("folder"), Folder},     {QStringLiteral("add"), Add},
+        {QStringLiteral("delete"), Delete},     {QStringLiteral("resize"), Resize},
+        {QStringLiteral("place"), Place},       {QStringLiteral("info"), Info},
+        {QStringLiteral("search"), Search},     {QStringLiteral("remove"), Remove},
         {QStringLiteral("dropdown"), DropDown}, {QStringLiteral("accept"), Accept},
         {QStringLiteral("ellipsis"), Ellipsis},
     };
@@ -302,8 +277,7 @@ const QHash<QString, TGlyph>& Glyphs()
 }
 
 // Freedesktop names for the glyphs a desktop theme is likely to have.
-QString ThemeNameOf(const QString& name)
-{
+QString ThemeNameOf(const QString& name) {
     static const QHash<QString, QString> names = {
         {QStringLiteral("open"), QStringLiteral("document-open")},
         {QStringLiteral("new"), QStringLiteral("document-new")},
@@ -324,12 +298,10 @@ QString ThemeNameOf(const QString& name)
 class TGlyphEngine : public QIconEngine {
 public:
     explicit TGlyphEngine(QString name) : FName(std::move(name)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
-    {
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         PaintMoyinGlyph(*painter, FName, rect, mode != QIcon::Disabled);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap pm(size);
         pm.fill(Qt::transparent);
         QPainter painter(&pm);
@@ -346,8 +318,7 @@ private:
 
 } // namespace
 
-bool PaintMoyinGlyph(QPainter& painter, const QString& name, const QRectF& box, bool enabled)
-{
+bool PaintMoyinGlyph(QPainter& painter, const QString& name, const QRectF& box, bool enabled) {
     const auto it = Glyphs().constFind(name);
     if (it == Glyphs().constEnd())
         return false;
@@ -364,8 +335,7 @@ bool PaintMoyinGlyph(QPainter& painter, const QString& name, const QRectF& box, 
     return true;
 }
 
-QPixmap MoyinGlyphPixmap(const QString& name, int size, bool enabled)
-{
+QPixmap MoyinGlyphPixmap(const QString& name, int size, bool enabled) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter painter(&pm);
@@ -373,22 +343,19 @@ QPixmap MoyinGlyphPixmap(const QString& name, int size, bool enabled)
     return pm;
 }
 
-QStringList MoyinGlyphNames()
-{
+QStringList MoyinGlyphNames() {
     QStringList names = Glyphs().keys();
     names.sort();
     return names;
 }
 
-QIcon MoyinDrawnIcon(const QString& name)
-{
+QIcon MoyinDrawnIcon(const QString& name) {
     if (!Glyphs().contains(name))
         return QIcon();
     return QIcon(new TGlyphEngine(name));
 }
 
-QIcon MoyinIcon(const QString& name)
-{
+QIcon MoyinIcon(const QString& name) {
     const QString themeName = ThemeNameOf(name);
     if (QIcon::hasThemeIcon(themeName))
         return QIcon::fromTheme(themeName);

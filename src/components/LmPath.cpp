@@ -4,8 +4,7 @@
 
 namespace moyin {
 
-QString TlmPath::Current()
-{
+QString TlmPath::Current() {
     QString dir = QCoreApplication::applicationDirPath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');

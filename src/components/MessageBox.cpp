@@ -11,25 +11,21 @@
 
 namespace moyin {
 
-void TlmWave::SetData(const QByteArray& data)
-{
+void TlmWave::SetData(const QByteArray& data) {
     Stop();
     FData = data;
 }
 
-void TlmWave::Clear()
-{
+void TlmWave::Clear() {
     SetData(QByteArray());
 }
 
-bool TlmWave::Play()
-{
+bool TlmWave::Play() {
     FPlaying = !FData.isEmpty();
     return FPlaying;
 }
 
-void TlmWave::Stop()
-{
+void TlmWave::Stop() {
     FPlaying = false;
 }
 
@@ -40,8 +36,7 @@ struct TBoxButton {
     int code;
 };
 
-std::vector<TBoxButton> ButtonsOf(TMessageBoxType type)
-{
+std::vector<TBoxButton> ButtonsOf(TMessageBoxType type) {
     using B = QMessageBox;
     switch (type) {
     case mbtOk:
@@ -60,8 +55,7 @@ std::vector<TBoxButton> ButtonsOf(TMessageBoxType type)
     return {{B::Ok, mrBoxOk}};
 }
 
-QMessageBox::Icon StandardIconOf(TMessageBoxIcon icon)
-{
+QMessageBox::Icon StandardIconOf(TMessageBoxIcon icon) {
     switch (icon) {
     case mbiInformation:
         return QMessageBox::Information;
@@ -78,8 +72,7 @@ QMessageBox::Icon StandardIconOf(TMessageBoxIcon icon)
     return QMessageBox::NoIcon;
 }
 
-QPixmap CustomIcon(const QString& name)
-{
+QPixmap CustomIcon(const QString& name) {
     if (name.isEmpty())
         return {};
     QIcon icon(name.startsWith(QLatin1Char(':')) ? QIcon(name) : QIcon::fromTheme(name));
@@ -87,15 +80,13 @@ QPixmap CustomIcon(const QString& name)
 }
 
 // Line breaks are written CR LF in the messages; Qt's labels break on LF alone.
-QString DisplayText(const QString& text)
-{
+QString DisplayText(const QString& text) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return shown;
 }
 
-int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& text)
-{
+int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& text) {
     TModalRequest request;
     request.kind = kind;
     request.caption = caption;
@@ -106,15 +97,12 @@ int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& tex
 } // namespace
 
 TlmMessageBox::TlmMessageBox(QObject* parent)
-    : QObject(parent), FAbout(QStringLiteral("关于.")), FWave(std::make_unique<TlmWave>())
-{
-}
+    : QObject(parent), FAbout(QStringLiteral("关于.")), FWave(std::make_unique<TlmWave>()) {}
 
 TlmMessageBox::~TlmMessageBox() = default;
 
 // kind is a TModalRequest::Kind among Error, Warning, Information and Question.
-int TlmMessageBox::StandardDlg(int kind, const QString& MText)
-{
+int TlmMessageBox::StandardDlg(int kind, const QString& MText) {
     static const char* const captions[] = {"Error", "Warning", "Information", "Confirm"};
     const auto requestKind = static_cast<TModalRequest::Kind>(kind);
     const QString caption = QString::fromLatin1(captions[kind]);
@@ -141,29 +129,24 @@ int TlmMessageBox::StandardDlg(int kind, const QString& MText)
     return mrBoxOk;
 }
 
-void TlmMessageBox::ErrorDlg(const QString& MText)
-{
+void TlmMessageBox::ErrorDlg(const QString& MText) {
     StandardDlg(TModalRequest::Error, MText);
 }
 
-void TlmMessageBox::WarningDlg(const QString& MText)
-{
+void TlmMessageBox::WarningDlg(const QString& MText) {
     StandardDlg(TModalRequest::Warning, MText);
 }
 
-void TlmMessageBox::InformationDlg(const QString& MText)
-{
+void TlmMessageBox::InformationDlg(const QString& MText) {
     StandardDlg(TModalRequest::Information, MText);
 }
 
-bool TlmMessageBox::QuestionDlg(const QString& MText)
-{
+bool TlmMessageBox::QuestionDlg(const QString& MText) {
     return StandardDlg(TModalRequest::Question, MText) == mrBoxYes;
 }
 
 // Returns 1 for OK (text then holds the edited value) and 0 for Cancel.
-int TlmMessageBox::ShowInput(QString& text)
-{
+int TlmMessageBox::ShowInput(QString& text) {
     if (HasModalAnswerer()) {
         TModalRequest request;
         request.kind = TModalRequest::Input;
@@ -188,8 +171,7 @@ int TlmMessageBox::ShowInput(QString& text)
     return 1;
 }
 
-bool TlmMessageBox::InputBox(QString& S)
-{
+bool TlmMessageBox::InputBox(QString& S) {
     QString edited = S;
     const bool ok = ShowInput(edited) == 1;
     if (ok)
@@ -200,8 +182,7 @@ bool TlmMessageBox::InputBox(QString& S)
     return result;
 }
 
-bool TlmMessageBox::InputBox()
-{
+bool TlmMessageBox::InputBox() {
     QString text;
     const bool result = ShowInput(text) == 1;
     if (FOnInputdlg)
@@ -209,8 +190,7 @@ bool TlmMessageBox::InputBox()
     return result;
 }
 
-int TlmMessageBox::ShowExecuteBox(QWidget* owner)
-{
+int TlmMessageBox::ShowExecuteBox(QWidget* owner) {
     if (HasModalAnswerer()) {
         TModalRequest request;
         request.kind = TModalRequest::Execute;
@@ -218,8 +198,8 @@ int TlmMessageBox::ShowExecuteBox(QWidget* owner)
         request.text = FMessageText;
         return AnswerModal(request);
     }
-    QMessageBox box(StandardIconOf(FMessageBoxIcon), FMessageCaption, DisplayText(FMessageText), QMessageBox::NoButton,
-                    owner);
+    QMessageBox box(StandardIconOf(FMessageBoxIcon), FMessageCaption, DisplayText(FMessageText),
+                    QMessageBox::NoButton, owner);
     if (FMessageBoxIcon == mbCustom) {
         const QPixmap pixmap = CustomIcon(FResIcon);
         if (!pixmap.isNull())
@@ -254,8 +234,7 @@ int TlmMessageBox::ShowExecuteBox(QWidget* owner)
     }
 }
 
-int TlmMessageBox::Execute()
-{
+int TlmMessageBox::Execute() {
     const bool playClip = FMessageBoxIcon == mbCustom && FWave->Size() > 0;
     if (playClip)
         FWave->Play();
@@ -268,8 +247,7 @@ int TlmMessageBox::Execute()
 }
 
 void TlmMessageBox::RunBoxFamily(TMessageBoxIcon icon, const QString& english, const QString& chinese,
-                                 const QString& MText)
-{
+                                 const QString& MText) {
     FMessageBoxIcon = icon;
     FMessageBoxType = mbtOk;
     FMessageHandle = FHandle;
@@ -278,28 +256,25 @@ void TlmMessageBox::RunBoxFamily(TMessageBoxIcon icon, const QString& english, c
     Execute();
 }
 
-void TlmMessageBox::InformationBox(const QString& MText)
-{
+void TlmMessageBox::InformationBox(const QString& MText) {
     RunBoxFamily(mbiInformation, QStringLiteral("Information"), QStringLiteral("信息"), MText);
 }
 
-void TlmMessageBox::ErrorBox(const QString& MText)
-{
+void TlmMessageBox::ErrorBox(const QString& MText) {
     RunBoxFamily(mbiError, QStringLiteral("Error"), QStringLiteral("错误"), MText);
 }
 
-void TlmMessageBox::WarningBox(const QString& MText)
-{
+void TlmMessageBox::WarningBox(const QString& MText) {
     RunBoxFamily(mbiWarning, QStringLiteral("Warning"), QStringLiteral("警告"), MText);
 }
 
-bool TlmMessageBox::QuestionBox(const QString& MText)
-{
-    const QString caption = FMessageLanguage == MlEnglish ? QStringLiteral("Question") : QStringLiteral("询问");
+bool TlmMessageBox::QuestionBox(const QString& MText) {
+    const QString caption =
+        FMessageLanguage == MlEnglish ? QStringLiteral("Question") : QStringLiteral("询问");
     if (HasModalAnswerer())
         return SeamDlg(TModalRequest::Question, caption, MText) == mrBoxYes;
-    const auto answer =
-        QMessageBox::question(FHandle, caption, DisplayText(MText), QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto answer = QMessageBox::question(FHandle, caption, DisplayText(MText),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }
 

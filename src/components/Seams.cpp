@@ -12,29 +12,25 @@ namespace moyin {
 
 namespace {
 
-TModalAnswerer& Answerer()
-{
+TModalAnswerer& Answerer() {
     static TModalAnswerer answerer;
     return answerer;
 }
 
-TShellOpener& Opener()
-{
+TShellOpener& Opener() {
     static TShellOpener opener;
     return opener;
 }
 
 // "*.ZIP", ".ZIP" and "ZIP" all name the suffix "ZIP".
-QString BareSuffix(QString ext)
-{
+QString BareSuffix(QString ext) {
     ext = ext.trimmed();
     while (ext.startsWith(QLatin1Char('*')) || ext.startsWith(QLatin1Char('.')))
         ext.remove(0, 1);
     return ext;
 }
 
-QString WithDefaultSuffix(const QString& fileName, const QString& suffix)
-{
+QString WithDefaultSuffix(const QString& fileName, const QString& suffix) {
     if (fileName.isEmpty() || suffix.isEmpty() || !QFileInfo(fileName).suffix().isEmpty())
         return fileName;
     return fileName + QLatin1Char('.') + suffix;
@@ -42,8 +38,7 @@ QString WithDefaultSuffix(const QString& fileName, const QString& suffix)
 
 // Shared by both file dialogs when a person answers.
 bool RunRealFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& caption,
-                       const QString& filter, QString& fileName, int& filterIndex, const QString& suffix)
-{
+                       const QString& filter, QString& fileName, int& filterIndex, const QString& suffix) {
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -71,26 +66,22 @@ bool RunRealFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QStr
 
 } // namespace
 
-void SetModalAnswerer(TModalAnswerer answerer)
-{
+void SetModalAnswerer(TModalAnswerer answerer) {
     Answerer() = std::move(answerer);
 }
 
-bool HasModalAnswerer()
-{
+bool HasModalAnswerer() {
     return static_cast<bool>(Answerer());
 }
 
-int AnswerModal(TModalRequest& request)
-{
+int AnswerModal(TModalRequest& request) {
     if (!Answerer())
         throw std::logic_error("AnswerModal called with no answerer installed");
     return Answerer()(request);
 }
 
 bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex)
-{
+                       int& filterIndex) {
     if (!HasModalAnswerer())
         return RunRealFileDialog(parent, QFileDialog::AcceptOpen, caption, filter, fileName, filterIndex,
                                  QString());
@@ -108,8 +99,7 @@ bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& f
 }
 
 bool RunSaveFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex, const QString& defaultExt)
-{
+                       int& filterIndex, const QString& defaultExt) {
     const QString suffix = BareSuffix(defaultExt);
     if (!HasModalAnswerer())
         return RunRealFileDialog(parent, QFileDialog::AcceptSave, caption, filter, fileName, filterIndex,
@@ -129,8 +119,7 @@ bool RunSaveFileDialog(QWidget* parent, const QString& caption, const QString& f
     return true;
 }
 
-bool RunColorDialog(QWidget* parent, QColor& color)
-{
+bool RunColorDialog(QWidget* parent, QColor& color) {
     if (!HasModalAnswerer()) {
         const QColor chosen = QColorDialog::getColor(color, parent);
         if (!chosen.isValid())
@@ -147,8 +136,7 @@ bool RunColorDialog(QWidget* parent, QColor& color)
     return true;
 }
 
-bool RunFolderDialog(QWidget* parent, const QString& caption, QString& folder)
-{
+bool RunFolderDialog(QWidget* parent, const QString& caption, QString& folder) {
     if (!HasModalAnswerer()) {
         const QString chosen = QFileDialog::getExistingDirectory(parent, caption, folder);
         if (chosen.isEmpty())
@@ -166,8 +154,7 @@ bool RunFolderDialog(QWidget* parent, const QString& caption, QString& folder)
     return true;
 }
 
-QStringList QtNameFilters(const QString& pipeFilter)
-{
+QStringList QtNameFilters(const QString& pipeFilter) {
     QStringList result;
     const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     if (pipeFilter.trimmed().isEmpty())
@@ -185,24 +172,20 @@ QStringList QtNameFilters(const QString& pipeFilter)
     return result;
 }
 
-QString ToQtFilter(const QString& pipeFilter)
-{
+QString ToQtFilter(const QString& pipeFilter) {
     return QtNameFilters(pipeFilter).join(QLatin1String(";;"));
 }
 
-int FilterIndexOf(const QString& pipeFilter, const QString& qtNameFilter)
-{
+int FilterIndexOf(const QString& pipeFilter, const QString& qtNameFilter) {
     const qsizetype index = QtNameFilters(pipeFilter).indexOf(qtNameFilter);
     return index < 0 ? 1 : static_cast<int>(index) + 1;
 }
 
-void SetShellOpener(TShellOpener opener)
-{
+void SetShellOpener(TShellOpener opener) {
     Opener() = std::move(opener);
 }
 
-bool ShellOpen(const TShellRequest& request)
-{
+bool ShellOpen(const TShellRequest& request) {
     if (Opener())
         return Opener()(request);
     if (request.kind == TShellRequest::Url)

@@ -14,12 +14,12 @@ namespace moyin {
 struct TModalRequest {
     enum Kind { Error, Warning, Information, Question, Input, Execute, OpenFile, SaveFile, Color, Folder };
     Kind kind = Error;
-    QString caption; // window caption
-    QString text;    // message, prompt, or dialog filter
-    QString value;   // in/out: input text, chosen file or folder name
+    QString caption;     // window caption
+    QString text;        // message, prompt, or dialog filter
+    QString value;       // in/out: input text, chosen file or folder name
     int filterIndex = 1; // in/out: 1-based filter index for file dialogs
-    QColor color;    // in/out: colour dialog
-    QString defaultExt; // save dialog: extension added to a name typed without one ("png", no dot)
+    QColor color;        // in/out: colour dialog
+    QString defaultExt;  // save dialog: extension added to a name typed without one ("png", no dot)
 };
 
 // Returns the dialog result: for boxes a button code (1 OK, 2 Cancel, 6 Yes, 7 No);
@@ -58,7 +58,7 @@ struct TShellRequest {
     QString workingDir;    // Program
 };
 using TShellOpener = std::function<bool(const TShellRequest&)>;
-void SetShellOpener(TShellOpener opener); // empty function restores the desktop
+void SetShellOpener(TShellOpener opener);     // empty function restores the desktop
 bool ShellOpen(const TShellRequest& request); // true when the request was handed over
 
 } // namespace moyin

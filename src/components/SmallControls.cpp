@@ -16,26 +16,22 @@
 
 namespace moyin {
 
-QColor ColorFromBGR(std::uint32_t value)
-{
+QColor ColorFromBGR(std::uint32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-std::uint32_t ColorToBGR(const QColor& color)
-{
+std::uint32_t ColorToBGR(const QColor& color) {
     return static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
            static_cast<std::uint32_t>(color.blue()) << 16;
 }
 
 // ---- icon label ----
 
-TlmCustomLabel::TlmCustomLabel(QWidget* parent) : QWidget(parent), FAbout(QStringLiteral("关于."))
-{
+TlmCustomLabel::TlmCustomLabel(QWidget* parent) : QWidget(parent), FAbout(QStringLiteral("关于.")) {
     resize(65, 20);
 }
 
-void TlmCustomLabel::SetCaption(const QString& value)
-{
+void TlmCustomLabel::SetCaption(const QString& value) {
     if (FCaption == value)
         return;
     FCaption = value;
@@ -44,78 +40,66 @@ void TlmCustomLabel::SetCaption(const QString& value)
     update();
 }
 
-void TlmCustomLabel::SetImages(const QList<QPixmap>& images)
-{
+void TlmCustomLabel::SetImages(const QList<QPixmap>& images) {
     FImages = images;
     AdjustBounds();
     update();
 }
 
-void TlmCustomLabel::SetImageIndex(int value)
-{
+void TlmCustomLabel::SetImageIndex(int value) {
     FImageIndex = value < 0 ? -1 : value;
     AdjustBounds();
     update();
 }
 
-void TlmCustomLabel::SetAlignment(Qt::Alignment value)
-{
+void TlmCustomLabel::SetAlignment(Qt::Alignment value) {
     FAlignment = value & Qt::AlignHorizontal_Mask;
     update();
 }
 
-void TlmCustomLabel::SetLayout(TTextLayout value)
-{
+void TlmCustomLabel::SetLayout(TTextLayout value) {
     FLayout = value;
     update();
 }
 
-void TlmCustomLabel::SetWordWrap(bool value)
-{
+void TlmCustomLabel::SetWordWrap(bool value) {
     FWordWrap = value;
     AdjustBounds();
     update();
 }
 
-void TlmCustomLabel::SetAutoSize(bool value)
-{
+void TlmCustomLabel::SetAutoSize(bool value) {
     FAutoSize = value;
     AdjustBounds();
 }
 
-void TlmCustomLabel::SetTransparent(bool value)
-{
+void TlmCustomLabel::SetTransparent(bool value) {
     FTransparent = value;
     update();
 }
 
-void TlmCustomLabel::SetColor(const QColor& value)
-{
+void TlmCustomLabel::SetColor(const QColor& value) {
     FColor = value;
     update();
 }
 
-QPixmap TlmCustomLabel::CurrentPicture() const
-{
+QPixmap TlmCustomLabel::CurrentPicture() const {
     if (FImageIndex < 0 || FImageIndex >= FImages.size())
         return QPixmap();
     return FImages.at(FImageIndex);
 }
 
-void TlmCustomLabel::Clear(bool bValue)
-{
+void TlmCustomLabel::Clear(bool bValue) {
     SetCaption(QString());
     if (bValue)
         SetImageIndex(-1);
 }
 
-int TlmCustomLabel::TextFlags() const
-{
+int TlmCustomLabel::TextFlags() const {
     return static_cast<int>(FAlignment) | Qt::AlignTop | (FWordWrap ? Qt::TextWordWrap : 0);
 }
 
-QSize TlmCustomLabel::TextSize(int width) const
-{
+QSize TlmCustomLabel::TextSize(int width) const {
     const QFontMetrics fm = fontMetrics();
     if (FCaption.isEmpty())
         return QSize(0, fm.height());
@@ -123,8 +107,7 @@ QSize TlmCustomLabel::TextSize(int width) const
     return fm.boundingRect(QRect(0, 0, qMax(1, width), 100000), flags, FCaption).size();
 }
 
-QSize TlmCustomLabel::sizeHint() const
-{
+QSize TlmCustomLabel::sizeHint() const {
     const QPixmap picture = CurrentPicture();
     const QSize pic = picture.isNull() ? QSize() : picture.deviceIndependentSize().toSize();
     const int picWidth = picture.isNull() ? 0 : pic.width() + 2;
@@ -132,25 +115,23 @@ QSize TlmCustomLabel::sizeHint() const
     return QSize(picWidth + text.width(), std::max({20, text.height(), pic.height()}));
 }
 
-void TlmCustomLabel::AdjustBounds()
-{
+void TlmCustomLabel::AdjustBounds() {
     if (!FAutoSize)
         return;
     const QPixmap picture = CurrentPicture();
     const int picWidth = picture.isNull() ? 0 : qRound(picture.deviceIndependentSize().width()) + 2;
     const int textWidth = FWordWrap ? width() - picWidth : TextSize(100000).width();
     resize(qMax(picWidth + textWidth, 1), height());
+    BoundsAdjusted();
 }
 
-void TlmCustomLabel::changeEvent(QEvent* event)
-{
+void TlmCustomLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange)
         AdjustBounds();
     QWidget::changeEvent(event);
 }
 
-void TlmCustomLabel::paintEvent(QPaintEvent*)
-{
+void TlmCustomLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!FTransparent)
         p.fillRect(rect(), FColor.isValid() ? FColor : palette().color(QPalette::Window));
@@ -178,22 +159,24 @@ void TlmCustomLabel::paintEvent(QPaintEvent*)
     FTextRect = drawn;
 }
 
-TlmLabel::TlmLabel(QWidget* parent) : TlmCustomLabel(parent)
-{
+TlmLabel::TlmLabel(QWidget* parent) : TlmCustomLabel(parent) {
     resize(width(), 20);
 }
 
 // ---- bound label ----
 
-TlmBoundLabel::TlmBoundLabel(TlmLabeledEdit* edit) : TlmCustomLabel(nullptr), FEdit(edit)
-{
+TlmBoundLabel::TlmBoundLabel(TlmLabeledEdit* edit) : TlmCustomLabel(nullptr), FEdit(edit) {
     SetTransparent(true);
     resize(width(), 18);
     SetAutoSize(true);
 }
 
-void TlmBoundLabel::resizeEvent(QResizeEvent* event)
-{
+void TlmBoundLabel::BoundsAdjusted() {
+    if (FEdit)
+        FEdit->PlaceLabel();
+}
+
+void TlmBoundLabel::resizeEvent(QResizeEvent* event) {
     TlmCustomLabel::resizeEvent(event);
     if (FEdit)
         FEdit->PlaceLabel();
@@ -201,14 +184,12 @@ void TlmBoundLabel::resizeEvent(QResizeEvent* event)
 
 // ---- text block ----
 
-TlmLabelText::TlmLabelText(QWidget* parent) : QLabel(parent)
-{
+TlmLabelText::TlmLabelText(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
-void TlmLabelText::SetLines(const QStringList& lines)
-{
+void TlmLabelText::SetLines(const QStringList& lines) {
     FLines = lines;
     setText(lines.join(QLatin1Char('\n')));
     adjustSize();
@@ -217,8 +198,7 @@ void TlmLabelText::SetLines(const QStringList& lines)
 // ---- link label ----
 
 TlmLabelLink::TlmLabelLink(QWidget* parent)
-    : TlmCustomLabel(parent), FFontColor(ColorFromBGR(16744448)), FEnterFontColor(ColorFromBGR(7605236))
-{
+    : TlmCustomLabel(parent), FFontColor(ColorFromBGR(16744448)), FEnterFontColor(ColorFromBGR(7605236)) {
     const int points = font().pointSize();
     if (points > 0)
         FFontSize = points;
@@ -227,8 +207,7 @@ TlmLabelLink::TlmLabelLink(QWidget* parent)
     ApplyLook();
 }
 
-bool TlmLabelLink::LinkFits(TlmLinkType type, const QString& link)
-{
+bool TlmLabelLink::LinkFits(TlmLinkType type, const QString& link) {
     switch (type) {
     case TyURL:
         return link.contains(QLatin1String("http"), Qt::CaseInsensitive);
@@ -242,41 +221,35 @@ bool TlmLabelLink::LinkFits(TlmLinkType type, const QString& link)
     return false;
 }
 
-void TlmLabelLink::SetLinkType(TlmLinkType value)
-{
+void TlmLabelLink::SetLinkType(TlmLinkType value) {
     FLinkType = value;
     if (!LinkFits(FLinkType, FLink))
         FLink.clear();
 }
 
-void TlmLabelLink::SetLink(const QString& value)
-{
+void TlmLabelLink::SetLink(const QString& value) {
     if (LinkFits(FLinkType, value))
         FLink = value;
 }
 
-void TlmLabelLink::SetFontSize(int value)
-{
+void TlmLabelLink::SetFontSize(int value) {
     if (value <= 0)
         return;
     FFontSize = value;
     ApplyLook();
 }
 
-void TlmLabelLink::SetFontColor(const QColor& value)
-{
+void TlmLabelLink::SetFontColor(const QColor& value) {
     FFontColor = value;
     ApplyLook();
 }
 
-void TlmLabelLink::SetEnterFontColor(const QColor& value)
-{
+void TlmLabelLink::SetEnterFontColor(const QColor& value) {
     FEnterFontColor = value;
     ApplyLook();
 }
 
-void TlmLabelLink::ApplyLook()
-{
+void TlmLabelLink::ApplyLook() {
     QFont f = font();
     f.setPointSize(FFontSize);
     f.setUnderline(!FInside);
@@ -293,22 +266,19 @@ void TlmLabelLink::ApplyLook()
     update();
 }
 
-void TlmLabelLink::enterEvent(QEnterEvent* event)
-{
+void TlmLabelLink::enterEvent(QEnterEvent* event) {
     FInside = true;
     ApplyLook();
     TlmCustomLabel::enterEvent(event);
 }
 
-void TlmLabelLink::leaveEvent(QEvent* event)
-{
+void TlmLabelLink::leaveEvent(QEvent* event) {
     FInside = false;
     ApplyLook();
     TlmCustomLabel::leaveEvent(event);
 }
 
-void TlmLabelLink::mouseReleaseEvent(QMouseEvent* event)
-{
+void TlmLabelLink::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit Clicked();
         OpenLink();
@@ -316,8 +286,7 @@ void TlmLabelLink::mouseReleaseEvent(QMouseEvent* event)
     TlmCustomLabel::mouseReleaseEvent(event);
 }
 
-bool TlmLabelLink::OpenLink()
-{
+bool TlmLabelLink::OpenLink() {
     if (FLink.isEmpty())
         return false;
     TShellRequest request;
@@ -349,21 +318,18 @@ bool TlmLabelLink::OpenLink()
 // ---- edit with its own frame ----
 
 TlmCustomEdit::TlmCustomEdit(QWidget* parent)
-    : QLineEdit(parent), FBorderColor(ColorFromBGR(13553358)), FAbout(QStringLiteral("关于."))
-{
+    : QLineEdit(parent), FBorderColor(ColorFromBGR(13553358)), FAbout(QStringLiteral("关于.")) {
     setFrame(false);
     resize(121, 21);
     UpdateTextMargins();
 }
 
-void TlmCustomEdit::SetBorderColor(const QColor& value)
-{
+void TlmCustomEdit::SetBorderColor(const QColor& value) {
     FBorderColor = value;
     update();
 }
 
-void TlmCustomEdit::UpdateTextMargins()
-{
+void TlmCustomEdit::UpdateTextMargins() {
     const int f = FrameWidth;
     const int extra = ExtraTextMargin();
     if (layoutDirection() == Qt::RightToLeft)
@@ -372,8 +338,7 @@ void TlmCustomEdit::UpdateTextMargins()
         setTextMargins(f, f, f + extra, f);
 }
 
-void TlmCustomEdit::paintEvent(QPaintEvent* event)
-{
+void TlmCustomEdit::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
     QPainter p(this);
     p.setPen(FBorderColor);
@@ -383,8 +348,7 @@ void TlmCustomEdit::paintEvent(QPaintEvent* event)
     p.drawRect(rect().adjusted(1, 1, -2, -2));
 }
 
-void TlmCustomEdit::focusInEvent(QFocusEvent* event)
-{
+void TlmCustomEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     switch (event->reason()) {
     case Qt::MouseFocusReason:
@@ -402,8 +366,7 @@ void TlmCustomEdit::focusInEvent(QFocusEvent* event)
 
 // ---- labelled edit ----
 
-TlmLabeledEdit::TlmLabeledEdit(QWidget* parent) : TlmCustomEdit(parent)
-{
+TlmLabeledEdit::TlmLabeledEdit(QWidget* parent) : TlmCustomEdit(parent) {
     FLabeled = new TlmBoundLabel(this);
     FNameCaption = objectName();
     FLabeled->SetCaption(FNameCaption);
@@ -416,25 +379,21 @@ TlmLabeledEdit::TlmLabeledEdit(QWidget* parent) : TlmCustomEdit(parent)
     PlaceLabel();
 }
 
-TlmLabeledEdit::~TlmLabeledEdit()
-{
+TlmLabeledEdit::~TlmLabeledEdit() {
     delete FLabeled.data();
 }
 
-void TlmLabeledEdit::SetLabelPosition(TLabelPosition value)
-{
+void TlmLabeledEdit::SetLabelPosition(TLabelPosition value) {
     FLabelPosition = value;
     PlaceLabel();
 }
 
-void TlmLabeledEdit::SetLabelSpacing(int value)
-{
+void TlmLabeledEdit::SetLabelSpacing(int value) {
     FLabelSpacing = value;
     PlaceLabel();
 }
 
-void TlmLabeledEdit::PlaceLabel()
-{
+void TlmLabeledEdit::PlaceLabel() {
     if (!FLabeled)
         return;
     const QRect e = geometry();
@@ -459,8 +418,7 @@ void TlmLabeledEdit::PlaceLabel()
     FLabeled->move(at);
 }
 
-void TlmLabeledEdit::FollowParent()
-{
+void TlmLabeledEdit::FollowParent() {
     if (!FLabeled)
         return;
     QWidget* parent = parentWidget();
@@ -472,27 +430,23 @@ void TlmLabeledEdit::FollowParent()
     FLabeled->setLayoutDirection(layoutDirection());
 }
 
-void TlmLabeledEdit::setVisible(bool visible)
-{
+void TlmLabeledEdit::setVisible(bool visible) {
     TlmCustomEdit::setVisible(visible);
     if (FLabeled && parentWidget())
         FLabeled->setVisible(visible);
 }
 
-void TlmLabeledEdit::moveEvent(QMoveEvent* event)
-{
+void TlmLabeledEdit::moveEvent(QMoveEvent* event) {
     TlmCustomEdit::moveEvent(event);
     PlaceLabel();
 }
 
-void TlmLabeledEdit::resizeEvent(QResizeEvent* event)
-{
+void TlmLabeledEdit::resizeEvent(QResizeEvent* event) {
     TlmCustomEdit::resizeEvent(event);
     PlaceLabel();
 }
 
-void TlmLabeledEdit::changeEvent(QEvent* event)
-{
+void TlmLabeledEdit::changeEvent(QEvent* event) {
     TlmCustomEdit::changeEvent(event);
     if (!FLabeled)
         return;
@@ -502,8 +456,7 @@ void TlmLabeledEdit::changeEvent(QEvent* event)
         FLabeled->setLayoutDirection(layoutDirection());
 }
 
-bool TlmLabeledEdit::event(QEvent* event)
-{
+bool TlmLabeledEdit::event(QEvent* event) {
     const bool result = TlmCustomEdit::event(event);
     if (event->type() == QEvent::ParentChange) {
         FollowParent();
@@ -516,8 +469,7 @@ bool TlmLabeledEdit::event(QEvent* event)
 
 namespace {
 
-QString GlyphNameOf(TlmButtonStyle style)
-{
+QString GlyphNameOf(TlmButtonStyle style) {
     switch (style) {
     case bsDefault:
         return QStringLiteral("ellipsis");
@@ -543,27 +495,23 @@ QString GlyphNameOf(TlmButtonStyle style)
 
 } // namespace
 
-TlmEditButton::TlmEditButton(QWidget* parent) : QAbstractButton(parent)
-{
+TlmEditButton::TlmEditButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
 }
 
-void TlmEditButton::SetStyle(TlmButtonStyle value)
-{
+void TlmEditButton::SetStyle(TlmButtonStyle value) {
     FStyle = value;
     update();
 }
 
-void TlmEditButton::SetGlyph(const QPixmap& value)
-{
+void TlmEditButton::SetGlyph(const QPixmap& value) {
     FGlyph = value;
     update();
 }
 
-void TlmEditButton::paintEvent(QPaintEvent*)
-{
+void TlmEditButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, true);
     const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -590,8 +538,7 @@ void TlmEditButton::paintEvent(QPaintEvent*)
     p.drawPixmap(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), glyph);
 }
 
-void TlmEditButton::mousePressEvent(QMouseEvent* event)
-{
+void TlmEditButton::mousePressEvent(QMouseEvent* event) {
     // The press itself is the click; the usual press-and-release handling is skipped so the
     // button never holds the mouse or the focus.
     event->accept();
@@ -601,20 +548,17 @@ void TlmEditButton::mousePressEvent(QMouseEvent* event)
     emit LeftPressed();
 }
 
-void TlmEditButton::mouseReleaseEvent(QMouseEvent* event)
-{
+void TlmEditButton::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     setDown(false);
 }
 
-void TlmRightButton::SetGlyph(const QPixmap& value)
-{
+void TlmRightButton::SetGlyph(const QPixmap& value) {
     if (FButton->Style() == bsCustom)
         FButton->SetGlyph(value);
 }
 
-void TlmRightButton::SetVisible(bool value)
-{
+void TlmRightButton::SetVisible(bool value) {
     FButton->setVisible(value);
     FEdit->UpdateTextMargins();
 }
@@ -622,20 +566,17 @@ void TlmRightButton::SetVisible(bool value)
 // ---- labelled edit with a button ----
 
 TlmLabBtnEdit::TlmLabBtnEdit(QWidget* parent)
-    : TlmLabeledEdit(parent), FRButton(new TlmEditButton(this)), FRightButton(this, FRButton)
-{
+    : TlmLabeledEdit(parent), FRButton(new TlmEditButton(this)), FRightButton(this, FRButton) {
     connect(FRButton, &TlmEditButton::LeftPressed, this, &TlmLabBtnEdit::ButtonPressed);
     PlaceButton();
     UpdateTextMargins();
 }
 
-int TlmLabBtnEdit::ExtraTextMargin() const
-{
+int TlmLabBtnEdit::ExtraTextMargin() const {
     return FRButton && FRButton->isVisibleTo(this) ? ButtonWidth + 2 : 0;
 }
 
-void TlmLabBtnEdit::PlaceButton()
-{
+void TlmLabBtnEdit::PlaceButton() {
     // Button coordinates count from inside the frame, flush with its right side.
     const int W = width();
     const int H = height();
@@ -645,14 +586,12 @@ void TlmLabBtnEdit::PlaceButton()
     FRButton->setGeometry(x, FrameWidth, ButtonWidth, qMax(0, H - 3));
 }
 
-void TlmLabBtnEdit::resizeEvent(QResizeEvent* event)
-{
+void TlmLabBtnEdit::resizeEvent(QResizeEvent* event) {
     TlmLabeledEdit::resizeEvent(event);
     PlaceButton();
 }
 
-void TlmLabBtnEdit::changeEvent(QEvent* event)
-{
+void TlmLabBtnEdit::changeEvent(QEvent* event) {
     TlmLabeledEdit::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
         PlaceButton();
@@ -660,8 +599,7 @@ void TlmLabBtnEdit::changeEvent(QEvent* event)
     }
 }
 
-void TlmLabBtnEdit::ButtonPressed()
-{
+void TlmLabBtnEdit::ButtonPressed() {
     if (focusPolicy() != Qt::NoFocus && isEnabled())
         setFocus(Qt::OtherFocusReason);
     emit RightButtonClick();

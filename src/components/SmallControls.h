@@ -61,6 +61,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void AdjustBounds();
+    // Called after automatic sizing; the resize event of a hidden widget comes only when it shows.
+    virtual void BoundsAdjusted() {}
     QSize TextSize(int width) const;
     int TextFlags() const;
 
@@ -95,6 +97,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void BoundsAdjusted() override;
 
 private:
     TlmLabeledEdit* FEdit;

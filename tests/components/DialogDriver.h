@@ -13,8 +13,7 @@ class DialogDriver : public QObject {
 public:
     // action runs once on the active modal widget; it must close it (or arrange for that).
     explicit DialogDriver(std::function<void(QWidget*)> action, int timeoutMs = 5000)
-        : FAction(std::move(action)), FTimeoutMs(timeoutMs), FDeadline(timeoutMs)
-    {
+        : FAction(std::move(action)), FTimeoutMs(timeoutMs), FDeadline(timeoutMs) {
         FTimer.setInterval(5);
         connect(&FTimer, &QTimer::timeout, this, &DialogDriver::Poll);
         FTimer.start();
@@ -22,8 +21,7 @@ public:
     bool acted() const { return FActed; }
 
 private:
-    void Poll()
-    {
+    void Poll() {
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
             FTimer.stop();
             FActed = true;

@@ -18,8 +18,7 @@ Q_DECLARE_METATYPE(moyin::TMessageLanguage)
 
 namespace {
 
-QStringList ButtonTexts(QMessageBox* box)
-{
+QStringList ButtonTexts(QMessageBox* box) {
     QStringList texts;
     for (QAbstractButton* b : box->buttons())
         texts << b->text();
@@ -59,8 +58,7 @@ private slots:
     void realInputBox();
 };
 
-void MessageBoxTest::constructionDefaults()
-{
+void MessageBoxTest::constructionDefaults() {
     TlmMessageBox box;
     QCOMPARE(box.About(), QString("关于."));
     QCOMPARE(box.MessageLanguage(), MlChinese);
@@ -74,8 +72,7 @@ void MessageBoxTest::constructionDefaults()
     QCOMPARE(box.Wave()->Size(), 0);
 }
 
-void MessageBoxTest::standardDlgCaptions_data()
-{
+void MessageBoxTest::standardDlgCaptions_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("caption");
@@ -84,8 +81,7 @@ void MessageBoxTest::standardDlgCaptions_data()
     QTest::newRow("information") << 2 << int(TModalRequest::Information) << "Information";
 }
 
-void MessageBoxTest::standardDlgCaptions()
-{
+void MessageBoxTest::standardDlgCaptions() {
     QFETCH(int, which);
     QFETCH(int, kind);
     QFETCH(QString, caption);
@@ -104,8 +100,7 @@ void MessageBoxTest::standardDlgCaptions()
     QCOMPARE(answer.requests[0].text, text);
 }
 
-void MessageBoxTest::questionDlg_data()
-{
+void MessageBoxTest::questionDlg_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("expected");
     QTest::newRow("yes") << int(mrBoxYes) << true;
@@ -113,8 +108,7 @@ void MessageBoxTest::questionDlg_data()
     QTest::newRow("closed") << int(mrBoxCancel) << false;
 }
 
-void MessageBoxTest::questionDlg()
-{
+void MessageBoxTest::questionDlg() {
     QFETCH(int, code);
     QFETCH(bool, expected);
     ModalRecorder answer([code](TModalRequest&) { return code; });
@@ -125,8 +119,7 @@ void MessageBoxTest::questionDlg()
     QCOMPARE(answer.requests[0].text, QString("已灰度,是否保存结果?"));
 }
 
-void MessageBoxTest::inputBox_data()
-{
+void MessageBoxTest::inputBox_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("expected");
@@ -136,8 +129,7 @@ void MessageBoxTest::inputBox_data()
     QTest::newRow("Cancel keeps S") << 0 << "typed then cancelled" << false << "旧";
 }
 
-void MessageBoxTest::inputBox()
-{
+void MessageBoxTest::inputBox() {
     QFETCH(int, code);
     QFETCH(QString, typed);
     QFETCH(bool, expected);
@@ -167,8 +159,7 @@ void MessageBoxTest::inputBox()
     QCOMPARE(box.BoxCaption(), QString("请输入.."));
 }
 
-void MessageBoxTest::inputBoxWithoutArgument_data()
-{
+void MessageBoxTest::inputBoxWithoutArgument_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("expected");
@@ -177,8 +168,7 @@ void MessageBoxTest::inputBoxWithoutArgument_data()
     QTest::newRow("Cancel") << 0 << "abc" << false;
 }
 
-void MessageBoxTest::inputBoxWithoutArgument()
-{
+void MessageBoxTest::inputBoxWithoutArgument() {
     QFETCH(int, code);
     QFETCH(QString, typed);
     QFETCH(bool, expected);
@@ -196,15 +186,13 @@ void MessageBoxTest::inputBoxWithoutArgument()
     QCOMPARE(put, code == 1 ? typed : QString());
 }
 
-void MessageBoxTest::executePassesCodeToAfterExecute_data()
-{
+void MessageBoxTest::executePassesCodeToAfterExecute_data() {
     QTest::addColumn<int>("code");
     for (int code = mrBoxOk; code <= mrBoxNo; ++code)
         QTest::newRow(qPrintable(QString::number(code))) << code;
 }
 
-void MessageBoxTest::executePassesCodeToAfterExecute()
-{
+void MessageBoxTest::executePassesCodeToAfterExecute() {
     QFETCH(int, code);
     ModalRecorder answer([code](TModalRequest&) { return code; });
     TlmMessageBox box;
@@ -224,8 +212,7 @@ void MessageBoxTest::executePassesCodeToAfterExecute()
     QCOMPARE(answer.requests[0].text, QString("text"));
 }
 
-void MessageBoxTest::boxFamilyCaptions_data()
-{
+void MessageBoxTest::boxFamilyCaptions_data() {
     QTest::addColumn<int>("which");
     QTest::addColumn<TMessageLanguage>("language");
     QTest::addColumn<QString>("caption");
@@ -240,8 +227,7 @@ void MessageBoxTest::boxFamilyCaptions_data()
     QTest::newRow("question en") << 3 << MlEnglish << "Question" << -1;
 }
 
-void MessageBoxTest::boxFamilyCaptions()
-{
+void MessageBoxTest::boxFamilyCaptions() {
     QFETCH(int, which);
     QFETCH(TMessageLanguage, language);
     QFETCH(QString, caption);
@@ -287,8 +273,7 @@ void MessageBoxTest::boxFamilyCaptions()
     }
 }
 
-void MessageBoxTest::boxFamilyKeepsDefaultButtonAndHelp()
-{
+void MessageBoxTest::boxFamilyKeepsDefaultButtonAndHelp() {
     ModalRecorder answer([](TModalRequest&) { return mrBoxOk; });
     TlmMessageBox box;
     box.SetBoxButton(mdbButton2);
@@ -298,8 +283,7 @@ void MessageBoxTest::boxFamilyKeepsDefaultButtonAndHelp()
     QVERIFY(box.ShowHelpButton());
 }
 
-void MessageBoxTest::customIconPlaysClipWhileShown()
-{
+void MessageBoxTest::customIconPlaysClipWhileShown() {
     TlmMessageBox box;
     box.Wave()->SetData(QByteArray("RIFF....WAVEfmt ", 16));
     bool playingDuringBox = false;
@@ -317,8 +301,7 @@ void MessageBoxTest::customIconPlaysClipWhileShown()
     QVERIFY(!playingDuringBox);
 }
 
-void MessageBoxTest::waveHoldsState()
-{
+void MessageBoxTest::waveHoldsState() {
     TlmWave wave;
     QVERIFY(!wave.Play());
     QVERIFY(!wave.Playing());
@@ -335,8 +318,7 @@ void MessageBoxTest::waveHoldsState()
 
 // ---- real boxes ----
 
-void MessageBoxTest::realErrorDlg()
-{
+void MessageBoxTest::realErrorDlg() {
     QString caption, text;
     QStringList buttons;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -358,8 +340,7 @@ void MessageBoxTest::realErrorDlg()
     QCOMPARE(buttons, QStringList{"OK"});
 }
 
-void MessageBoxTest::realQuestionDlg_data()
-{
+void MessageBoxTest::realQuestionDlg_data() {
     QTest::addColumn<QString>("press"); // button text, or "escape" to close without an answer
     QTest::addColumn<bool>("expected");
     QTest::newRow("yes") << "&Yes" << true;
@@ -367,8 +348,7 @@ void MessageBoxTest::realQuestionDlg_data()
     QTest::newRow("closed") << "escape" << false;
 }
 
-void MessageBoxTest::realQuestionDlg()
-{
+void MessageBoxTest::realQuestionDlg() {
     QFETCH(QString, press);
     QFETCH(bool, expected);
     QString caption, defaultText;
@@ -395,8 +375,7 @@ void MessageBoxTest::realQuestionDlg()
     QCOMPARE(defaultText, QString("&Yes"));
 }
 
-void MessageBoxTest::realTwoLineQuestion()
-{
+void MessageBoxTest::realTwoLineQuestion() {
     QString text;
     DialogDriver driver([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -410,8 +389,7 @@ void MessageBoxTest::realTwoLineQuestion()
     QCOMPARE(text.split('\n'), (QStringList{"即可保存当前底图?", "确定保存?"}));
 }
 
-void MessageBoxTest::realExecuteButtons_data()
-{
+void MessageBoxTest::realExecuteButtons_data() {
     QTest::addColumn<TMessageBoxType>("type");
     QTest::addColumn<int>("defaultIndex");
     QTest::addColumn<QList<int>>("buttons"); // QMessageBox::StandardButton values in order
@@ -420,15 +398,15 @@ void MessageBoxTest::realExecuteButtons_data()
     QTest::newRow("ok") << mbtOk << 0 << QList<int>{B::Ok} << QList<int>{1};
     QTest::newRow("yes no") << mbtYesNo << 1 << QList<int>{B::Yes, B::No} << QList<int>{6, 7};
     QTest::newRow("ok cancel") << mbtOkCancel << 1 << QList<int>{B::Ok, B::Cancel} << QList<int>{1, 2};
-    QTest::newRow("abort retry ignore") << mbtAbortRetryIgnore << 2 << QList<int>{B::Abort, B::Retry, B::Ignore}
-                                        << QList<int>{3, 4, 5};
+    QTest::newRow("abort retry ignore")
+        << mbtAbortRetryIgnore << 2 << QList<int>{B::Abort, B::Retry, B::Ignore} << QList<int>{3, 4, 5};
     QTest::newRow("yes no cancel") << mbtYesNoCancel << 0 << QList<int>{B::Yes, B::No, B::Cancel}
                                    << QList<int>{6, 7, 2};
-    QTest::newRow("retry cancel") << mbtRetryCancel << 0 << QList<int>{B::Retry, B::Cancel} << QList<int>{4, 2};
+    QTest::newRow("retry cancel") << mbtRetryCancel << 0 << QList<int>{B::Retry, B::Cancel}
+                                  << QList<int>{4, 2};
 }
 
-void MessageBoxTest::realExecuteButtons()
-{
+void MessageBoxTest::realExecuteButtons() {
     QFETCH(TMessageBoxType, type);
     QFETCH(int, defaultIndex);
     QFETCH(QList<int>, buttons);
@@ -460,8 +438,7 @@ void MessageBoxTest::realExecuteButtons()
     }
 }
 
-void MessageBoxTest::realExecuteHelpKeepsBoxOpen()
-{
+void MessageBoxTest::realExecuteHelpKeepsBoxOpen() {
     TlmMessageBox box;
     box.SetShowHelpButton(true);
     box.SetBoxType(mbtOkCancel);
@@ -492,8 +469,7 @@ void MessageBoxTest::realExecuteHelpKeepsBoxOpen()
     QCOMPARE(helpSender, &box);
 }
 
-void MessageBoxTest::realInputBox()
-{
+void MessageBoxTest::realInputBox() {
     QString caption, prompt, initial;
     DialogDriver driver([&](QWidget* w) {
         auto* dialog = qobject_cast<QInputDialog*>(w);

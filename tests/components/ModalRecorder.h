@@ -7,8 +7,7 @@
 
 class ModalRecorder {
 public:
-    explicit ModalRecorder(std::function<int(moyin::TModalRequest&)> answer)
-    {
+    explicit ModalRecorder(std::function<int(moyin::TModalRequest&)> answer) {
         moyin::SetModalAnswerer([this, answer](moyin::TModalRequest& request) {
             const int result = answer(request);
             requests.append(request);

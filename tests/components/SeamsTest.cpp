@@ -20,27 +20,26 @@ private slots:
     void shellOpenerSeesRequest();
 };
 
-void SeamsTest::toQtFilter_data()
-{
+void SeamsTest::toQtFilter_data() {
     QTest::addColumn<QString>("pipe");
     QTest::addColumn<QString>("qt");
     QTest::newRow("two types") << "( png File )|*.png|( Jpg File )|*.jpg"
                                << "( png File ) (*.png);;( Jpg File ) (*.jpg)";
     QTest::newRow("several patterns") << "(JPEG,BMP,PNG FILE )|*.jpg;*.bmp;*.Png|( PNG FILE )|*.png"
                                       << "(JPEG,BMP,PNG FILE ) (*.jpg *.bmp *.Png);;( PNG FILE ) (*.png)";
-    QTest::newRow("one type") << "( ZIP FILE )|*.ZIP" << "( ZIP FILE ) (*.ZIP)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("one type") << "( ZIP FILE )|*.ZIP"
+                              << "( ZIP FILE ) (*.ZIP)";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
-void SeamsTest::toQtFilter()
-{
+void SeamsTest::toQtFilter() {
     QFETCH(QString, pipe);
     QFETCH(QString, qt);
     QCOMPARE(ToQtFilter(pipe), qt);
 }
 
-void SeamsTest::filterIndexMapsBothWays()
-{
+void SeamsTest::filterIndexMapsBothWays() {
     const QString pipe = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
     const QStringList names = QtNameFilters(pipe);
     QCOMPARE(names.size(), 3);
@@ -50,8 +49,7 @@ void SeamsTest::filterIndexMapsBothWays()
     QCOMPARE(FilterIndexOf(pipe, "not one of them (*.x)"), 1);
 }
 
-void SeamsTest::openDialogAnswered()
-{
+void SeamsTest::openDialogAnswered() {
     ModalRecorder answer([](TModalRequest& r) {
         r.value = "/tmp/picked.jpg";
         r.filterIndex = 2;
@@ -68,8 +66,7 @@ void SeamsTest::openDialogAnswered()
     QCOMPARE(answer.requests[0].text, QString("( png File )|*.png|( Jpg File )|*.jpg"));
 }
 
-void SeamsTest::openDialogCancelledKeepsArguments()
-{
+void SeamsTest::openDialogCancelledKeepsArguments() {
     ModalRecorder answer([](TModalRequest& r) {
         r.value = "/tmp/ignored.jpg";
         r.filterIndex = 2;
@@ -82,20 +79,28 @@ void SeamsTest::openDialogCancelledKeepsArguments()
     QCOMPARE(index, 1);
 }
 
-void SeamsTest::saveDialogAddsDefaultExtension_data()
-{
+void SeamsTest::saveDialogAddsDefaultExtension_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no extension, *.ZIP") << "/tmp/out" << "*.ZIP" << "/tmp/out.ZIP";
-    QTest::newRow("no extension, .png") << "/tmp/out" << ".png" << "/tmp/out.png";
-    QTest::newRow("no extension, bare") << "/tmp/out" << "bmp" << "/tmp/out.bmp";
-    QTest::newRow("has extension") << "/tmp/out.zip" << "*.ZIP" << "/tmp/out.zip";
-    QTest::newRow("no default") << "/tmp/out" << "" << "/tmp/out";
+    QTest::newRow("no extension, *.ZIP") << "/tmp/out"
+                                         << "*.ZIP"
+                                         << "/tmp/out.ZIP";
+    QTest::newRow("no extension, .png") << "/tmp/out"
+                                        << ".png"
+                                        << "/tmp/out.png";
+    QTest::newRow("no extension, bare") << "/tmp/out"
+                                        << "bmp"
+                                        << "/tmp/out.bmp";
+    QTest::newRow("has extension") << "/tmp/out.zip"
+                                   << "*.ZIP"
+                                   << "/tmp/out.zip";
+    QTest::newRow("no default") << "/tmp/out"
+                                << ""
+                                << "/tmp/out";
 }
 
-void SeamsTest::saveDialogAddsDefaultExtension()
-{
+void SeamsTest::saveDialogAddsDefaultExtension() {
     QFETCH(QString, typed);
     QFETCH(QString, defaultExt);
     QFETCH(QString, expected);
@@ -110,8 +115,7 @@ void SeamsTest::saveDialogAddsDefaultExtension()
     QCOMPARE(answer.requests[0].kind, TModalRequest::SaveFile);
 }
 
-void SeamsTest::colourAndFolderAnswered()
-{
+void SeamsTest::colourAndFolderAnswered() {
     ModalRecorder answer([](TModalRequest& r) {
         if (r.kind == TModalRequest::Color)
             r.color = QColor(10, 20, 30);
@@ -129,8 +133,7 @@ void SeamsTest::colourAndFolderAnswered()
     QCOMPARE(answer.requests[1].caption, QString("Pick"));
 }
 
-void SeamsTest::answererRemoved()
-{
+void SeamsTest::answererRemoved() {
     {
         ModalRecorder answer([](TModalRequest&) { return 1; });
         QVERIFY(HasModalAnswerer());
@@ -140,8 +143,7 @@ void SeamsTest::answererRemoved()
     QVERIFY_THROWS_EXCEPTION(std::logic_error, AnswerModal(request));
 }
 
-void SeamsTest::shellOpenerSeesRequest()
-{
+void SeamsTest::shellOpenerSeesRequest() {
     QList<TShellRequest> seen;
     SetShellOpener([&](const TShellRequest& r) {
         seen.append(r);
