@@ -3,6 +3,7 @@
 #include "components/Icons.h"
 #include "components/Seams.h"
 
+#include <QClipboard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +58,7 @@ private slots:
     void buttonStylesDrawGlyphs();
     void customGlyphOnlyWithCustomStyle();
     void autoSelectOnKeyboardEntry();
+    void readOnlyIgnoresCutAndPaste();
 
     void iconLabelDrawsPictureBeforeText();
     void iconLabelLayout_data();
@@ -400,6 +402,27 @@ void SmallControlsTest::autoSelectOnKeyboardEntry() {
     edit->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(edit->hasFocus());
     QVERIFY(edit->selectedText().isEmpty());
+}
+
+void SmallControlsTest::readOnlyIgnoresCutAndPaste() {
+    QWidget form;
+    auto* edit = new TlmLabBtnEdit(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    edit->setFocus();
+    QApplication::clipboard()->setText("pasted");
+    edit->setText("keep");
+    edit->setReadOnly(true);
+    edit->selectAll();
+    QTest::keySequence(edit, QKeySequence::Cut);
+    QCOMPARE(edit->text(), QString("keep"));
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), QString("keep"));
+    // The same keys work when the edit is writable, so the checks above are meaningful.
+    edit->setReadOnly(false);
+    edit->selectAll();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), QString("pasted"));
 }
 
 // ---- icon label ----
