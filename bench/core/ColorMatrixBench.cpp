@@ -64,11 +64,21 @@ ColorMatrix Alpha50() {
     return m;
 }
 
-void BM_ColorMatrix_Gray(benchmark::State& state) { Run(state, GrayMatrix, Mode::ReusedBuffer); }
-void BM_ColorMatrix_Alpha50(benchmark::State& state) { Run(state, Alpha50(), Mode::ReusedBuffer); }
-void BM_ColorMatrix_Gray_NewImage(benchmark::State& state) { Run(state, GrayMatrix, Mode::NewImage); }
-void BM_ColorMatrix_Alpha50_NewImage(benchmark::State& state) { Run(state, Alpha50(), Mode::NewImage); }
-void BM_ColorMatrix_Gray_FloatReference(benchmark::State& state) { Run(state, GrayMatrix, Mode::FloatReference); }
+void BM_ColorMatrix_Gray(benchmark::State& state) {
+    Run(state, GrayMatrix, Mode::ReusedBuffer);
+}
+void BM_ColorMatrix_Alpha50(benchmark::State& state) {
+    Run(state, Alpha50(), Mode::ReusedBuffer);
+}
+void BM_ColorMatrix_Gray_NewImage(benchmark::State& state) {
+    Run(state, GrayMatrix, Mode::NewImage);
+}
+void BM_ColorMatrix_Alpha50_NewImage(benchmark::State& state) {
+    Run(state, Alpha50(), Mode::NewImage);
+}
+void BM_ColorMatrix_Gray_FloatReference(benchmark::State& state) {
+    Run(state, GrayMatrix, Mode::FloatReference);
+}
 
 } // namespace
 

@@ -118,13 +118,15 @@ QByteArray Composite(const QByteArray& jpeg, const DrawScene& scene) {
 
 void BM_PlainDecodeEncode(benchmark::State& state) {
     const QByteArray& jpeg = PhotoJpeg();
-    for (auto _ : state) benchmark::DoNotOptimize(PlainReencode(jpeg).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainReencode(jpeg).size());
 }
 
 void BM_DrawJpeg(benchmark::State& state) {
     const QByteArray& jpeg = PhotoJpeg();
     const DrawScene scene = Scene();
-    for (auto _ : state) benchmark::DoNotOptimize(Composite(jpeg, scene).size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Composite(jpeg, scene).size());
 }
 
 // Both in every iteration, so the ratio compares like with like.

@@ -10,12 +10,14 @@ using TBitmapBytes = std::uint8_t*; // points at the first byte of the BMP file;
 
 inline std::int32_t BitmapBytesLength(const std::uint8_t* p) {
     std::int32_t n = 0;
-    if (p) std::memcpy(&n, p - 4, 4);
+    if (p)
+        std::memcpy(&n, p - 4, 4);
     return n;
 }
 inline std::int32_t BitmapBytesRefCount(const std::uint8_t* p) {
     std::int32_t n = 0;
-    if (p) std::memcpy(&n, p - 8, 4);
+    if (p)
+        std::memcpy(&n, p - 8, 4);
     return n;
 }
 

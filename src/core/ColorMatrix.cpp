@@ -31,12 +31,16 @@ const ColorMatrix GrayMatrix = {{
 
 namespace {
 
-inline float Channel(std::uint32_t c) { return float(c) / 255.0f; }
+inline float Channel(std::uint32_t c) {
+    return float(c) / 255.0f;
+}
 
 // Clamp to 0..1 and round to the nearest of 0..255 (NaN counts as 0).
 inline std::uint32_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v > 1.0f) v = 1.0f;
+    if (!(v > 0.0f))
+        return 0;
+    if (v > 1.0f)
+        v = 1.0f;
     return std::uint32_t(v * 255.0f + 0.5f);
 }
 
@@ -50,7 +54,9 @@ inline std::uint32_t Column(const float in[4], const ColorMatrix& m, int j) {
     return ToByte(s);
 }
 
-inline QRgb Unpremultiplied(QRgb p) { return qAlpha(p) == 255 ? p : qUnpremultiply(p); }
+inline QRgb Unpremultiplied(QRgb p) {
+    return qAlpha(p) == 255 ? p : qUnpremultiply(p);
+}
 
 QRgb ReferencePixel(QRgb premultiplied, const ColorMatrix& m) {
     const QRgb u = Unpremultiplied(premultiplied);
@@ -61,7 +67,8 @@ QRgb ReferencePixel(QRgb premultiplied, const ColorMatrix& m) {
 bool Finite(const ColorMatrix& m) {
     for (const auto& row : m)
         for (float v : row)
-            if (!std::isfinite(v)) return false;
+            if (!std::isfinite(v))
+                return false;
     return true;
 }
 
@@ -73,16 +80,19 @@ bool AlphaIsScale(const ColorMatrix& m) {
 bool ColourIsIdentity(const ColorMatrix& m) {
     for (int i = 0; i < 5; ++i)
         for (int j = 0; j < 3; ++j)
-            if (m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+            if (m[i][j] != (i == j ? 1.0f : 0.0f))
+                return false;
     return true;
 }
 
 // Red, green and blue all receive the same weighted sum of the colour channels.
 bool ColourIsGray(const ColorMatrix& m) {
     for (int i = 0; i < 3; ++i)
-        if (m[i][0] != m[i][1] || m[i][0] != m[i][2]) return false;
+        if (m[i][0] != m[i][1] || m[i][0] != m[i][2])
+            return false;
     for (int j = 0; j < 3; ++j)
-        if (m[3][j] != 0.0f || m[4][j] != 0.0f) return false;
+        if (m[3][j] != 0.0f || m[4][j] != 0.0f)
+            return false;
     return true;
 }
 
@@ -156,7 +166,8 @@ inline __m128i Gray4(__m128i p, __m128 kr, __m128 kg, __m128 kb) {
 
 inline QRgb IdentityAlphaPixel(QRgb p, const AlphaTable& alpha) {
     const std::uint32_t a = p >> 24;
-    if (a == 255) return PremultiplyBy(p, alpha.v[255]);
+    if (a == 255)
+        return PremultiplyBy(p, alpha.v[255]);
     return PremultiplyBy(qUnpremultiply(p), alpha.v[a]);
 }
 
@@ -169,11 +180,13 @@ void IdentityAlphaRow(const QRgb* src, QRgb* dst, int n, const AlphaTable& alpha
         if (AllOpaque(p)) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), PremultiplyBy4(p, a16));
         } else {
-            for (int k = 0; k < 4; ++k) dst[x + k] = IdentityAlphaPixel(src[x + k], alpha);
+            for (int k = 0; k < 4; ++k)
+                dst[x + k] = IdentityAlphaPixel(src[x + k], alpha);
         }
     }
 #endif
-    for (; x < n; ++x) dst[x] = IdentityAlphaPixel(src[x], alpha);
+    for (; x < n; ++x)
+        dst[x] = IdentityAlphaPixel(src[x], alpha);
 }
 
 inline QRgb GrayPixel(QRgb p, const GrayTables& t, const AlphaTable& alpha) {
@@ -198,14 +211,16 @@ void GrayRow(const QRgb* src, QRgb* dst, int n, const ColorMatrix& m, const Gray
             if (AllOpaque(p)) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), Gray4(p, kr, kg, kb));
             } else {
-                for (int k = 0; k < 4; ++k) dst[x + k] = GrayPixel(src[x + k], t, alpha);
+                for (int k = 0; k < 4; ++k)
+                    dst[x + k] = GrayPixel(src[x + k], t, alpha);
             }
         }
     }
 #else
     (void)m;
 #endif
-    for (; x < n; ++x) dst[x] = GrayPixel(src[x], t, alpha);
+    for (; x < n; ++x)
+        dst[x] = GrayPixel(src[x], t, alpha);
 }
 
 // Runs the matrix from src rows into dst rows (both ARGB32_Premultiplied or RGB32 sources,
@@ -228,7 +243,8 @@ void Run(const QImage& src, QImage& dst, const ColorMatrix& m) {
         for (int y = 0; y < h; ++y) {
             const QRgb* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
             QRgb* d = reinterpret_cast<QRgb*>(dst.scanLine(y));
-            for (int x = 0; x < w; ++x) d[x] = ReferencePixel(s[x], m);
+            for (int x = 0; x < w; ++x)
+                d[x] = ReferencePixel(s[x], m);
         }
     }
 }
@@ -240,7 +256,8 @@ bool ReadsAsPremultiplied(QImage::Format f) {
 } // namespace
 
 void ApplyColorMatrix(QImage& img, const ColorMatrix& m) {
-    if (img.isNull()) return;
+    if (img.isNull())
+        return;
     if (img.format() != QImage::Format_ARGB32_Premultiplied)
         img = std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     Run(img, img, m);
@@ -260,7 +277,8 @@ void ColorMatrixInto(const QImage& src, QImage& dst, const ColorMatrix& m) {
                           dst.isDetached() && dst.constBits() != src.constBits();
     if (!reusable) {
         dst = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
-        if (dst.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+        if (dst.isNull())
+            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
     }
     dst.setDotsPerMeterX(src.dotsPerMeterX());
     dst.setDotsPerMeterY(src.dotsPerMeterY());
@@ -275,11 +293,13 @@ QImage ColorMatrixApplied(const QImage& src, const ColorMatrix& m) {
 }
 
 QImage ColorMatrixAppliedReference(const QImage& src, const ColorMatrix& m) {
-    if (src.isNull()) return {};
+    if (src.isNull())
+        return {};
     QImage img = src.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < img.height(); ++y) {
         QRgb* d = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < img.width(); ++x) d[x] = ReferencePixel(d[x], m);
+        for (int x = 0; x < img.width(); ++x)
+            d[x] = ReferencePixel(d[x], m);
     }
     return img;
 }

@@ -18,7 +18,8 @@ namespace {
 constexpr int TextDotsPerMeter = 3780;
 
 void CheckExtIndex(std::uint8_t ExtIndex) {
-    if (ExtIndex > 2) throw std::out_of_range("image format index must be 0, 1 or 2");
+    if (ExtIndex > 2)
+        throw std::out_of_range("image format index must be 0, 1 or 2");
 }
 
 } // namespace
@@ -30,13 +31,15 @@ const char* ImageWriterFormat(std::uint8_t ExtIndex) {
         const char* format;
     } writers[] = {{"image/png", "png"}, {"image/jpeg", "jpeg"}, {"image/bmp", "bmp"}};
     for (const auto& w : writers)
-        if (std::strcmp(w.mime, ImageMimeTypes[ExtIndex]) == 0) return w.format;
+        if (std::strcmp(w.mime, ImageMimeTypes[ExtIndex]) == 0)
+            return w.format;
     return "png";
 }
 
 bool EncodeImage(const QImage& img, std::uint8_t ExtIndex, QIODevice& device) {
     const char* format = ImageWriterFormat(ExtIndex);
-    if (img.isNull()) return false;
+    if (img.isNull())
+        return false;
     QImageWriter writer(&device, format);
     return writer.write(img);
 }
@@ -54,7 +57,9 @@ TDrawImage::TDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawS
     UpdateImage(AStream);
 }
 
-void TDrawImage::SetOnProDraw(TOnProDraw OnProDraw) { FOnProDraw = std::move(OnProDraw); }
+void TDrawImage::SetOnProDraw(TOnProDraw OnProDraw) {
+    FOnProDraw = std::move(OnProDraw);
+}
 
 void TDrawImage::SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw) {
     FOnBeforeDraw = std::move(OnBeforeDraw);
@@ -64,13 +69,16 @@ void TDrawImage::SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw)
 QImage TDrawImage::Render() {
     const int W = int(GetImageWidth());
     const int H = int(GetImageHeight());
-    if (W == 0 || H == 0) throw ImageError(QStringLiteral("无法读取图像."));
-    if (FOnBeforeDraw) FOnBeforeDraw(*this);
+    if (W == 0 || H == 0)
+        throw ImageError(QStringLiteral("无法读取图像."));
+    if (FOnBeforeDraw)
+        FOnBeforeDraw(*this);
 
     QImage out = TakeAdjustedImage();
     if (out.width() != W || out.height() != H) {
         QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
-        if (canvas.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+        if (canvas.isNull())
+            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
         canvas.fill(Qt::transparent);
         if (!out.isNull()) {
             QPainter p(&canvas);
@@ -92,14 +100,18 @@ QImage TDrawImage::Render() {
                 painter.drawImage(QRectF(label.Left, label.Top, label.Width, label.Height), picture);
             }
         }
-        if (FOnProDraw) FOnProDraw(false, int(i) + 1);
+        if (FOnProDraw)
+            FOnProDraw(false, int(i) + 1);
     }
     for (std::size_t i = 0; i < FScene.TextLabels.size(); ++i) {
         DrawTextLabel(painter, FScene.TextLabels[i]);
-        if (FOnProDraw) FOnProDraw(true, int(i) + 1);
+        if (FOnProDraw)
+            FOnProDraw(true, int(i) + 1);
     }
-    if (FOnAfferDraw) FOnAfferDraw(*this, painter, out);
-    if (painter.isActive()) painter.end();
+    if (FOnAfferDraw)
+        FOnAfferDraw(*this, painter, out);
+    if (painter.isActive())
+        painter.end();
     return out;
 }
 
@@ -121,7 +133,8 @@ void TDrawImage::DrawTextLabel(QPainter& painter, const TextLabelData& label) co
 void TDrawImage::Draw(std::uint8_t ExtIndex, QIODevice& Stream) {
     CheckExtIndex(ExtIndex);
     const QImage out = Render();
-    if (!EncodeImage(out, ExtIndex, Stream)) throw ImageError(QStringLiteral("无法编码图像."));
+    if (!EncodeImage(out, ExtIndex, Stream))
+        throw ImageError(QStringLiteral("无法编码图像."));
     Stream.seek(0);
 }
 
@@ -130,12 +143,14 @@ void TDrawImage::Draw(std::uint8_t ExtIndex) {
     const QImage out = Render();
     const QString failed = QStringLiteral("无法保存图像文件: %1").arg(QDir::toNativeSeparators(name));
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) throw ImageError(failed);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ImageError(failed);
     if (!EncodeImage(out, ExtIndex, file)) {
         file.cancelWriting();
         throw ImageError(failed);
     }
-    if (!file.commit()) throw ImageError(failed);
+    if (!file.commit())
+        throw ImageError(failed);
 }
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile,

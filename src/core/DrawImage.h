@@ -69,7 +69,6 @@ private:
     DrawScene FScene;
 };
 
-std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile,
-                                         DrawScene Scene);
+std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);
 
 } // namespace moyin

@@ -54,7 +54,8 @@ QSize HeaderSize(const QByteArray& bytes) {
 
 QImage ImageFromStream(const QByteArray& stream) {
     RaiseAllocationLimit();
-    if (stream.isEmpty()) return {};
+    if (stream.isEmpty())
+        return {};
     QBuffer buffer;
     buffer.setData(stream);
     buffer.open(QIODevice::ReadOnly);
@@ -62,12 +63,14 @@ QImage ImageFromStream(const QByteArray& stream) {
     const QSize size = reader.size();
     CheckPixelCount(size.width(), size.height());
     QImage img;
-    if (!reader.read(&img)) return {};
+    if (!reader.read(&img))
+        return {};
     return img;
 }
 
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode) {
-    if (width <= 0 || height <= 0) return {};
+    if (width <= 0 || height <= 0)
+        return {};
     CheckPixelCount(width, height);
     const QImage src = ImageFromStream(stream);
     QImage out;
@@ -76,7 +79,8 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     } else {
         out = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (out.isNull()) throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+        if (out.isNull())
+            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
         out.fill(Qt::transparent);
         if (!src.isNull()) {
             QPainter painter(&out);
@@ -87,7 +91,8 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    if (!EncodeImage(out, 0, buffer)) throw ImageError(QStringLiteral("无法编码图像."));
+    if (!EncodeImage(out, 0, buffer))
+        throw ImageError(QStringLiteral("无法编码图像."));
     return png;
 }
 
@@ -99,13 +104,16 @@ QByteArray LoadImageFile(const QString& fileName, int& width, int& height) {
     RaiseAllocationLimit();
     QByteArray bytes = ReadWholeFile(fileName);
     QSize size = HeaderSize(bytes);
-    if (!size.isValid()) size = ImageFromStream(bytes).size();
+    if (!size.isValid())
+        size = ImageFromStream(bytes).size();
     width = size.isValid() ? size.width() : 0;
     height = size.isValid() ? size.height() : 0;
     return bytes;
 }
 
 // Used by TPaintImage, which is defined elsewhere; kept here beside the other file reads.
-QByteArray ReadImageFileBytes(const QString& fileName) { return ReadWholeFile(fileName); }
+QByteArray ReadImageFileBytes(const QString& fileName) {
+    return ReadWholeFile(fileName);
+}
 
 } // namespace moyin

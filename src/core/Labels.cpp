@@ -2,7 +2,9 @@
 
 namespace moyin {
 
-QString ShortName(const QString& name) { return name.left(64); }
+QString ShortName(const QString& name) {
+    return name.left(64);
+}
 
 const QStringList& FontSizes() {
     static const QStringList sizes{"6",  "7",  "8",  "9",  "10", "11", "12", "14", "16", "18",
@@ -13,7 +15,8 @@ const QStringList& FontSizes() {
 int FontSizeIndex(const QString& text) {
     const QStringList& sizes = FontSizes();
     for (int i = 0; i < sizes.size(); ++i)
-        if (sizes[i] == text) return i;
+        if (sizes[i] == text)
+            return i;
     return sizes.size();
 }
 

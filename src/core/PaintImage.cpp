@@ -20,10 +20,12 @@ QImage DecodePremultiplied(const QByteArray& bytes) {
 
 QByteArray Encoded(const QImage& img, std::uint8_t extIndex) {
     QByteArray bytes;
-    if (img.isNull()) return bytes;
+    if (img.isNull())
+        return bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!EncodeImage(img, extIndex, buffer)) throw ImageError(QStringLiteral("无法编码图像."));
+    if (!EncodeImage(img, extIndex, buffer))
+        throw ImageError(QStringLiteral("无法编码图像."));
     return bytes;
 }
 
@@ -36,13 +38,27 @@ TPaintImage::TPaintImage() : GPImageAttributes(IdentityMatrix), ColorMatrix(Iden
 
 TPaintImage::~TPaintImage() = default;
 
-std::int64_t TPaintImage::GetImageSize() const { return BasisImage.size(); }
-std::uint32_t TPaintImage::GetImageHeight() const { return FHeight; }
-std::uint32_t TPaintImage::GetImageWidth() const { return FWidth; }
-TAlphBlendValue TPaintImage::GetAlpha() const { return FAlpha; }
-bool TPaintImage::GetGray() const { return FGray; }
-TPaintClass TPaintImage::GetPaintClass() const { return FPaintClass; }
-void TPaintImage::SetPaintClass(TPaintClass Value) { FPaintClass = Value; }
+std::int64_t TPaintImage::GetImageSize() const {
+    return BasisImage.size();
+}
+std::uint32_t TPaintImage::GetImageHeight() const {
+    return FHeight;
+}
+std::uint32_t TPaintImage::GetImageWidth() const {
+    return FWidth;
+}
+TAlphBlendValue TPaintImage::GetAlpha() const {
+    return FAlpha;
+}
+bool TPaintImage::GetGray() const {
+    return FGray;
+}
+TPaintClass TPaintImage::GetPaintClass() const {
+    return FPaintClass;
+}
+void TPaintImage::SetPaintClass(TPaintClass Value) {
+    FPaintClass = Value;
+}
 
 void TPaintImage::SetAlpha(TAlphBlendValue Value) {
     FAlpha = Value;
@@ -63,13 +79,16 @@ void TPaintImage::Clear() {
 }
 
 void TPaintImage::Paint(QPainter& DC) {
-    if (FPaintClass != pcImage || BasisImage.isEmpty()) return;
+    if (FPaintClass != pcImage || BasisImage.isEmpty())
+        return;
     const QImage& img = AdjustedImage();
-    if (!img.isNull()) DC.drawImage(QPointF(0, 0), img);
+    if (!img.isNull())
+        DC.drawImage(QPointF(0, 0), img);
 }
 
 void TPaintImage::Save() {
-    if (FWidth == 0 || FHeight == 0) return;
+    if (FWidth == 0 || FHeight == 0)
+        return;
     UpdateImage(Encoded(AdjustedImage(), 0));
 }
 
@@ -87,11 +106,17 @@ void TPaintImage::UpdateImage(const QImage& Bitmap, bool AsBmp) {
     UpdateImage(Encoded(Bitmap, AsBmp ? 2 : 0));
 }
 
-void TPaintImage::UpdateImage(const QString& FileName) { UpdateImage(ReadImageFileBytes(FileName)); }
+void TPaintImage::UpdateImage(const QString& FileName) {
+    UpdateImage(ReadImageFileBytes(FileName));
+}
 
-const QByteArray& TPaintImage::GetBaseBitmap() const { return BasisImage; }
+const QByteArray& TPaintImage::GetBaseBitmap() const {
+    return BasisImage;
+}
 
-void TPaintImage::CopyTo(QByteArray& Stream) const { Stream.append(BasisImage); }
+void TPaintImage::CopyTo(QByteArray& Stream) const {
+    Stream.append(BasisImage);
+}
 
 void TPaintImage::Commit(QByteArray bytes, QImage decoded) {
     BasisImage = std::move(bytes);
@@ -112,7 +137,8 @@ const QImage& TPaintImage::DecodedImage() const {
 }
 
 const QImage& TPaintImage::AdjustedImage() const {
-    if (!Adjusted()) return DecodedImage();
+    if (!Adjusted())
+        return DecodedImage();
     if (!FAdjustedValid) {
         // The previous buffer is reused: dragging the opacity slider repaints without allocating.
         ColorMatrixInto(DecodedImage(), FAdjusted, GPImageAttributes);

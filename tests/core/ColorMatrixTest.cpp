@@ -25,7 +25,8 @@ ColorMatrix GrayWithAlpha(float s) {
 QImage AllOpaqueColours() {
     QImage img(4096, 4096, QImage::Format_RGB32);
     auto* p = reinterpret_cast<QRgb*>(img.bits());
-    for (quint32 i = 0; i < (1u << 24); ++i) p[i] = 0xff000000u | i;
+    for (quint32 i = 0; i < (1u << 24); ++i)
+        p[i] = 0xff000000u | i;
     return img;
 }
 
@@ -47,8 +48,9 @@ struct NamedMatrix {
 };
 
 const NamedMatrix FastMatrices[] = {
-    {"gray", GrayMatrix},          {"alpha 50", AlphaScale(0.5f)}, {"alpha 1", AlphaScale(0.01f)},
-    {"alpha 99", AlphaScale(0.99f)}, {"identity", IdentityMatrix},  {"gray alpha 33", GrayWithAlpha(0.33f)},
+    {"gray", GrayMatrix},           {"alpha 50", AlphaScale(0.5f)},
+    {"alpha 1", AlphaScale(0.01f)}, {"alpha 99", AlphaScale(0.99f)},
+    {"identity", IdentityMatrix},   {"gray alpha 33", GrayWithAlpha(0.33f)},
 };
 
 } // namespace
@@ -58,9 +60,9 @@ TEST(ColorMatrix, FastPathsEqualTheFloatReferenceOnEveryOpaqueColour) {
     for (const auto& c : {FastMatrices[0], FastMatrices[1], FastMatrices[5]}) {
         const QImage fast = ColorMatrixApplied(all, c.m);
         const QImage reference = ColorMatrixAppliedReference(all, c.m);
-        EXPECT_TRUE(fast == reference) << c.name << ", first difference at "
-                                       << FirstDifference(fast, reference).x() << ","
-                                       << FirstDifference(fast, reference).y();
+        EXPECT_TRUE(fast == reference)
+            << c.name << ", first difference at " << FirstDifference(fast, reference).x() << ","
+            << FirstDifference(fast, reference).y();
     }
 }
 
@@ -90,9 +92,20 @@ TEST(ColorMatrix, KnownResults) {
         {"alpha 50 white", AlphaScale(0.5f), qRgb(255, 255, 255), qRgba(128, 128, 128, 128)},
         {"alpha 50 black", AlphaScale(0.5f), qRgb(0, 0, 0), qRgba(0, 0, 0, 128)},
         {"identity", IdentityMatrix, qRgba(10, 20, 30, 255), qRgba(10, 20, 30, 255)},
-        {"translation clamps", [] { auto m = IdentityMatrix; m[4][0] = 2.0f; m[4][2] = -1.0f; return m; }(),
+        {"translation clamps",
+         [] {
+             auto m = IdentityMatrix;
+             m[4][0] = 2.0f;
+             m[4][2] = -1.0f;
+             return m;
+         }(),
          qRgb(10, 20, 30), qRgb(255, 20, 0)},
-        {"channel swap", [] { ColorMatrix m{}; m[0][2] = m[1][1] = m[2][0] = m[3][3] = m[4][4] = 1.0f; return m; }(),
+        {"channel swap",
+         [] {
+             ColorMatrix m{};
+             m[0][2] = m[1][1] = m[2][0] = m[3][3] = m[4][4] = 1.0f;
+             return m;
+         }(),
          qRgb(10, 20, 30), qRgb(30, 20, 10)},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
-#include "TestImages.h"
 #include "core/DrawImage.h"
+#include "TestImages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -33,7 +33,8 @@ ImageSource Library() {
     (*pictures)[3] = Encode(check, "png");
     return [pictures](int id, QByteArray& out) {
         const auto it = pictures->find(id);
-        if (it == pictures->end()) return false;
+        if (it == pictures->end())
+            return false;
         out = it->second;
         return true;
     };
@@ -58,7 +59,9 @@ QImage Rendered(const QByteArray& base, const DrawScene& scene, std::uint8_t ext
     return Decode(out.data());
 }
 
-QByteArray PlainBase(int w = 200, int h = 120) { return Encode(Filled(w, h, Base), "png"); }
+QByteArray PlainBase(int w = 200, int h = 120) {
+    return Encode(Filled(w, h, Base), "png");
+}
 
 } // namespace
 
@@ -83,10 +86,10 @@ TEST(DrawImage, LayersAreBaseThenImageLabelsThenTextLabels) {
     scene.TextLabels = {t};
     const QImage out = Rendered(PlainBase(), scene);
     EXPECT_EQ(out.pixel(5, 5), Base);
-    EXPECT_EQ(out.pixel(12, 12), 0xff00ff00u);  // first label alone
-    EXPECT_EQ(out.pixel(98, 68), 0xff0000ffu);  // second label alone
-    EXPECT_EQ(out.pixel(105, 75), Base);         // beyond both
-    int textOverBlue = 0, textOverGreen = 0;     // text covers both image labels
+    EXPECT_EQ(out.pixel(12, 12), 0xff00ff00u); // first label alone
+    EXPECT_EQ(out.pixel(98, 68), 0xff0000ffu); // second label alone
+    EXPECT_EQ(out.pixel(105, 75), Base);       // beyond both
+    int textOverBlue = 0, textOverGreen = 0;   // text covers both image labels
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
             if (out.pixel(x, y) == 0xffff00ffu) {
@@ -201,7 +204,8 @@ TEST(DrawImage, TextIsOpaqueInTheLabelsColour) {
     const QImage out = Rendered(PlainBase(), scene);
     int exact = 0;
     for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x) exact += out.pixel(x, y) == qRgb(200, 10, 30);
+        for (int x = 0; x < out.width(); ++x)
+            exact += out.pixel(x, y) == qRgb(200, 10, 30);
     EXPECT_GT(exact, 50);
 }
 
@@ -293,7 +297,7 @@ TEST(DrawImage, HooksSeeTheCompositorAndTheFinishedBitmap) {
     const QImage result = Decode(out.data());
     ASSERT_EQ(result.size(), QSize(50, 40));
     EXPECT_EQ(result.pixel(5, 38), qRgb(77, 77, 77)); // the red picture, gray still in force, mirrored
-    EXPECT_EQ(qAlpha(result.pixel(45, 5)), 0);     // beyond the smaller picture: transparent
+    EXPECT_EQ(qAlpha(result.pixel(45, 5)), 0);        // beyond the smaller picture: transparent
 }
 
 TEST(DrawImage, BeforeHookGrayAppliesToTheBackground) {
@@ -317,7 +321,8 @@ TEST(DrawImage, DrawingAgainRendersAgain) {
     draw->Draw(0, second);
     EXPECT_EQ(first.data(), second.data());
     // The compositor still holds its own picture afterwards.
-    EXPECT_EQ(FirstDifference(dynamic_cast<TDrawImage&>(*draw).DecodedImage(), Pattern(80, 40)), QPoint(-1, -1));
+    EXPECT_EQ(FirstDifference(dynamic_cast<TDrawImage&>(*draw).DecodedImage(), Pattern(80, 40)),
+              QPoint(-1, -1));
 }
 
 TEST(DrawImage, WorkerThreadsRenderWhatTheMainThreadRenders) {
@@ -331,7 +336,10 @@ TEST(DrawImage, WorkerThreadsRenderWhatTheMainThreadRenders) {
     const QImage onMain = Rendered(base, scene, 0);
     std::vector<QImage> results(4);
     std::vector<std::thread> workers;
-    for (auto& r : results) workers.emplace_back([&] { r = Rendered(base, scene, 0); });
-    for (auto& w : workers) w.join();
-    for (const QImage& r : results) EXPECT_EQ(FirstDifference(r, onMain), QPoint(-1, -1));
+    for (auto& r : results)
+        workers.emplace_back([&] { r = Rendered(base, scene, 0); });
+    for (auto& w : workers)
+        w.join();
+    for (const QImage& r : results)
+        EXPECT_EQ(FirstDifference(r, onMain), QPoint(-1, -1));
 }

@@ -9,7 +9,8 @@ TEST(Labels, FontSizeIndexFindsTheFirstEqualEntry) {
         const char* text;
         int index;
     } cases[] = {{"6", 0}, {"12", 6}, {"14", 7}, {"72", 18}, {"13", 19}, {"", 19}, {"012", 19}, {"12 ", 19}};
-    for (const auto& c : cases) EXPECT_EQ(FontSizeIndex(QString::fromLatin1(c.text)), c.index) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(FontSizeIndex(QString::fromLatin1(c.text)), c.index) << c.text;
 }
 
 TEST(Labels, FontSizesAreTheNineteenOfferedSizes) {

@@ -1,11 +1,11 @@
-#include "TestImages.h"
 #include "core/PaintImage.h"
+#include "TestImages.h"
 
 #include <QPainter>
-#include <QtEndian>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include <QtEndian>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace moyin;
@@ -15,11 +15,14 @@ namespace {
 
 const QByteArray PngSignature("\x89PNG\r\n\x1a\n", 8);
 
-QImage Stored(const TPaintImage& p) { return Decode(p.GetBaseBitmap()); }
+QImage Stored(const TPaintImage& p) {
+    return Decode(p.GetBaseBitmap());
+}
 
 // What Paint leaves on a target filled with background.
 QImage Painted(TPaintImage& p, QRgb background = 0xff204060) {
-    QImage target(int(p.GetImageWidth()) + 4, int(p.GetImageHeight()) + 4, QImage::Format_ARGB32_Premultiplied);
+    QImage target(int(p.GetImageWidth()) + 4, int(p.GetImageHeight()) + 4,
+                  QImage::Format_ARGB32_Premultiplied);
     target.fill(background);
     QPainter painter(&target);
     p.Paint(painter);
@@ -29,7 +32,8 @@ QImage Painted(TPaintImage& p, QRgb background = 0xff204060) {
 QImage Translucent(int w, int h) {
     QImage img(w, h, QImage::Format_ARGB32);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.setPixel(x, y, qRgba(x * 7 % 256, y * 11 % 256, 90, (x + y * w) % 256));
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgba(x * 7 % 256, y * 11 % 256, 90, (x + y * w) % 256));
     return img;
 }
 
@@ -113,8 +117,10 @@ TEST(PaintImage, TheLaterOfSetAlphaAndSetGrayDecidesTheMatrix) {
     for (const auto& c : cases) {
         TPaintImage p;
         for (int s : c.steps) {
-            if (s > 0) p.SetAlpha(TAlphBlendValue(s));
-            else p.SetGray(s == -1);
+            if (s > 0)
+                p.SetAlpha(TAlphBlendValue(s));
+            else
+                p.SetGray(s == -1);
         }
         EXPECT_EQ(p.MatrixInForce(), c.expected) << c.name;
     }
@@ -187,7 +193,8 @@ TEST(PaintImage, UpdateImageOverloads) {
     EXPECT_EQ(qFromLittleEndian<quint16>(asBmp.GetBaseBitmap().constData() + 28), 24); // alpha dropped
     EXPECT_TRUE(asPng.GetBaseBitmap().startsWith(PngSignature));
     EXPECT_EQ(asPng.DecodedImage(), source.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    for (TPaintImage* p : {&fromBytes, &fromBlock, &asBmp, &asPng}) EXPECT_EQ(p->GetImageWidth(), 12u);
+    for (TPaintImage* p : {&fromBytes, &fromBlock, &asBmp, &asPng})
+        EXPECT_EQ(p->GetImageWidth(), 12u);
     EXPECT_EQ(empty.GetImageSize(), 0);
     EXPECT_EQ(nullBlock.GetImageSize(), 0);
 }

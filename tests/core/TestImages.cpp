@@ -35,15 +35,19 @@ QByteArray Encode(const QImage& img, const char* format) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    if (!writer.write(img)) return {};
+    if (!writer.write(img))
+        return {};
     return bytes;
 }
 
-QImage Decode(const QByteArray& bytes) { return QImage::fromData(bytes); }
+QImage Decode(const QByteArray& bytes) {
+    return QImage::fromData(bytes);
+}
 
 QString WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return {};
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
     return path;
 }
 
@@ -58,18 +62,21 @@ QRect InkBox(const QImage& img, QRgb background) {
     for (int y = 0; y < a.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         for (int x = 0; x < a.width(); ++x)
-            if (row[x] != background) box |= QRect(x, y, 1, 1);
+            if (row[x] != background)
+                box |= QRect(x, y, 1, 1);
     }
     return box;
 }
 
 QPoint FirstDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return {0, 0};
+    if (a.size() != b.size())
+        return {0, 0};
     const QImage ca = a.convertToFormat(QImage::Format_ARGB32);
     const QImage cb = b.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < ca.height(); ++y)
         for (int x = 0; x < ca.width(); ++x)
-            if (ca.pixel(x, y) != cb.pixel(x, y)) return {x, y};
+            if (ca.pixel(x, y) != cb.pixel(x, y))
+                return {x, y};
     return {-1, -1};
 }
 
