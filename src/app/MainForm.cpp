@@ -10,6 +10,13 @@
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
 
+#ifdef MOYIN_HAVE_CAPTURE
+#include "capture/CaptureHost.h"
+#else
+namespace moyin {
+class TCaptureHost {};
+} // namespace moyin
+#endif
 #ifdef MOYIN_HAVE_DIALOGS
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
@@ -90,6 +97,10 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     FBaseImage = std::make_unique<TPaintImage>();
     // LabelFrames and ImageFrames are members and exist from construction on.
+#ifdef MOYIN_HAVE_CAPTURE
+    FCaptureHost = std::make_unique<TCaptureHost>(*this);
+    CreateCapture(InitCaptureEvents);
+#endif
     lmMessageBox = new TlmMessageBox(this);
     lmMessageBox->SetBoxType(mbtOk);
     lmMessageBox->SetShowHelpButton(false);
@@ -110,6 +121,10 @@ void TMainForm::FormDestroy() {
     LabelFrames.Clear();
     ImageFrames.Clear();
     FBaseImage.reset();
+#ifdef MOYIN_HAVE_CAPTURE
+    DestroyCapture();
+    FCaptureHost.reset();
+#endif
     CloseImageLibrary();
 }
 
@@ -548,7 +563,12 @@ void TMainForm::Btn_NewBitmapClick() {
 }
 
 void TMainForm::Btn_CaptureClick() {
-    // The capture library is not part of this window yet.
+#ifdef MOYIN_HAVE_CAPTURE
+    PlaySound(1);
+    hide();
+    // The library's handlers show this window again.
+    StartCapture();
+#endif
 }
 
 void TMainForm::Btn_TextClick() {

@@ -23,6 +23,7 @@ class TNewBaseBitmapForm;
 class TPanelBaseEditorForm;
 class TlmMessageBox;
 class TlmAboutDialog;
+class TCaptureHost;
 
 // The windows made after the main window; the main window opens them but owns none.
 struct TMainFormDialogs {
@@ -185,6 +186,7 @@ private:
     TLabelFrame* EnteredTextLabel() const;
 
     std::unique_ptr<TPaintImage> FBaseImage;
+    std::unique_ptr<TCaptureHost> FCaptureHost;
     TMainFormDialogs FDialogs;
     QPointer<QWidget> FObjectAddress;
     QPoint FMouseOldPoint;
