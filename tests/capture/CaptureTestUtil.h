@@ -63,6 +63,7 @@ inline QMessageBox* FailureBox() {
     return qobject_cast<QMessageBox*>(FindTopLevel("CaptureFailureBox"));
 }
 
+// QTest reads the point (0, 0) as "the widget's centre": do not drag from or to it.
 inline void Drag(QWidget* w, QPoint from, QPoint to) {
     QTest::mousePress(w, Qt::LeftButton, {}, from);
     QTest::mouseMove(w, from + (to - from) / 2);
