@@ -104,6 +104,9 @@ void TSQliteStraw::RaiseError(int code) const {
 
 void TSQliteStraw::Open() {
     Close();
+    // Workers read through this connection: an engine built without locking cannot serve them.
+    if (sqlite3_threadsafe() == 0)
+        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("SQLite engine built without thread safety"));
     sqlite3_initialize();
     const int flags = (FReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_FULLMUTEX;

@@ -65,7 +65,9 @@ public:
     bool UpdateImage(const QString& Table, int ID, const QByteArray& Stream);
     // Replaces Stream with the picture of the first row holding ID; false when none or empty.
     bool ReadImage(const QString& Table, int ID, QByteArray& Stream);
-    // Every row to ReadCallBack in column order, as text; does nothing without a callback.
+    // Every row to ReadCallBack in column order, as text; does nothing without a callback. The
+    // callback runs while this thread holds the connection, so it must not wait for another
+    // thread that uses the store.
     void ReadData(const QString& Table);
     bool DeleteData(const QString& Table, int ID);
     void Vacuum();
