@@ -43,8 +43,8 @@ typedef void(DOWNLOADPROC)(const void* buffer, DWORD length, void* user);
 #define BASS_DEVICE_DEFAULT (-1)
 
 // Flags of streams (BASS_StreamCreateFile, BASS_ChannelFlags).
-#define BASS_SAMPLE_LOOP 4u         // play the clip round and round
-#define BASS_UNICODE 0x80000000u    // file names are UTF-8 here either way
+#define BASS_SAMPLE_LOOP 4u      // play the clip round and round
+#define BASS_UNICODE 0x80000000u // file names are UTF-8 here either way
 
 // BASS_ChannelGetLength / GetPosition / SetPosition modes.
 #define BASS_POS_BYTE 0u

@@ -44,8 +44,8 @@ struct Channel {
     int channels = 1;
     int rate = 44100; // the clip's own rate
     size_t frames = 0;
-    double pos = 0;    // in frames, fractional while resampling
-    float freq = 0;    // playback rate
+    double pos = 0; // in frames, fractional while resampling
+    float freq = 0; // playback rate
     float volume = 1;
     float pan = 0;
     DWORD flags = 0;
@@ -67,9 +67,11 @@ class Engine {
 public:
     ~Engine() {
         Shutdown();
-        if (sdlLogSaved_) SDL_LogSetOutputFunction(savedLog_, savedLogData_);
+        if (sdlLogSaved_)
+            SDL_LogSetOutputFunction(savedLog_, savedLogData_);
         if (alsa_ != nullptr) {
-            if (alsaSet_ != nullptr) alsaSet_(nullptr);
+            if (alsaSet_ != nullptr)
+                alsaSet_(nullptr);
             dlclose(alsa_);
         }
     }
@@ -94,7 +96,8 @@ public:
             alsa_ = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
             if (alsa_ != nullptr) {
                 alsaSet_ = reinterpret_cast<SndSetErrorHandler>(dlsym(alsa_, "snd_lib_error_set_handler"));
-                if (alsaSet_ != nullptr) alsaSet_(QuietAlsa);
+                if (alsaSet_ != nullptr)
+                    alsaSet_(QuietAlsa);
             }
         }
     }
@@ -115,7 +118,8 @@ public:
     }
 
     DWORD NewHandle() {
-        while (nextHandle == 0 || channels.count(nextHandle) != 0) ++nextHandle;
+        while (nextHandle == 0 || channels.count(nextHandle) != 0)
+            ++nextHandle;
         return nextHandle++;
     }
 
@@ -167,23 +171,30 @@ void SDLCALL AudioCallback(void*, Uint8* stream, int len) {
     std::fill(out, out + 2 * frames, 0.0f);
     std::lock_guard lock(g_engine.mutex);
     for (auto& [handle, channel] : g_engine.channels)
-        if (channel->state == State::Playing) MixChannel(*channel, out, frames, g_engine.deviceRate);
-    for (int i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        if (channel->state == State::Playing)
+            MixChannel(*channel, out, frames, g_engine.deviceRate);
+    for (int i = 0; i < 2 * frames; ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 // Decodes a WAV clip into 16-bit samples of its own channel count and rate.
 int DecodeWav(const void* data, size_t size, Channel& c) {
-    if (size == 0 || size > static_cast<size_t>(INT32_MAX)) return BASS_ERROR_FILEFORM;
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX))
+        return BASS_ERROR_FILEFORM;
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
-    if (rw == nullptr) return BASS_ERROR_MEM;
+    if (rw == nullptr)
+        return BASS_ERROR_MEM;
     SDL_AudioSpec spec{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len) == nullptr) return BASS_ERROR_FILEFORM;
+    if (SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len) == nullptr)
+        return BASS_ERROR_FILEFORM;
     std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(buf, &SDL_FreeWAV);
-    if (spec.channels < 1 || spec.freq < 1) return BASS_ERROR_FORMAT;
+    if (spec.channels < 1 || spec.freq < 1)
+        return BASS_ERROR_FORMAT;
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels, spec.freq) < 0)
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, spec.channels,
+                          spec.freq) < 0)
         return BASS_ERROR_FORMAT;
     const size_t inBytes = len;
     const size_t frameBytes = 2 * static_cast<size_t>(spec.channels);
@@ -193,7 +204,8 @@ int DecodeWav(const void* data, size_t size, Channel& c) {
             std::memcpy(work.data(), buf, inBytes);
             cvt.buf = work.data();
             cvt.len = static_cast<int>(inBytes);
-            if (SDL_ConvertAudio(&cvt) != 0) return BASS_ERROR_FORMAT;
+            if (SDL_ConvertAudio(&cvt) != 0)
+                return BASS_ERROR_FORMAT;
             const size_t samples = static_cast<size_t>(cvt.len_cvt) / frameBytes * spec.channels;
             const auto* first = reinterpret_cast<const int16_t*>(work.data());
             c.pcm.assign(first, first + samples);
@@ -206,7 +218,8 @@ int DecodeWav(const void* data, size_t size, Channel& c) {
         return BASS_ERROR_MEM;
     }
     const size_t frames = c.pcm.size() / spec.channels;
-    if (frames == 0) return BASS_ERROR_FILEFORM;
+    if (frames == 0)
+        return BASS_ERROR_FILEFORM;
     c.channels = spec.channels;
     c.rate = spec.freq;
     c.freq = static_cast<float>(spec.freq);
@@ -217,7 +230,8 @@ int DecodeWav(const void* data, size_t size, Channel& c) {
 HSTREAM AddStream(const void* data, size_t size, DWORD flags) {
     auto channel = std::make_unique<Channel>();
     const int rc = DecodeWav(data, size, *channel);
-    if (rc != BASS_OK) return Fail<HSTREAM>(rc, 0);
+    if (rc != BASS_OK)
+        return Fail<HSTREAM>(rc, 0);
     channel->flags = flags;
     std::lock_guard lock(g_engine.mutex);
     const DWORD handle = g_engine.NewHandle();
@@ -227,12 +241,16 @@ HSTREAM AddStream(const void* data, size_t size, DWORD flags) {
 
 HSTREAM StreamFromPath(const char* path, QWORD offset, QWORD length, DWORD flags) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
+    if (!in)
+        return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
     const QWORD fileSize = static_cast<QWORD>(in.tellg());
-    if (offset > fileSize) return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
+    if (offset > fileSize)
+        return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
     QWORD count = length == 0 ? fileSize - offset : length;
-    if (count > fileSize - offset) return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
-    if (count > static_cast<QWORD>(INT32_MAX)) return Fail<HSTREAM>(BASS_ERROR_FILEFORM, 0);
+    if (count > fileSize - offset)
+        return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
+    if (count > static_cast<QWORD>(INT32_MAX))
+        return Fail<HSTREAM>(BASS_ERROR_FILEFORM, 0);
     std::vector<char> bytes;
     try {
         bytes.resize(static_cast<size_t>(count));
@@ -240,25 +258,35 @@ HSTREAM StreamFromPath(const char* path, QWORD offset, QWORD length, DWORD flags
         return Fail<HSTREAM>(BASS_ERROR_MEM, 0);
     }
     in.seekg(static_cast<std::streamoff>(offset));
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(count))) return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(count)))
+        return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
     return AddStream(bytes.data(), bytes.size(), flags);
 }
 
 } // namespace
 
-BASS_EXPORT DWORD BASS_GetVersion(void) { return Ok<DWORD>(MOYIN_BASS_VERSION); }
+BASS_EXPORT DWORD BASS_GetVersion(void) {
+    return Ok<DWORD>(MOYIN_BASS_VERSION);
+}
 
-BASS_EXPORT int BASS_ErrorGetCode(void) { return g_error; }
+BASS_EXPORT int BASS_ErrorGetCode(void) {
+    return g_error;
+}
 
 BASS_EXPORT BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*) {
-    if (g_engine.Initialized()) return Fail<BOOL>(BASS_ERROR_ALREADY, 0);
-    if (device != BASS_DEVICE_DEFAULT && device != 1) return Fail<BOOL>(BASS_ERROR_DEVICE, 0);
-    if (freq == 0) freq = 44100;
-    if (freq < 8000 || freq > 192000) return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
+    if (g_engine.Initialized())
+        return Fail<BOOL>(BASS_ERROR_ALREADY, 0);
+    if (device != BASS_DEVICE_DEFAULT && device != 1)
+        return Fail<BOOL>(BASS_ERROR_DEVICE, 0);
+    if (freq == 0)
+        freq = 44100;
+    if (freq < 8000 || freq > 192000)
+        return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     g_engine.SilenceBackends();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return Fail<BOOL>(BASS_ERROR_INIT, 0);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return Fail<BOOL>(BASS_ERROR_INIT, 0);
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(freq);
     want.format = AUDIO_F32SYS;
@@ -278,21 +306,28 @@ BASS_EXPORT BOOL BASS_Init(int device, DWORD freq, DWORD, void*, const void*) {
 }
 
 BASS_EXPORT BOOL BASS_Free(void) {
-    if (!g_engine.Initialized()) return Fail<BOOL>(BASS_ERROR_INIT, 0);
+    if (!g_engine.Initialized())
+        return Fail<BOOL>(BASS_ERROR_INIT, 0);
     g_engine.Shutdown();
     return Ok<BOOL>(1);
 }
 
-BASS_EXPORT HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
-    if (!g_engine.Initialized()) return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
-    if (file == nullptr) return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
-    if (!mem) return StreamFromPath(static_cast<const char*>(file), offset, length, flags);
-    if (length == 0 || length > static_cast<QWORD>(INT32_MAX)) return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
+BASS_EXPORT HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
+                                          DWORD flags) {
+    if (!g_engine.Initialized())
+        return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
+    if (file == nullptr)
+        return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
+    if (!mem)
+        return StreamFromPath(static_cast<const char*>(file), offset, length, flags);
+    if (length == 0 || length > static_cast<QWORD>(INT32_MAX))
+        return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
     return AddStream(static_cast<const char*>(file) + offset, static_cast<size_t>(length), flags);
 }
 
 BASS_EXPORT HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC*, void*) {
-    if (!g_engine.Initialized()) return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
+    if (!g_engine.Initialized())
+        return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
     static constexpr char kScheme[] = "file://";
     if (url == nullptr || std::strncmp(url, kScheme, sizeof kScheme - 1) != 0)
         return Fail<HSTREAM>(BASS_ERROR_FILEOPEN, 0);
@@ -301,15 +336,18 @@ BASS_EXPORT HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD fl
 
 BASS_EXPORT BOOL BASS_StreamFree(HSTREAM handle) {
     std::lock_guard lock(g_engine.mutex);
-    if (g_engine.channels.erase(handle) == 0) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (g_engine.channels.erase(handle) == 0)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
     return Ok<BOOL>(1);
 }
 
 BASS_EXPORT BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
-    if (restart || c->pos >= static_cast<double>(c->frames)) c->pos = 0;
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (restart || c->pos >= static_cast<double>(c->frames))
+        c->pos = 0;
     c->state = State::Playing;
     return Ok<BOOL>(1);
 }
@@ -317,7 +355,8 @@ BASS_EXPORT BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
 BASS_EXPORT BOOL BASS_ChannelStop(DWORD handle) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
     c->state = State::Stopped;
     return Ok<BOOL>(1);
 }
@@ -325,8 +364,10 @@ BASS_EXPORT BOOL BASS_ChannelStop(DWORD handle) {
 BASS_EXPORT BOOL BASS_ChannelPause(DWORD handle) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
-    if (c->state != State::Playing) return Fail<BOOL>(BASS_ERROR_NOPLAY, 0);
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (c->state != State::Playing)
+        return Fail<BOOL>(BASS_ERROR_NOPLAY, 0);
     c->state = State::Paused;
     return Ok<BOOL>(1);
 }
@@ -334,25 +375,32 @@ BASS_EXPORT BOOL BASS_ChannelPause(DWORD handle) {
 BASS_EXPORT QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, kBadQword);
-    if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_ILLTYPE, kBadQword);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, kBadQword);
+    if (mode != BASS_POS_BYTE)
+        return Fail(BASS_ERROR_ILLTYPE, kBadQword);
     return Ok(c->LengthBytes());
 }
 
 BASS_EXPORT QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, kBadQword);
-    if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_ILLTYPE, kBadQword);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, kBadQword);
+    if (mode != BASS_POS_BYTE)
+        return Fail(BASS_ERROR_ILLTYPE, kBadQword);
     return Ok(static_cast<QWORD>(c->pos) * c->BlockAlign());
 }
 
 BASS_EXPORT BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
-    if (mode != BASS_POS_BYTE) return Fail<BOOL>(BASS_ERROR_ILLTYPE, 0);
-    if (pos > c->LengthBytes()) return Fail<BOOL>(BASS_ERROR_POSITION, 0);
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (mode != BASS_POS_BYTE)
+        return Fail<BOOL>(BASS_ERROR_ILLTYPE, 0);
+    if (pos > c->LengthBytes())
+        return Fail<BOOL>(BASS_ERROR_POSITION, 0);
     c->pos = static_cast<double>(pos / c->BlockAlign());
     return Ok<BOOL>(1);
 }
@@ -360,34 +408,42 @@ BASS_EXPORT BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
 BASS_EXPORT double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, -1.0);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, -1.0);
     return Ok(static_cast<double>(pos / c->BlockAlign()) / c->rate);
 }
 
 BASS_EXPORT QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, kBadQword);
-    if (!(pos >= 0) || pos * c->rate > 1e15) return Fail(BASS_ERROR_ILLPARAM, kBadQword);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, kBadQword);
+    if (!(pos >= 0) || pos * c->rate > 1e15)
+        return Fail(BASS_ERROR_ILLPARAM, kBadQword);
     return Ok(static_cast<QWORD>(pos * c->rate) * c->BlockAlign());
 }
 
 BASS_EXPORT BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
     switch (attrib) {
     case BASS_ATTRIB_FREQ:
-        if (value == 0) value = static_cast<float>(c->rate);
-        if (!(value >= 100 && value <= 1000000)) return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
+        if (value == 0)
+            value = static_cast<float>(c->rate);
+        if (!(value >= 100 && value <= 1000000))
+            return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
         c->freq = value;
         break;
     case BASS_ATTRIB_VOL:
-        if (!(value >= 0 && value <= 100)) return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
+        if (!(value >= 0 && value <= 100))
+            return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
         c->volume = value;
         break;
     case BASS_ATTRIB_PAN:
-        if (!(value >= -1 && value <= 1)) return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
+        if (!(value >= -1 && value <= 1))
+            return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
         c->pan = value;
         break;
     default:
@@ -399,13 +455,22 @@ BASS_EXPORT BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float valu
 BASS_EXPORT BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* value) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
-    if (value == nullptr) return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
+    if (c == nullptr)
+        return Fail<BOOL>(BASS_ERROR_HANDLE, 0);
+    if (value == nullptr)
+        return Fail<BOOL>(BASS_ERROR_ILLPARAM, 0);
     switch (attrib) {
-    case BASS_ATTRIB_FREQ: *value = c->freq; break;
-    case BASS_ATTRIB_VOL: *value = c->volume; break;
-    case BASS_ATTRIB_PAN: *value = c->pan; break;
-    default: return Fail<BOOL>(BASS_ERROR_ILLTYPE, 0);
+    case BASS_ATTRIB_FREQ:
+        *value = c->freq;
+        break;
+    case BASS_ATTRIB_VOL:
+        *value = c->volume;
+        break;
+    case BASS_ATTRIB_PAN:
+        *value = c->pan;
+        break;
+    default:
+        return Fail<BOOL>(BASS_ERROR_ILLTYPE, 0);
     }
     return Ok<BOOL>(1);
 }
@@ -413,7 +478,8 @@ BASS_EXPORT BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* val
 BASS_EXPORT DWORD BASS_ChannelFlags(DWORD handle, DWORD flags, DWORD mask) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, kBadDword);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, kBadDword);
     const DWORD changeable = mask & BASS_SAMPLE_LOOP;
     c->flags = (c->flags & ~changeable) | (flags & changeable);
     return Ok(c->flags);
@@ -422,11 +488,14 @@ BASS_EXPORT DWORD BASS_ChannelFlags(DWORD handle, DWORD flags, DWORD mask) {
 BASS_EXPORT DWORD BASS_ChannelGetData(DWORD handle, void* buffer, DWORD length) {
     std::lock_guard lock(g_engine.mutex);
     Channel* c = g_engine.Find(handle);
-    if (c == nullptr) return Fail(BASS_ERROR_HANDLE, kBadDword);
-    if (length > static_cast<DWORD>(INT32_MAX)) return Fail(BASS_ERROR_ILLTYPE, kBadDword);
+    if (c == nullptr)
+        return Fail(BASS_ERROR_HANDLE, kBadDword);
+    if (length > static_cast<DWORD>(INT32_MAX))
+        return Fail(BASS_ERROR_ILLTYPE, kBadDword);
     const size_t frame = std::min(static_cast<size_t>(c->pos), c->frames);
     const size_t available = (c->frames - frame) * c->BlockAlign();
-    if (buffer == nullptr) return Ok(static_cast<DWORD>(std::min<size_t>(available, INT32_MAX)));
+    if (buffer == nullptr)
+        return Ok(static_cast<DWORD>(std::min<size_t>(available, INT32_MAX)));
     const size_t count = std::min<size_t>(length / c->BlockAlign() * c->BlockAlign(), available);
     std::memcpy(buffer, c->pcm.data() + frame * static_cast<size_t>(c->channels), count);
     return Ok(static_cast<DWORD>(count));

@@ -12,7 +12,8 @@ constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
 void PutLE(std::vector<unsigned char>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
 }
 
 bool WriteWav(const std::string& path, const std::vector<double>& samples) {
@@ -35,20 +36,23 @@ bool WriteWav(const std::string& path, const std::vector<double>& samples) {
         PutLE(b, static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFF, 2);
     }
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
+    if (f == nullptr)
+        return false;
     const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;
 }
 
 // A bell-like note: a few partials with their own decay, a soft attack.
 void AddBell(std::vector<double>& out, double start, double freq, double amp, double decay) {
-    static constexpr double partials[][3] = {{1.0, 1.0, 1.0}, {2.0, 0.35, 1.8}, {3.01, 0.12, 2.6}, {4.2, 0.05, 3.5}};
+    static constexpr double partials[][3] = {
+        {1.0, 1.0, 1.0}, {2.0, 0.35, 1.8}, {3.01, 0.12, 2.6}, {4.2, 0.05, 3.5}};
     const size_t first = static_cast<size_t>(start * kRate);
     for (size_t n = first; n < out.size(); ++n) {
         const double t = static_cast<double>(n - first) / kRate;
         const double attack = std::fmin(1.0, t / 0.006);
         double v = 0;
-        for (const auto& p : partials) v += p[1] * std::exp(-t * decay * p[2]) * std::sin(2 * kPi * freq * p[0] * t);
+        for (const auto& p : partials)
+            v += p[1] * std::exp(-t * decay * p[2]) * std::sin(2 * kPi * freq * p[0] * t);
         out[n] += amp * attack * v;
     }
 }
@@ -60,7 +64,8 @@ std::vector<double> Chime() {
     AddBell(s, 0.24, 1567.98, 0.20, 2.6); // G6
     // Fade the tail to silence so the clip ends without a step.
     const size_t fade = kRate / 10;
-    for (size_t i = 0; i < fade; ++i) s[s.size() - fade + i] *= 1.0 - static_cast<double>(i) / fade;
+    for (size_t i = 0; i < fade; ++i)
+        s[s.size() - fade + i] *= 1.0 - static_cast<double>(i) / fade;
     return s;
 }
 

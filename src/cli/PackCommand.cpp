@@ -23,7 +23,8 @@ std::optional<PackOptions> ParseOptions(const QStringList& args) {
         const QString& a = args[i];
         if (a == QLatin1String("--tag")) {
             bool ok = false;
-            if (i + 1 < args.size()) o.tag = args[++i].toInt(&ok);
+            if (i + 1 < args.size())
+                o.tag = args[++i].toInt(&ok);
             if (!ok) {
                 PrintError(QStringLiteral("--tag needs a 32-bit integer"));
                 return std::nullopt;
@@ -49,18 +50,20 @@ std::optional<PackOptions> ParseOptions(const QStringList& args) {
 
 TdBuildType TypeOf(const QString& name) {
     static const std::pair<const char*, TdBuildType> kinds[] = {
-        {"jpg", btJpeg}, {"jpeg", btJpeg}, {"bmp", btBmp}, {"gif", btGif}, {"png", btPng}, {"ico", btIcon},
-        {"exe", btExe},  {"dll", btDll},   {"sys", btSys}, {"txt", btText}, {"ini", btIni}, {"doc", btDoc},
-        {"xls", btXls},  {"ppt", btPpt},   {"rtf", btRtf}, {"mp3", btMp3}, {"wav", btWav}, {"mp4", btMp4},
-        {"avi", btAvi}};
+        {"jpg", btJpeg}, {"jpeg", btJpeg}, {"bmp", btBmp}, {"gif", btGif}, {"png", btPng},
+        {"ico", btIcon}, {"exe", btExe},   {"dll", btDll}, {"sys", btSys}, {"txt", btText},
+        {"ini", btIni},  {"doc", btDoc},   {"xls", btXls}, {"ppt", btPpt}, {"rtf", btRtf},
+        {"mp3", btMp3},  {"wav", btWav},   {"mp4", btMp4}, {"avi", btAvi}};
     const QString ext = QFileInfo(name).suffix().toLower();
     for (const auto& [e, t] : kinds)
-        if (ext == QLatin1String(e)) return t;
+        if (ext == QLatin1String(e))
+            return t;
     return btCustom;
 }
 
-const char* const kUnreadable = "cannot read pack '%1': missing, damaged, another tag, or another compression "
-                                "setting (see --no-compress)";
+const char* const kUnreadable =
+    "cannot read pack '%1': missing, damaged, another tag, or another compression "
+    "setting (see --no-compress)";
 
 int Create(const PackOptions& o) {
     if (o.rest.size() < 2) {
@@ -76,7 +79,8 @@ int Create(const PackOptions& o) {
         const QString file = eq < 0 ? spec : spec.left(eq);
         const QString name = eq < 0 ? QFileInfo(spec).fileName() : spec.mid(eq + 1);
         if (name.isEmpty() || name.toUtf8().size() > kDataNameMaxBytes) {
-            PrintError(QStringLiteral("item name '%1' must have 1 to %2 bytes").arg(name).arg(kDataNameMaxBytes));
+            PrintError(
+                QStringLiteral("item name '%1' must have 1 to %2 bytes").arg(name).arg(kDataNameMaxBytes));
             return 2;
         }
         if (!QFileInfo(file).isFile()) {
@@ -116,7 +120,8 @@ int List(const PackOptions& o) {
     std::printf("index\tsize\ttype\tname\n");
     for (int i = 0; i < builder.Count(); ++i) {
         const TdBuildDataInfo d = builder.DataInfoAt(i);
-        std::printf("%d\t%d\t%d\t%s\n", d.Index, d.DataSize, d.BuildType, builder.FileNames(i).toUtf8().constData());
+        std::printf("%d\t%d\t%d\t%s\n", d.Index, d.DataSize, d.BuildType,
+                    builder.FileNames(i).toUtf8().constData());
     }
     return 0;
 }
@@ -155,23 +160,26 @@ int Run(const QStringList& args) {
         return 2;
     }
     const auto options = ParseOptions(args.mid(1));
-    if (!options) return 2;
-    if (args[0] == QLatin1String("create")) return Create(*options);
-    if (args[0] == QLatin1String("list")) return List(*options);
-    if (args[0] == QLatin1String("extract")) return Extract(*options);
+    if (!options)
+        return 2;
+    if (args[0] == QLatin1String("create"))
+        return Create(*options);
+    if (args[0] == QLatin1String("list"))
+        return List(*options);
+    if (args[0] == QLatin1String("extract"))
+        return Extract(*options);
     PrintError(QStringLiteral("unknown pack action '%1' (create, list, extract)").arg(args[0]));
     return 2;
 }
 
-const RegisterCommand kRegister(
-    "pack",
-    "  moyin-cli pack create OUT [--tag N] [--no-compress] FILE[=NAME]...\n"
-    "      make a pack file; tag 0 (the default) generates one from the clock\n"
-    "  moyin-cli pack list FILE [--tag N] [--no-compress]\n"
-    "      list the items (tag 0 reads the tag the pack wrote itself)\n"
-    "  moyin-cli pack extract FILE [--tag N] [--no-compress] INDEX OUT\n"
-    "      write the item whose index is INDEX to OUT",
-    Run);
+const RegisterCommand kRegister("pack",
+                                "  moyin-cli pack create OUT [--tag N] [--no-compress] FILE[=NAME]...\n"
+                                "      make a pack file; tag 0 (the default) generates one from the clock\n"
+                                "  moyin-cli pack list FILE [--tag N] [--no-compress]\n"
+                                "      list the items (tag 0 reads the tag the pack wrote itself)\n"
+                                "  moyin-cli pack extract FILE [--tag N] [--no-compress] INDEX OUT\n"
+                                "      write the item whose index is INDEX to OUT",
+                                Run);
 
 } // namespace
 } // namespace moyin::cli

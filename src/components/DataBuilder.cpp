@@ -24,14 +24,17 @@ template <typename T> T ReadLE(const char* p) {
     return qFromLittleEndian<T>(reinterpret_cast<const uchar*>(p));
 }
 
-template <typename T> void WriteLE(char* p, T v) { qToLittleEndian<T>(v, reinterpret_cast<uchar*>(p)); }
+template <typename T> void WriteLE(char* p, T v) {
+    qToLittleEndian<T>(v, reinterpret_cast<uchar*>(p));
+}
 
 // UTF-8 cut to the field's width without splitting a character.
 QByteArray ToFieldBytes(const QString& text, int maxBytes) {
     QByteArray u = text.toUtf8();
     if (u.size() > maxBytes) {
         int cut = maxBytes;
-        while (cut > 0 && (static_cast<uchar>(u[cut]) & 0xC0) == 0x80) --cut;
+        while (cut > 0 && (static_cast<uchar>(u[cut]) & 0xC0) == 0x80)
+            --cut;
         u.truncate(cut);
     }
     return u;
@@ -44,10 +47,13 @@ void SetField(char* field, int width, const QByteArray& bytes) {
 
 // Inflates exactly `length` bytes from a zlib stream; bytes after it are ignored.
 bool InflateExactly(const char* src, qsizetype srcLen, int64_t length, QByteArray& out) {
-    if (length <= 0 || length > kMaxImage) return false;
-    if (length > static_cast<int64_t>(srcLen) * kMaxInflateRatio + 1024) return false;
+    if (length <= 0 || length > kMaxImage)
+        return false;
+    if (length > static_cast<int64_t>(srcLen) * kMaxInflateRatio + 1024)
+        return false;
     z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) return false;
+    if (inflateInit(&zs) != Z_OK)
+        return false;
     // Grow with the output actually produced, so a false length costs no memory.
     out = QByteArray(static_cast<qsizetype>(std::min<int64_t>(length, 1 << 20)), Qt::Uninitialized);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
@@ -60,7 +66,8 @@ bool InflateExactly(const char* src, qsizetype srcLen, int64_t length, QByteArra
                 ok = true;
                 break;
             }
-            out.resize(static_cast<qsizetype>(std::min<int64_t>(length, static_cast<int64_t>(out.size()) * 2)));
+            out.resize(
+                static_cast<qsizetype>(std::min<int64_t>(length, static_cast<int64_t>(out.size()) * 2)));
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
         zs.avail_out = static_cast<uInt>(out.size() - produced);
@@ -70,10 +77,12 @@ bool InflateExactly(const char* src, qsizetype srcLen, int64_t length, QByteArra
             ok = produced == length;
             break;
         }
-        if (rc != Z_OK) break; // damaged data, or input ended before the image did
+        if (rc != Z_OK)
+            break; // damaged data, or input ended before the image did
     }
     inflateEnd(&zs);
-    if (!ok) out.clear();
+    if (!ok)
+        out.clear();
     return ok;
 }
 
@@ -128,7 +137,8 @@ TdBuildDataInfo DecodeDataInfo(const char* p) {
 }
 
 QString FieldText(const char* field, int width) {
-    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, width)));
+    // The last byte of a field is its terminator, even when a damaged file put text there.
+    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, static_cast<size_t>(width) - 1)));
 }
 
 } // namespace pack
@@ -144,18 +154,22 @@ int32_t TlmCustomDataBuilder::GenerateTag() {
 }
 
 bool TlmCustomDataBuilder::WriteStream(QIODevice* InStream, const QString& DataName, TdBuildType bt) {
-    if (InStream == nullptr || !InStream->isReadable()) return false;
-    if (!InStream->isSequential() && !InStream->seek(0)) return false;
+    if (InStream == nullptr || !InStream->isReadable())
+        return false;
+    if (!InStream->isSequential() && !InStream->seek(0))
+        return false;
     return WriteStream(InStream->readAll(), DataName, bt);
 }
 
 bool TlmCustomDataBuilder::WriteStream(const QByteArray& Data, const QString& DataName, TdBuildType bt) {
-    if (Data.isEmpty()) return false;
+    if (Data.isEmpty())
+        return false;
     // Sizes and positions of the format are 32-bit, and the image adds the directory and trailer.
     const int64_t after = static_cast<int64_t>(FDataStream.size()) + Data.size() +
                           (static_cast<int64_t>(FdfBuildDataInfos.size()) + 1) * kBuildDataInfoSize +
                           kBuildHeaderSize;
-    if (after > kMaxImage) return false;
+    if (after > kMaxImage)
+        return false;
     TdBuildDataInfo info{};
     SetField(info.DataName, sizeof info.DataName, ToFieldBytes(DataName, kDataNameMaxBytes));
     info.BuildType = bt;
@@ -177,7 +191,8 @@ bool TlmCustomDataBuilder::WriteFile(const QString& FileName, const QString& Dat
 }
 
 bool TlmCustomDataBuilder::SaveToStream(QIODevice* OutStream) {
-    if (OutStream == nullptr || !OutStream->isWritable()) return false;
+    if (OutStream == nullptr || !OutStream->isWritable())
+        return false;
     try {
         TdBuildHeader header{};
         header.Size = HeaderSize();
@@ -194,11 +209,13 @@ bool TlmCustomDataBuilder::SaveToStream(QIODevice* OutStream) {
         const int64_t imageSize = static_cast<int64_t>(FDataStream.size()) +
                                   static_cast<int64_t>(FdfBuildDataInfos.size()) * kBuildDataInfoSize +
                                   kBuildHeaderSize;
-        if (imageSize > kMaxImage) return false;
+        if (imageSize > kMaxImage)
+            return false;
         QByteArray image;
         image.reserve(static_cast<qsizetype>(imageSize));
         image.append(FDataStream);
-        for (const TdBuildDataInfo& d : FdfBuildDataInfos) image.append(pack::EncodeDataInfo(d));
+        for (const TdBuildDataInfo& d : FdfBuildDataInfos)
+            image.append(pack::EncodeDataInfo(d));
         image.append(pack::EncodeHeader(header));
 
         if (FEnabeldCompress) {
@@ -210,25 +227,29 @@ bool TlmCustomDataBuilder::SaveToStream(QIODevice* OutStream) {
                           Z_BEST_COMPRESSION) != Z_OK)
                 return false;
             stored.truncate(static_cast<qsizetype>(bound) + 4);
-            if (!WriteAll(OutStream, stored)) return false;
+            if (!WriteAll(OutStream, stored))
+                return false;
         } else if (!WriteAll(OutStream, image)) {
             return false;
         }
 
-        if (generated) FTag = tag;
+        if (generated)
+            FTag = tag;
         FMDataInfo = header;
         FDataStream = std::move(image);
         FDataSize = FDataStream.size();
     } catch (const std::exception&) {
         return false;
     }
-    if (OnSaveDataComplete) OnSaveDataComplete();
+    if (OnSaveDataComplete)
+        OnSaveDataComplete();
     return true;
 }
 
 bool TlmCustomDataBuilder::SaveToFile(const QString& Filename) {
     QSaveFile file(Filename);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     if (!SaveToStream(&file)) {
         file.cancelWriting();
         return false;
@@ -237,27 +258,37 @@ bool TlmCustomDataBuilder::SaveToFile(const QString& Filename) {
 }
 
 bool TlmCustomDataBuilder::LoadFromStream(int32_t ATag, QIODevice* InStream) {
-    if (InStream == nullptr || !InStream->isReadable()) return false;
-    if (!InStream->isSequential() && InStream->size() == 0) return false;
+    if (InStream == nullptr || !InStream->isReadable())
+        return false;
+    if (!InStream->isSequential() && InStream->size() == 0)
+        return false;
     FMDataInfo = TdBuildHeader{};
-    if (!InStream->isSequential() && !InStream->seek(0)) return false;
+    if (!InStream->isSequential() && !InStream->seek(0))
+        return false;
     // A pack image is below 2 GiB; its compressed form cannot be much larger.
-    if (!InStream->isSequential() && InStream->size() > kMaxImage + (kMaxImage >> 8) + 64) return false;
+    if (!InStream->isSequential() && InStream->size() > kMaxImage + (kMaxImage >> 8) + 64)
+        return false;
     const QByteArray raw = InStream->readAll();
-    if (raw.isEmpty()) return false;
+    if (raw.isEmpty())
+        return false;
 
     QByteArray image;
     if (FEnabeldCompress) {
-        if (raw.size() < 4) return false;
+        if (raw.size() < 4)
+            return false;
         const int32_t length = ReadLE<int32_t>(raw.constData());
-        if (length < kBuildHeaderSize) return false;
-        if (!InflateExactly(raw.constData() + 4, raw.size() - 4, length, image)) return false;
+        if (length < kBuildHeaderSize)
+            return false;
+        if (!InflateExactly(raw.constData() + 4, raw.size() - 4, length, image))
+            return false;
     } else {
-        if (raw.size() > kMaxImage) return false;
+        if (raw.size() > kMaxImage)
+            return false;
         image = raw;
     }
     const int64_t size = image.size();
-    if (size < kBuildHeaderSize) return false;
+    if (size < kBuildHeaderSize)
+        return false;
 
     FMDataInfo = pack::DecodeHeader(image.constData() + size - kBuildHeaderSize);
 
@@ -265,16 +296,20 @@ bool TlmCustomDataBuilder::LoadFromStream(int32_t ATag, QIODevice* InStream) {
     if (expected == 0) {
         bool ok = false;
         expected = pack::FieldText(FMDataInfo.TagText, sizeof FMDataInfo.TagText).trimmed().toInt(&ok);
-        if (!ok) return false;
+        if (!ok)
+            return false;
     }
-    if (expected != FMDataInfo.Tag) return false;
+    if (expected != FMDataInfo.Tag)
+        return false;
 
     // The directory is found from the end; it, and every item it names, must lie in the image.
     const int64_t count = FMDataInfo.Count;
-    if (count < 0) return false;
+    if (count < 0)
+        return false;
     const int64_t tail = FMDataInfo.Size < 1 ? kBuildHeaderSize : kBuildHeaderSize - kBuildDataInfoSize;
     const int64_t dirStart = size - (count * kBuildDataInfoSize + tail);
-    if (dirStart < 0) return false;
+    if (dirStart < 0)
+        return false;
 
     std::vector<TdBuildDataInfo> infos;
     infos.reserve(static_cast<size_t>(count));
@@ -292,14 +327,17 @@ bool TlmCustomDataBuilder::LoadFromStream(int32_t ATag, QIODevice* InStream) {
     FdfBuildDataInfos = std::move(infos);
     FDataStream = std::move(image);
     FDataSize = FDataStream.size();
-    if (OnLoadDataComplete) OnLoadDataComplete();
+    if (OnLoadDataComplete)
+        OnLoadDataComplete();
     return true;
 }
 
 bool TlmCustomDataBuilder::LoadFromFile(int32_t ATag, const QString& Filename) {
-    if (!QFileInfo(Filename).isFile()) return false;
+    if (!QFileInfo(Filename).isFile())
+        return false;
     QFile file(Filename);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
     try {
         return LoadFromStream(ATag, &file);
     } catch (const std::exception&) {
@@ -309,24 +347,30 @@ bool TlmCustomDataBuilder::LoadFromFile(int32_t ATag, const QString& Filename) {
 
 TdBuildDataInfo TlmCustomDataBuilder::DataInfoByIndex(int32_t n) const {
     for (const TdBuildDataInfo& d : FdfBuildDataInfos)
-        if (d.Index == n) return d;
+        if (d.Index == n)
+            return d;
     return TdBuildDataInfo{};
 }
 
 bool TlmCustomDataBuilder::Extract(int32_t Index, QIODevice* OutStream) {
-    if (OutStream == nullptr) return false;
+    if (OutStream == nullptr)
+        return false;
     auto it = std::find_if(FdfBuildDataInfos.begin(), FdfBuildDataInfos.end(),
                            [Index](const TdBuildDataInfo& d) { return d.Index == Index; });
-    if (it == FdfBuildDataInfos.end()) return false;
-    if (it->Position < 0 || it->DataSize < 0 || it->Position + it->DataSize > FDataStream.size()) return false;
+    if (it == FdfBuildDataInfos.end())
+        return false;
+    if (it->Position < 0 || it->DataSize < 0 || it->Position + it->DataSize > FDataStream.size())
+        return false;
     const qint64 written = OutStream->write(FDataStream.constData() + it->Position, it->DataSize);
-    if (written != it->DataSize) return false;
+    if (written != it->DataSize)
+        return false;
     return OutStream->size() > 0;
 }
 
 bool TlmCustomDataBuilder::Extract(int32_t Index, const QString& FileName) {
     QSaveFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     if (!Extract(Index, &file)) {
         file.cancelWriting();
         return false;
@@ -336,7 +380,8 @@ bool TlmCustomDataBuilder::Extract(int32_t Index, const QString& FileName) {
 
 bool TlmCustomDataBuilder::ExtractAll(const QString& OutPath) {
     const QFileInfo root(OutPath);
-    if (OutPath.isEmpty() || !root.isDir() || FdfBuildDataInfos.empty()) return false;
+    if (OutPath.isEmpty() || !root.isDir() || FdfBuildDataInfos.empty())
+        return false;
     const QString rootCanonical = root.canonicalFilePath();
     for (size_t i = 0; i < FdfBuildDataInfos.size(); ++i) {
         const TdBuildDataInfo& d = FdfBuildDataInfos[i];
@@ -347,25 +392,32 @@ bool TlmCustomDataBuilder::ExtractAll(const QString& OutPath) {
         if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || QDir::isAbsolutePath(name) ||
             parts.contains(QStringLiteral("..")))
             continue;
-        if (d.Position < 0 || d.DataSize <= 0 || d.Position + d.DataSize > FDataStream.size()) continue;
+        if (d.Position < 0 || d.DataSize <= 0 || d.Position + d.DataSize > FDataStream.size())
+            continue;
         const QString target = QDir::cleanPath(OutPath + QLatin1Char('/') + name);
         const QString folder = QFileInfo(target).path();
-        if (!QDir().mkpath(folder)) continue;
+        if (!QDir().mkpath(folder))
+            continue;
         const QString folderCanonical = QFileInfo(folder).canonicalFilePath();
         if (folderCanonical != rootCanonical && !folderCanonical.startsWith(rootCanonical + QLatin1Char('/')))
             continue; // a link inside OutPath leads elsewhere
-        if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir()) continue;
+        if (QFileInfo(target).isSymLink() || QFileInfo(target).isDir())
+            continue;
         QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly)) continue;
-        if (file.write(FDataStream.constData() + d.Position, d.DataSize) != d.DataSize || !file.commit()) continue;
+        if (!file.open(QIODevice::WriteOnly))
+            continue;
+        if (file.write(FDataStream.constData() + d.Position, d.DataSize) != d.DataSize || !file.commit())
+            continue;
         if (OnExtractProgress)
-            OnExtractProgress(static_cast<int>(i), QDir::toNativeSeparators(target), static_cast<uint32_t>(d.DataSize));
+            OnExtractProgress(static_cast<int>(i), QDir::toNativeSeparators(target),
+                              static_cast<uint32_t>(d.DataSize));
     }
     return true;
 }
 
 void TlmCustomDataBuilder::Delete(int i) {
-    if (i < 0 || i >= Count()) return;
+    if (i < 0 || i >= Count())
+        return;
     if (Count() == 1) {
         Clear();
         return;
@@ -375,7 +427,8 @@ void TlmCustomDataBuilder::Delete(int i) {
     FdfBuildDataInfos.erase(FdfBuildDataInfos.begin() + i);
     int32_t index = 0;
     for (TdBuildDataInfo& d : FdfBuildDataInfos) {
-        if (d.Position > gone.Position) d.Position -= gone.DataSize;
+        if (d.Position > gone.Position)
+            d.Position -= gone.DataSize;
         d.Index = index++;
     }
 }
@@ -389,23 +442,27 @@ void TlmCustomDataBuilder::Clear() {
 QStringList TlmCustomDataBuilder::Files() const {
     QStringList names;
     names.reserve(Count());
-    for (const TdBuildDataInfo& d : FdfBuildDataInfos) names.append(pack::FieldText(d.DataName, sizeof d.DataName));
+    for (const TdBuildDataInfo& d : FdfBuildDataInfos)
+        names.append(pack::FieldText(d.DataName, sizeof d.DataName));
     return names;
 }
 
 TdBuildDataInfo TlmCustomDataBuilder::DataInfoAt(int i) const {
-    if (i < 0 || i >= Count()) return TdBuildDataInfo{};
+    if (i < 0 || i >= Count())
+        return TdBuildDataInfo{};
     return FdfBuildDataInfos[static_cast<size_t>(i)];
 }
 
 QString TlmCustomDataBuilder::FileNames(int i) const {
-    if (i < 0 || i >= Count()) return {};
+    if (i < 0 || i >= Count())
+        return {};
     const TdBuildDataInfo& d = FdfBuildDataInfos[static_cast<size_t>(i)];
     return pack::FieldText(d.DataName, sizeof d.DataName);
 }
 
 void TlmCustomDataBuilder::SetFileNames(int i, const QString& name) {
-    if (i < 0 || i >= Count()) return;
+    if (i < 0 || i >= Count())
+        return;
     TdBuildDataInfo& d = FdfBuildDataInfos[static_cast<size_t>(i)];
     SetField(d.DataName, sizeof d.DataName, ToFieldBytes(name, kDataNameMaxBytes));
 }

@@ -168,7 +168,7 @@ QByteArray EncodeHeader(const TdBuildHeader& h);
 QByteArray EncodeDataInfo(const TdBuildDataInfo& d);
 TdBuildHeader DecodeHeader(const char* p);
 TdBuildDataInfo DecodeDataInfo(const char* p);
-// Text fields of the format, read up to the first NUL (or the field's end).
+// Text fields of the format, read up to the first NUL; the field's last byte is always its end.
 QString FieldText(const char* field, int width);
 } // namespace pack
 

@@ -32,79 +32,111 @@ TlmBass::~TlmBass() {
 
 QString TlmBass::ErrorText(int code) {
     switch (code) {
-    case 1: return QStringLiteral("内存错误!");
-    case 2: return QStringLiteral("无法打开文件!");
-    case 3: return QStringLiteral("无法找到一个免费的声音驱动程序!");
-    case 4: return QStringLiteral("样品缓冲丢失!");
-    case 5: return QStringLiteral("句柄无效!");
-    case 6: return QStringLiteral("不支持的样本格式!");
-    case 7: return QStringLiteral("无效的位置!");
-    case 8: return QStringLiteral("BASS初始化错误.");
-    case 9: return QStringLiteral("未被成功调用!");
-    case 14: return QStringLiteral("暂停任何已初始化!");
-    case 27: return QStringLiteral("这不是一个文件流");
-    case 29: return QStringLiteral("没有可用硬件的声音");
-    case 31: return QStringLiteral("该MOD音乐没有序列数据");
-    case 33: return QStringLiteral("无法创建文件!");
-    case 38: return QStringLiteral("该频道是一个解码.");
-    case 40: return QStringLiteral("连接超时!");
-    case 41: return QStringLiteral("不支持的文件格式!");
-    case 42: return QStringLiteral("不可用扬声器!");
-    case 46: return QStringLiteral("该设备正忙!");
-    case 50: return QStringLiteral("BASS未被加载.");
-    case -1: return QStringLiteral("未知的错误!");
-    default: return {};
+    case 1:
+        return QStringLiteral("内存错误!");
+    case 2:
+        return QStringLiteral("无法打开文件!");
+    case 3:
+        return QStringLiteral("无法找到一个免费的声音驱动程序!");
+    case 4:
+        return QStringLiteral("样品缓冲丢失!");
+    case 5:
+        return QStringLiteral("句柄无效!");
+    case 6:
+        return QStringLiteral("不支持的样本格式!");
+    case 7:
+        return QStringLiteral("无效的位置!");
+    case 8:
+        return QStringLiteral("BASS初始化错误.");
+    case 9:
+        return QStringLiteral("未被成功调用!");
+    case 14:
+        return QStringLiteral("暂停任何已初始化!");
+    case 27:
+        return QStringLiteral("这不是一个文件流");
+    case 29:
+        return QStringLiteral("没有可用硬件的声音");
+    case 31:
+        return QStringLiteral("该MOD音乐没有序列数据");
+    case 33:
+        return QStringLiteral("无法创建文件!");
+    case 38:
+        return QStringLiteral("该频道是一个解码.");
+    case 40:
+        return QStringLiteral("连接超时!");
+    case 41:
+        return QStringLiteral("不支持的文件格式!");
+    case 42:
+        return QStringLiteral("不可用扬声器!");
+    case 46:
+        return QStringLiteral("该设备正忙!");
+    case 50:
+        return QStringLiteral("BASS未被加载.");
+    case -1:
+        return QStringLiteral("未知的错误!");
+    default:
+        return {};
     }
 }
 
 void TlmBass::RaiseError(int code) {
     const QString text = ErrorText(code);
-    if (text.isEmpty()) return;
-    if (code == 8 || code == 38 || code == 50) throw std::runtime_error(text.toStdString());
+    if (text.isEmpty())
+        return;
+    if (code == 8 || code == 38 || code == 50)
+        throw std::runtime_error(text.toStdString());
     throw EBassError(text.toStdString());
 }
 
 void TlmBass::CheckLoaded() const {
-    if (!FLoaded) RaiseError(kNotLoaded);
+    if (!FLoaded)
+        RaiseError(kNotLoaded);
 }
 
-void TlmBass::RaiseLast() const { RaiseError(BASS_ErrorGetCode()); }
+void TlmBass::RaiseLast() const {
+    RaiseError(BASS_ErrorGetCode());
+}
 
 bool TlmBass::LoadBass() {
-    if (FLoaded) return true;
-    if (!QFileInfo(FBass.Filename).isFile()) return false;
+    if (FLoaded)
+        return true;
+    if (!QFileInfo(FBass.Filename).isFile())
+        return false;
     if (FBassHandle != nullptr) { // left mapped by an earlier failed start
         dlclose(FBassHandle);
         FBassHandle = nullptr;
     }
     void* module = dlopen(QFile::encodeName(FBass.Filename).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) return false;
+    if (module == nullptr)
+        return false;
     // A library without every function the player calls is not one it can use.
-    const bool complete =
-        Resolve(module, "BASS_GetVersion", FGetVersion) && Resolve(module, "BASS_Init", FInit) &&
-        Resolve(module, "BASS_ChannelBytes2Seconds", BASS_ChannelBytes2Seconds) &&
-        Resolve(module, "BASS_ChannelGetPosition", BASS_ChannelGetPosition) &&
-        Resolve(module, "BASS_ChannelGetLength", BASS_ChannelGetLength) &&
-        Resolve(module, "BASS_ChannelPlay", BASS_ChannelPlay) &&
-        Resolve(module, "BASS_ChannelStop", BASS_ChannelStop) &&
-        Resolve(module, "BASS_ChannelPause", BASS_ChannelPause) &&
-        Resolve(module, "BASS_StreamFree", BASS_StreamFree) &&
-        Resolve(module, "BASS_StreamCreateFile", BASS_StreamCreateFile) &&
-        Resolve(module, "BASS_ChannelSetAttribute", BASS_ChannelSetAttribute) &&
-        Resolve(module, "BASS_ChannelSetPosition", BASS_ChannelSetPosition) &&
-        Resolve(module, "BASS_ErrorGetCode", BASS_ErrorGetCode) &&
-        Resolve(module, "BASS_ChannelSeconds2Bytes", BASS_ChannelSeconds2Bytes) &&
-        Resolve(module, "BASS_ChannelGetAttribute", BASS_ChannelGetAttribute) &&
-        Resolve(module, "BASS_ChannelFlags", BASS_ChannelFlags) &&
-        Resolve(module, "BASS_ChannelGetData", BASS_ChannelGetData) &&
-        Resolve(module, "BASS_StreamCreateURL", BASS_StreamCreateURL);
+    const bool complete = Resolve(module, "BASS_GetVersion", FGetVersion) &&
+                          Resolve(module, "BASS_Init", FInit) &&
+                          Resolve(module, "BASS_ChannelBytes2Seconds", BASS_ChannelBytes2Seconds) &&
+                          Resolve(module, "BASS_ChannelGetPosition", BASS_ChannelGetPosition) &&
+                          Resolve(module, "BASS_ChannelGetLength", BASS_ChannelGetLength) &&
+                          Resolve(module, "BASS_ChannelPlay", BASS_ChannelPlay) &&
+                          Resolve(module, "BASS_ChannelStop", BASS_ChannelStop) &&
+                          Resolve(module, "BASS_ChannelPause", BASS_ChannelPause) &&
+                          Resolve(module, "BASS_StreamFree", BASS_StreamFree) &&
+                          Resolve(module, "BASS_StreamCreateFile", BASS_StreamCreateFile) &&
+                          Resolve(module, "BASS_ChannelSetAttribute", BASS_ChannelSetAttribute) &&
+                          Resolve(module, "BASS_ChannelSetPosition", BASS_ChannelSetPosition) &&
+                          Resolve(module, "BASS_ErrorGetCode", BASS_ErrorGetCode) &&
+                          Resolve(module, "BASS_ChannelSeconds2Bytes", BASS_ChannelSeconds2Bytes) &&
+                          Resolve(module, "BASS_ChannelGetAttribute", BASS_ChannelGetAttribute) &&
+                          Resolve(module, "BASS_ChannelFlags", BASS_ChannelFlags) &&
+                          Resolve(module, "BASS_ChannelGetData", BASS_ChannelGetData) &&
+                          Resolve(module, "BASS_StreamCreateURL", BASS_StreamCreateURL);
     if (!complete) {
         dlclose(module);
         return false;
     }
     FBassHandle = module;
-    if ((FGetVersion() >> 16) != 0x0204) throw EBassError("An incorrect version of bass.dll was loaded!");
-    if (FInit(-1, 44100, 0, nullptr, nullptr) == 0) RaiseError(kInitError);
+    if ((FGetVersion() >> 16) != 0x0204)
+        throw EBassError("An incorrect version of bass.dll was loaded!");
+    if (FInit(-1, 44100, 0, nullptr, nullptr) == 0)
+        RaiseError(kInitError);
     FLoaded = true;
     return true;
 }
@@ -112,11 +144,15 @@ bool TlmBass::LoadBass() {
 void TlmBass::LoadFromStream(QIODevice* Stream) {
     CheckLoaded();
     FreeSound(true);
-    if (Stream == nullptr || Stream->size() == 0) return;
-    if (!Stream->isSequential()) Stream->seek(0);
+    if (Stream == nullptr || Stream->size() == 0)
+        return;
+    if (!Stream->isSequential())
+        Stream->seek(0);
     PlayMem = Stream->readAll();
-    if (PlayMem.isEmpty()) return;
-    Fhandle = BASS_StreamCreateFile(-1, PlayMem.constData(), 0, static_cast<QWORD>(PlayMem.size()), BASS_UNICODE);
+    if (PlayMem.isEmpty())
+        return;
+    Fhandle =
+        BASS_StreamCreateFile(-1, PlayMem.constData(), 0, static_cast<QWORD>(PlayMem.size()), BASS_UNICODE);
     if (Fhandle == 0) {
         PlayMem.clear();
         RaiseLast();
@@ -127,14 +163,18 @@ void TlmBass::LoadFromStream(QIODevice* Stream) {
 
 void TlmBass::Play(bool Loop) {
     CheckLoaded();
-    if (BASS_ChannelPlay(Fhandle, Loop ? 1 : 0) == 0) RaiseLast();
-    if (OnPlay) OnPlay();
+    if (BASS_ChannelPlay(Fhandle, Loop ? 1 : 0) == 0)
+        RaiseLast();
+    if (OnPlay)
+        OnPlay();
 }
 
 void TlmBass::Pause() {
     CheckLoaded();
-    if (BASS_ChannelPause(Fhandle) == 0) RaiseLast();
-    if (OnPause) OnPause();
+    if (BASS_ChannelPause(Fhandle) == 0)
+        RaiseLast();
+    if (OnPause)
+        OnPause();
 }
 
 void TlmBass::Stop() {
@@ -142,15 +182,18 @@ void TlmBass::Stop() {
     BASS_ChannelStop(Fhandle);
     if (FSource != BSSo_URL && Fhandle != 0)
         BASS_ChannelSetPosition(Fhandle, BASS_ChannelSeconds2Bytes(Fhandle, 0.0), BASS_POS_BYTE);
-    if (OnStop) OnStop();
+    if (OnStop)
+        OnStop();
     RaiseLast();
 }
 
 void TlmBass::FreeSound(bool BError) {
-    if (Fhandle == 0) return;
+    if (Fhandle == 0)
+        return;
     const uint32_t handle = Fhandle;
     Fhandle = 0;
-    if (!FLoaded) return;
+    if (!FLoaded)
+        return;
     if (BASS_StreamFree(handle) != 0) {
         FSource = BSSo_None;
     } else if (BError) {

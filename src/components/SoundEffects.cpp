@@ -15,16 +15,20 @@ TSoundEffects::~TSoundEffects() {
 }
 
 void TSoundEffects::Report(const std::exception& e) {
-    if (FErrorShown) return;
+    if (FErrorShown)
+        return;
     FErrorShown = true;
-    if (OnSoundError) OnSoundError(QString::fromUtf8(e.what()));
+    if (OnSoundError)
+        OnSoundError(QString::fromUtf8(e.what()));
 }
 
 bool TSoundEffects::Load(const QString& ProgramDir) {
-    if (FSoundLoaded) return true;
+    if (FSoundLoaded)
+        return true;
     const QDir dir(ProgramDir);
     lmBass.BassDll().Filename = dir.filePath(QStringLiteral("libbass.so"));
-    if (!FSoundDat.LoadFromFile(kSoundPackTag, dir.filePath(QStringLiteral("Sound.dat")))) return false;
+    if (!FSoundDat.LoadFromFile(kSoundPackTag, dir.filePath(QStringLiteral("Sound.dat"))))
+        return false;
     try {
         FSoundLoaded = lmBass.LoadBass();
     } catch (const std::exception& e) {
@@ -34,7 +38,8 @@ bool TSoundEffects::Load(const QString& ProgramDir) {
 }
 
 void TSoundEffects::PlaySound(uint8_t Index) {
-    if (!FSoundLoaded) return;
+    if (!FSoundLoaded)
+        return;
     try {
         QBuffer clip;
         clip.open(QIODevice::ReadWrite);
@@ -50,7 +55,8 @@ void TSoundEffects::PlaySound(uint8_t Index) {
 
 void TSoundEffects::StopSound() {
     // With no clip there is nothing to silence; asking the library would only report a bad handle.
-    if (!FSoundLoaded || lmBass.Handle() == 0) return;
+    if (!FSoundLoaded || lmBass.Handle() == 0)
+        return;
     try {
         lmBass.Stop();
     } catch (const std::exception& e) {

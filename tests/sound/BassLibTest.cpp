@@ -89,7 +89,8 @@ TEST_F(BassLib, StreamsRefuseWhatIsNotAWavClip) {
 TEST_F(BassLib, PositionsCountSixteenBitFramesOfTheClip) {
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
     std::vector<double> samples(2 * 11025);
-    for (size_t i = 0; i < samples.size(); ++i) samples[i] = std::sin(static_cast<double>(i) * 0.01) * 0.8;
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::sin(static_cast<double>(i) * 0.01) * 0.8;
     const QByteArray wav = MakeWav(22050, 2, 16, samples); // 0.5 s of stereo
     const HSTREAM h = Stream(wav);
     ASSERT_NE(h, 0u);
@@ -260,7 +261,8 @@ TEST_F(BassLib, FailedProbesOfAMissingSoundCardStayOffStderr) {
     dup2(saved, 2);
     close(fd);
     close(saved);
-    if (started) GTEST_SKIP() << "this machine has an ALSA output device";
+    if (started)
+        GTEST_SKIP() << "this machine has an ALSA output device";
     EXPECT_EQ(code, BASS_ERROR_INIT);
     EXPECT_EQ(ReadAll(captured), QByteArray());
 }

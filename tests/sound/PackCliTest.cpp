@@ -26,7 +26,8 @@ CliRun Cli(const QStringList& args) {
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(MOYIN_CLI), QStringList{QStringLiteral("pack")} + args);
     CliRun r;
-    if (!p.waitForFinished(60000)) return r;
+    if (!p.waitForFinished(60000))
+        return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -54,7 +55,8 @@ protected:
 };
 
 TEST_F(PackCli, CreateListExtractRoundTrip) {
-    const CliRun made = Cli({"create", P("p.dat"), "--tag", "77", P("a.wav"), P("b.bin") + "=sub\\second.bin"});
+    const CliRun made =
+        Cli({"create", P("p.dat"), "--tag", "77", P("a.wav"), P("b.bin") + "=sub\\second.bin"});
     ASSERT_EQ(made.code, 0) << made.err.toStdString();
     const CliRun listed = Cli({"list", P("p.dat"), "--tag", "77"});
     ASSERT_EQ(listed.code, 0) << listed.err.toStdString();

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     int n = 0;
     for (const QByteArray& seed : FuzzSeeds()) {
         QFile f(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/seed%1").arg(n++));
-        if (!f.open(QIODevice::WriteOnly) || f.write(seed) != seed.size()) return 1;
+        if (!f.open(QIODevice::WriteOnly) || f.write(seed) != seed.size())
+            return 1;
     }
     return n > 0 ? 0 : 1;
 }

@@ -19,7 +19,8 @@ namespace {
 
 // The first byte chooses the reader's settings, the rest is the file.
 void FuzzLoadPack(const uint8_t* data, size_t size) {
-    if (size < 1) return;
+    if (size < 1)
+        return;
     const bool compress = (data[0] & 1) != 0;
     const int32_t tag = (data[0] & 2) != 0 ? 0 : 7;
     QByteArray file(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
@@ -29,35 +30,43 @@ void FuzzLoadPack(const uint8_t* data, size_t size) {
     TlmDataBuilder b;
     b.SetEnabeldCompress(compress);
     if (!b.LoadFromStream(tag, &in)) {
-        if (b.Count() != 0 || b.DataSize() != 0) Broken("a refused pack changed the builder");
+        if (b.Count() != 0 || b.DataSize() != 0)
+            Broken("a refused pack changed the builder");
         return;
     }
     // Every entry of an accepted pack is readable and lies inside the data.
     for (int i = 0; i < b.Count(); ++i) {
         const TdBuildDataInfo d = b.DataInfoAt(i);
-        if (d.DataSize <= 0 || d.Position < 0 || d.Position + d.DataSize > b.DataSize()) Broken("entry outside");
+        if (d.DataSize <= 0 || d.Position < 0 || d.Position + d.DataSize > b.DataSize())
+            Broken("entry outside");
         QByteArray out;
         QBuffer ob(&out);
         ob.open(QIODevice::WriteOnly);
-        if (!b.Extract(d.Index, &ob) || out.isEmpty()) Broken("entry not extractable");
+        if (!b.Extract(d.Index, &ob) || out.isEmpty())
+            Broken("entry not extractable");
     }
     // An accepted pack saves and loads again with the same entries.
     const int count = b.Count();
     const QStringList names = b.Files();
-    if (b.Tag() == 0) b.SetTag(7);
+    if (b.Tag() == 0)
+        b.SetTag(7);
     QByteArray saved;
     QBuffer sb(&saved);
     sb.open(QIODevice::WriteOnly);
-    if (!b.SaveToStream(&sb)) Broken("accepted pack does not save");
+    if (!b.SaveToStream(&sb))
+        Broken("accepted pack does not save");
     TlmDataBuilder again;
     again.SetEnabeldCompress(compress);
     sb.close();
     sb.open(QIODevice::ReadOnly);
-    if (!again.LoadFromStream(b.Tag(), &sb)) Broken("saved pack does not load");
-    if (again.Count() != count || again.Files() != names) Broken("saved pack lost entries");
+    if (!again.LoadFromStream(b.Tag(), &sb))
+        Broken("saved pack does not load");
+    if (again.Count() != count || again.Files() != names)
+        Broken("saved pack lost entries");
     if (count > 1) {
         again.Delete(0);
-        if (again.Count() != count - 1) Broken("delete");
+        if (again.Count() != count - 1)
+            Broken("delete");
     }
 }
 
@@ -76,7 +85,8 @@ std::vector<QByteArray> FuzzSeeds() {
             QByteArray out(1, static_cast<char>(settings));
             QBuffer ob(&out);
             ob.open(QIODevice::WriteOnly | QIODevice::Append);
-            if (b.SaveToStream(&ob)) seeds.push_back(out);
+            if (b.SaveToStream(&ob))
+                seeds.push_back(out);
         }
     }
     return seeds;

@@ -35,7 +35,8 @@ QByteArray ExtractBytes(TlmDataBuilder& b, int32_t index, bool* ok = nullptr) {
     QBuffer buf(&out);
     buf.open(QIODevice::WriteOnly);
     const bool r = b.Extract(index, &buf);
-    if (ok != nullptr) *ok = r;
+    if (ok != nullptr)
+        *ok = r;
     return out;
 }
 
@@ -86,8 +87,8 @@ QByteArray Compressed(const QByteArray& image, int32_t claimedLength) {
 
 // Two items "AAAA" and "BBBBBB" with tag 7.
 QByteArray GoodImage() {
-    return QByteArray("AAAA") + QByteArray("BBBBBB") + Record({"a.wav", 4, 0, 0}) + Record({"b.wav", 6, 1, 4}) +
-           Trailer(7, 2);
+    return QByteArray("AAAA") + QByteArray("BBBBBB") + Record({"a.wav", 4, 0, 0}) +
+           Record({"b.wav", 6, 1, 4}) + Trailer(7, 2);
 }
 
 TEST(Pack, UncompressedImageHasTheDocumentedLayout) {
@@ -115,7 +116,8 @@ TEST(Pack, CompressedFormIsLengthThenZlibLevel9) {
     QByteArray back(image.size(), '\0');
     uLongf len = static_cast<uLongf>(back.size());
     ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(back.data()), &len,
-                         reinterpret_cast<const Bytef*>(stored.constData() + 4), static_cast<uLong>(stored.size() - 4)),
+                         reinterpret_cast<const Bytef*>(stored.constData() + 4),
+                         static_cast<uLong>(stored.size() - 4)),
               Z_OK);
     EXPECT_EQ(back, image);
 }
@@ -140,7 +142,8 @@ TEST(Pack, GeneratedTagIsWrittenAsTextAndLoadsBothWays) {
 TEST(Pack, GeneratedTagCountsSecondsSince1899) {
     const QDateTime now = QDateTime::currentDateTime();
     const int32_t tag = TlmDataBuilder::GenerateTag();
-    const int64_t expected = QDate(1899, 12, 30).daysTo(now.date()) * 86400 + now.time().msecsSinceStartOfDay() / 1000;
+    const int64_t expected =
+        QDate(1899, 12, 30).daysTo(now.date()) * 86400 + now.time().msecsSinceStartOfDay() / 1000;
     const int32_t truncated = static_cast<int32_t>(static_cast<uint32_t>(expected));
     EXPECT_LE(static_cast<uint32_t>(tag) - static_cast<uint32_t>(truncated), 2u);
 }
@@ -256,7 +259,8 @@ TEST(Pack, DeleteMovesLaterBytesDownAndRenumbers) {
     EXPECT_EQ(b.Count(), 3);
     EXPECT_EQ(b.DataSize(), 3 + 2 + 1);
     EXPECT_EQ(b.Files(), QStringList({"item0.bin", "item2.bin", "item3.bin"}));
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(b.DataInfoAt(i).Index, i);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(b.DataInfoAt(i).Index, i);
     EXPECT_EQ(ExtractBytes(b, 1), QByteArray("cc"));
     EXPECT_EQ(ExtractBytes(b, 2), QByteArray("d"));
     b.Delete(7); // not a list position: nothing happens
@@ -380,7 +384,8 @@ TEST(Pack, DamagedPacksAreRefusedAndChangeNothing) {
     const QByteArray good = GoodImage();
     auto image = [&](QList<RawRecord> recs, int32_t count, const QByteArray& data = "AAAABBBBBB") {
         QByteArray b = data;
-        for (const RawRecord& r : recs) b += Record(r);
+        for (const RawRecord& r : recs)
+            b += Record(r);
         return b + Trailer(7, count);
     };
     const QByteArray z = Compressed(good, good.size());
@@ -407,7 +412,8 @@ TEST(Pack, DamagedPacksAreRefusedAndChangeNothing) {
         {"second record bad", image({{"a", 4, 0, 0}, {"b", 6, 1, 1LL << 40}}, 2), false, 7},
         {"other tag", good, false, 8},
         {"tag text empty with tag 0", good, false, 0},
-        {"tag text not a number", QByteArray("AAAA") + Record({"a", 4, 0, 0}) + Trailer(7, 1, 0, "7x"), false, 0},
+        {"tag text not a number", QByteArray("AAAA") + Record({"a", 4, 0, 0}) + Trailer(7, 1, 0, "7x"), false,
+         0},
     };
     for (const DamagedCase& c : cases) {
         TlmDataBuilder b;
@@ -458,7 +464,8 @@ TEST(Pack, WriteFileOpensItsFileReadOnly) {
     // inotify tells a close after writing access from a close after reading only.
     const int fd = inotify_init1(IN_NONBLOCK);
     ASSERT_GE(fd, 0);
-    ASSERT_GE(inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE), 0);
+    ASSERT_GE(inotify_add_watch(fd, QFile::encodeName(path).constData(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE),
+              0);
     TlmDataBuilder b;
     ASSERT_TRUE(b.WriteFile(path, QStringLiteral("clip.wav"), btWav));
     alignas(inotify_event) char events[4096];
@@ -475,7 +482,8 @@ TEST(Pack, WriteFileOpensItsFileReadOnly) {
     EXPECT_FALSE(mask & IN_CLOSE_WRITE);
     EXPECT_EQ(ExtractBytes(b, 0), QByteArray("RIFFdata"));
 
-    EXPECT_THROW(b.WriteFile(dir.filePath(QStringLiteral("missing.wav")), QStringLiteral("m"), btWav), EFOpenError);
+    EXPECT_THROW(b.WriteFile(dir.filePath(QStringLiteral("missing.wav")), QStringLiteral("m"), btWav),
+                 EFOpenError);
 }
 
 TEST(Pack, ExtractAllWritesEntriesBelowTheFolderOnly) {
@@ -504,7 +512,8 @@ TEST(Pack, ExtractAllWritesEntriesBelowTheFolderOnly) {
         {"link\\through.bin", false, "elsewhere/through.bin"},
         {"folder\\", false, "out/folder"},
     };
-    for (const Entry& e : entries) ASSERT_TRUE(b.WriteStream(e.name.toUtf8() + "-bytes", e.name, btCustom));
+    for (const Entry& e : entries)
+        ASSERT_TRUE(b.WriteStream(e.name.toUtf8() + "-bytes", e.name, btCustom));
     QStringList progress;
     b.OnExtractProgress = [&](int i, const QString& path, uint32_t size) {
         progress << QStringLiteral("%1 %2 %3").arg(i).arg(QDir::fromNativeSeparators(path)).arg(size);

@@ -28,10 +28,13 @@ public:
     explicit LoadedLibrary(const QString& path)
         : handle_(dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD)) {}
     ~LoadedLibrary() {
-        if (handle_ != nullptr) dlclose(handle_);
+        if (handle_ != nullptr)
+            dlclose(handle_);
     }
     bool IsLoaded() const { return handle_ != nullptr; }
-    QWORD Position(DWORD h) const { return Fn<decltype(&BASS_ChannelGetPosition)>("BASS_ChannelGetPosition")(h, 0); }
+    QWORD Position(DWORD h) const {
+        return Fn<decltype(&BASS_ChannelGetPosition)>("BASS_ChannelGetPosition")(h, 0);
+    }
     int Error() const { return Fn<decltype(&BASS_ErrorGetCode)>("BASS_ErrorGetCode")(); }
 
 private:
@@ -58,7 +61,8 @@ protected:
     void WithPack(const QList<QByteArray>& clips, int32_t tag = kSoundPackTag) {
         TlmDataBuilder b;
         b.SetTag(tag);
-        for (int i = 0; i < clips.size(); ++i) b.WriteStream(clips[i], QStringLiteral("clip%1.wav").arg(i), btWav);
+        for (int i = 0; i < clips.size(); ++i)
+            b.WriteStream(clips[i], QStringLiteral("clip%1.wav").arg(i), btWav);
         ASSERT_TRUE(b.SaveToFile(InProgram(QStringLiteral("Sound.dat"))));
     }
 
@@ -76,17 +80,27 @@ TEST(LmBassErrors, EveryCodeHasItsTextAndClass) {
         bool bassError; // EBassError, else the plain base class
     };
     const Row rows[] = {
-        {1, "内存错误!", true},         {2, "无法打开文件!", true},
+        {1, "内存错误!", true},
+        {2, "无法打开文件!", true},
         {3, "无法找到一个免费的声音驱动程序!", true},
-        {4, "样品缓冲丢失!", true},     {5, "句柄无效!", true},
-        {6, "不支持的样本格式!", true}, {7, "无效的位置!", true},
-        {8, "BASS初始化错误.", false},  {9, "未被成功调用!", true},
-        {14, "暂停任何已初始化!", true}, {27, "这不是一个文件流", true},
-        {29, "没有可用硬件的声音", true}, {31, "该MOD音乐没有序列数据", true},
-        {33, "无法创建文件!", true},    {38, "该频道是一个解码.", false},
-        {40, "连接超时!", true},        {41, "不支持的文件格式!", true},
-        {42, "不可用扬声器!", true},    {46, "该设备正忙!", true},
-        {50, "BASS未被加载.", false},   {-1, "未知的错误!", true},
+        {4, "样品缓冲丢失!", true},
+        {5, "句柄无效!", true},
+        {6, "不支持的样本格式!", true},
+        {7, "无效的位置!", true},
+        {8, "BASS初始化错误.", false},
+        {9, "未被成功调用!", true},
+        {14, "暂停任何已初始化!", true},
+        {27, "这不是一个文件流", true},
+        {29, "没有可用硬件的声音", true},
+        {31, "该MOD音乐没有序列数据", true},
+        {33, "无法创建文件!", true},
+        {38, "该频道是一个解码.", false},
+        {40, "连接超时!", true},
+        {41, "不支持的文件格式!", true},
+        {42, "不可用扬声器!", true},
+        {46, "该设备正忙!", true},
+        {50, "BASS未被加载.", false},
+        {-1, "未知的错误!", true},
     };
     for (const Row& r : rows) {
         try {
@@ -100,14 +114,15 @@ TEST(LmBassErrors, EveryCodeHasItsTextAndClass) {
             EXPECT_STREQ(e.what(), r.text);
         }
     }
-    for (int silent : {0, 10, 20, 24, 45, 51, -2}) EXPECT_NO_THROW(TlmBass::RaiseError(silent)) << silent;
+    for (int silent : {0, 10, 20, 24, 45, 51, -2})
+        EXPECT_NO_THROW(TlmBass::RaiseError(silent)) << silent;
 }
 
 TEST(LmBassErrors, ThePlayerNeedsItsLibrary) {
     TlmBass player;
     QBuffer clip;
-    for (const auto& call : std::vector<std::function<void()>>{[&] { player.LoadFromStream(&clip); },
-                                                                [&] { player.Play(false); }, [&] { player.Stop(); }}) {
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { player.LoadFromStream(&clip); }, [&] { player.Play(false); }, [&] { player.Stop(); }}) {
         try {
             call();
             ADD_FAILURE() << "no error without a library";
@@ -140,7 +155,8 @@ TEST_F(SoundEffects, AClickWritesAudio) {
     EXPECT_TRUE(sound_.SoundLoaded());
     sound_.PlaySound(kSoundClick);
     EXPECT_NE(sound_.Bass().Handle(), 0u);
-    EXPECT_TRUE(WaitFor([&] { return Peak(ReadAll(disk_)) > 0.05f; })) << "the click never reached the output";
+    EXPECT_TRUE(WaitFor([&] { return Peak(ReadAll(disk_)) > 0.05f; }))
+        << "the click never reached the output";
     EXPECT_TRUE(messages_.isEmpty());
 }
 
@@ -213,7 +229,8 @@ TEST_F(SoundEffects, NoOutputDeviceIsReportedOnce) {
     WithLibrary();
     WithBuiltPack();
     EXPECT_FALSE(sound_.Load(program_));
-    for (int i = 0; i < 3; ++i) sound_.PlaySound(kSoundClick);
+    for (int i = 0; i < 3; ++i)
+        sound_.PlaySound(kSoundClick);
     sound_.StopSound();
     EXPECT_EQ(messages_, QStringList({QStringLiteral("BASS初始化错误.")}));
 }
@@ -288,7 +305,8 @@ TEST(BuiltSoundPack, HoldsTheChimeAndTheClick) {
         std::vector<int16_t> samples(BASS_ChannelGetData(h, nullptr, 0) / 2);
         BASS_ChannelGetData(h, samples.data(), static_cast<DWORD>(samples.size() * 2));
         int peak = 0;
-        for (int16_t s : samples) peak = std::max(peak, std::abs(int(s)));
+        for (int16_t s : samples)
+            peak = std::max(peak, std::abs(int(s)));
         EXPECT_GT(peak, 3000) << int(item);  // audible
         EXPECT_LT(peak, 30000) << int(item); // not clipped
     }

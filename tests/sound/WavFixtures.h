@@ -42,7 +42,8 @@ inline QByteArray MakeWav(int rate, int channels, int bits, const std::vector<do
 // A mono sine tone.
 inline QByteArray ToneWav(int rate, double seconds, double freq, double amplitude, int bits = 16) {
     std::vector<double> s(static_cast<size_t>(rate * seconds));
-    for (size_t i = 0; i < s.size(); ++i) s[i] = amplitude * std::sin(2 * M_PI * freq * static_cast<double>(i) / rate);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = amplitude * std::sin(2 * M_PI * freq * static_cast<double>(i) / rate);
     return MakeWav(rate, 1, bits, s);
 }
 
