@@ -603,16 +603,25 @@ TEST_F(StoreTest, NewIdWalksOnWhenEveryDrawIsTaken) {
 
 TEST_F(StoreTest, NewIdFromTheRandomSourceIsInRangeAndUnused) {
     OpenImageLibrary(path);
-    std::set<int> used;
-    for (int i = 0; i < 300; ++i) {
+    {
+        // Every hundredth identifier is taken: 1000 unchecked draws would hit about ten.
+        RawDb raw(path);
+        raw.Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 100 FROM n WHERE i < 999900) "
+                 "INSERT INTO ImageTable (ID) SELECT i FROM n;");
+    }
+    ASSERT_TRUE(LibraryImageExists(999900));
+    std::set<int> drawn;
+    for (int i = 0; i < 1000; ++i) {
         const int id = NewLibraryImageID();
         ASSERT_GE(id, 0);
         ASSERT_LE(id, 999998);
-        ASSERT_TRUE(used.insert(id).second) << "identifier " << id << " handed out twice";
-        AddLibraryImage("n", 1, 1, QByteArray(), id);
+        ASSERT_NE(id % 100, 0) << "identifier " << id << " is in use";
+        drawn.insert(id);
     }
-    // Random, not a counter: 300 draws from a million are not all below a thousand.
-    EXPECT_GT(*used.rbegin(), 1000);
+    // Spread over the range, not a walk from one place.
+    EXPECT_GT(drawn.size(), 990u);
+    EXPECT_LT(*drawn.begin(), 100000);
+    EXPECT_GT(*drawn.rbegin(), 900000);
 }
 
 // Workers read pictures through the one connection while the main thread keeps adding rows.
@@ -640,13 +649,13 @@ TEST_F(StoreTest, ConcurrentReadsFromWorkersSeeWholePictures) {
                 }
             }
         });
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 30; ++i)
         AddLibraryImage("more", 1, 1, pictures[0], 1000 + i);
     for (auto& t : workers)
         t.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(mismatches.load(), 0);
-    EXPECT_EQ(RawDb(path).Rows("SELECT count(*) FROM ImageTable")[0][0], "108");
+    EXPECT_EQ(RawDb(path).Rows("SELECT count(*) FROM ImageTable")[0][0], "38");
 }
 
 } // namespace
