@@ -1,0 +1,97 @@
+// The capture button of the real main window, end to end: the window hides, the library shows the
+// (fed) screen, and the chosen region comes back as the base image or a BMP file.
+#include "CaptureTestUtil.h"
+#include "app/MainForm.h"
+#include "capture/Capture.h"
+#include "capture/GrabberTesting.h"
+#include "components/Seams.h"
+
+#include <QAction>
+#include <QFile>
+#include <QImageReader>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace moyin;
+using namespace capturetest;
+
+class MainFormCaptureTest : public QObject {
+    Q_OBJECT
+
+    QImage FScreen;
+    QTemporaryDir FDir;
+    std::vector<TModalRequest> FSeen;
+    QString FSaveName;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(FDir.isValid());
+        FScreen = PatternImage(QGuiApplication::primaryScreen()->geometry().size());
+        GrabberTestSetScreenImage(FScreen);
+        SetModalAnswerer([this](TModalRequest& r) {
+            FSeen.push_back(r);
+            if (r.kind == TModalRequest::SaveFile) {
+                if (FSaveName.isEmpty())
+                    return 0;
+                r.value = FSaveName;
+            }
+            return 1;
+        });
+    }
+    void cleanupTestCase() {
+        GrabberTestSetScreenImage(QImage());
+        SetModalAnswerer({});
+    }
+
+    void captureButtonUseAndSave() {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
+        Drag(overlay, {120, 60}, {440, 300});
+        QTest::keyClick(overlay, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+        QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+        QCOMPARE(form.BaseImage().GetImageHeight(), 240u);
+        QCOMPARE(CompareWithRegion(form.BaseImage().DecodedImage(), FScreen, QRect(120, 60, 320, 240)),
+                 QString());
+        QCOMPARE(form.PathItem(1), QStringLiteral("240"));
+        QCOMPARE(form.PathItem(3), QStringLiteral("320"));
+        QCOMPARE(form.PathItem(7), QString());
+        QVERIFY(form.ImageGray1->isEnabled());
+        QVERIFY(!form.ImageGray1->isChecked());
+        const TPanelRect r = form.WorkspaceRect();
+        QCOMPARE(QRect(r.Left, r.Top, r.Width, r.Height), QRect(1, 1, 320, 240));
+
+        // Saved as a BMP file, whatever the extension typed.
+        FSaveName = FDir.filePath("capture.png");
+        QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
+        Drag(overlay, {5, 5}, {69, 37});
+        QTest::mouseClick(overlay->findChild<QPushButton*>("Btn_Save"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FSaveName), 5000);
+        QVERIFY(form.isVisible());
+        QImageReader reader(FSaveName);
+        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(CompareWithRegion(reader.read(), FScreen, QRect(5, 5, 64, 32)), QString());
+        // The base image is still the first capture.
+        QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+
+        // Escape only brings the window back.
+        QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+        QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+    }
+};
+
+QTEST_MAIN(MainFormCaptureTest)
+#include "MainFormCaptureTest.moc"
