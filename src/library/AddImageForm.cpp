@@ -287,7 +287,8 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
     connect(Btn_Add, &QToolButton::clicked, this, [this] { Btn_AddClick(); });
     connect(Btn_Vacuum, &QToolButton::clicked, this, [this] { Btn_VacuumClick(); });
     connect(Delete1, &QAction::triggered, this, [this] { Delete1Click(); });
-    connect(ImageTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    // The selection, not the current row: a right click moves the current row before it selects.
+    connect(ImageTree->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ImageTreeChange(); });
     connect(ImageTree, &QListView::doubleClicked, this, [this] { ImageTreeDblClick(); });
     connect(ImageTree, &QWidget::customContextMenuRequested, this,

@@ -1,0 +1,503 @@
+// The image library dialog on the real main window and a real "DATA.db3" in a temporary folder.
+#include "DialogTestUtil.h"
+#include "app/LabelFrames.h"
+#include "app/MainForm.h"
+#include "app/Workspace.h"
+#include "core/DrawImage.h"
+#include "core/PaintImage.h"
+#include "library/AddImageForm.h"
+#include "library/ImageStore.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QPainter>
+#include <QSet>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <memory>
+
+using namespace moyin;
+using namespace moyin::test;
+
+namespace {
+
+struct StoredRow {
+    QString id, name, height, width;
+};
+
+int CollectRow(void* user, int count, char** values, char**) {
+    auto* rows = static_cast<std::vector<StoredRow>*>(user);
+    auto text = [&](int i) { return i < count && values[i] ? QString::fromUtf8(values[i]) : QString(); };
+    rows->push_back({text(0), text(1), text(2), text(3)});
+    return 0;
+}
+
+std::vector<StoredRow> StoredRows() {
+    std::vector<StoredRow> rows;
+    ReadImageLibrary(&CollectRow, &rows);
+    return rows;
+}
+
+// A logo with transparency: opaque red left third, half-transparent green middle, clear right.
+QImage Logo(int width, int height) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (x < width / 3)
+                img.setPixel(x, y, qRgba(220, 20, 30, 255));
+            else if (x < 2 * width / 3)
+                img.setPixel(x, y, qRgba(10, 200, 40, 128 + (y % 7)));
+            else
+                img.setPixel(x, y, qRgba(0, 0, 255, 0));
+        }
+    return img;
+}
+
+QImage Straight(const QByteArray& png) {
+    QImage img;
+    img.loadFromData(png, "PNG");
+    return img.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class ImageLibraryTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TMainForm> main;
+    TAddImageForm* form = nullptr;
+
+    QString Path(const QString& name) const { return dir->filePath(name); }
+    QString Db() const { return Path(QStringLiteral("DATA.db3")); }
+
+    QString WritePng(const QString& name, const QImage& img) {
+        const QString path = Path(name);
+        if (!WriteFile(path, Encode(img, "png")))
+            return {};
+        return path;
+    }
+
+    void Show() {
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+    }
+
+    void LoadBase(int width, int height) {
+        QImage base(width, height, QImage::Format_RGB32);
+        base.fill(qRgb(240, 240, 240));
+        main->BaseImage().UpdateImage(Encode(base, "png"));
+        main->ResizeWorkspace(width, height);
+    }
+
+    void AddThroughButton(ModalScript& script, const QString& path) {
+        script.ThenOpenFile(path);
+        QTest::mouseClick(form->Btn_AddImage, Qt::LeftButton);
+    }
+
+    int RowOf(const QString& name) const {
+        for (int i = 0; i < form->Rows().Count(); ++i)
+            if (form->Rows().Node(i).Text == name)
+                return i;
+        return -1;
+    }
+
+private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        OpenImageLibrary(Db());
+        main = std::make_unique<TMainForm>();
+        form = new TAddImageForm(*main, main.get());
+        TMainFormDialogs dialogs;
+        dialogs.AddImageForm = form;
+        main->SetDialogs(dialogs);
+    }
+    void cleanup() {
+        main.reset();
+        if (ImageLibraryOpened())
+            CloseImageLibrary();
+        dir.reset();
+    }
+
+    void layoutAndMenus() {
+        Show();
+        QCOMPARE(form->windowTitle(), QStringLiteral("添加图像"));
+        QCOMPARE(form->size(), QSize(352, 541));
+        QCOMPARE(form->Toolbar->height(), 44);
+        QCOMPARE(form->Btn_AddImage->toolTip(), QStringLiteral("添加图像文件到库."));
+        QCOMPARE(form->Btn_Add->toolTip(), QStringLiteral("像底图添加图像."));
+        QCOMPARE(form->Btn_Vacuum->toolTip(), QStringLiteral("清扫数据库."));
+        QCOMPARE(form->Btn_AddImage->size(), QSize(38, 38));
+        QCOMPARE(form->Gb_Viwe->height(), 229);
+        QCOMPARE(form->Add1->text(), QStringLiteral("添加"));
+        QCOMPARE(form->Delete1->text(), QStringLiteral("删除"));
+        QCOMPARE(form->CISize1->title(), QStringLiteral("大小"));
+        QStringList sizes;
+        for (QAction* a : form->CISize1->actions())
+            sizes << a->text();
+        QCOMPARE(sizes, QStringList({"10x10", "12x12", "16x16", "24x24", "32x32", "48x48", "56x56", "72x72",
+                                     "88x88", "128x128", "256x256", "512x512"}));
+        QVERIFY(form->FontHeight() > 0);
+        form->hide();
+    }
+
+    // a.png and a.old.png both become "a"; rows appear at the end; the stored picture is the
+    // re-encoded PNG with every pixel kept; identifiers differ and lie in 0..999998.
+    void addFiles() {
+        Show();
+        ModalScript script;
+        const QImage logo = Logo(90, 30);
+        const QString a = WritePng(QStringLiteral("a.png"), logo);
+        const QString aOld = WritePng(QStringLiteral("a.old.png"), Logo(40, 60));
+        const QString brand = WritePng(QStringLiteral("brand.png"), Logo(12, 12));
+        AddThroughButton(script, a);
+        AddThroughButton(script, aOld);
+        form->Add1->trigger();
+        QCOMPARE(script.Pending(), 0); // the third answer is still to come
+        script.ThenOpenFile(brand);
+        form->Add1->trigger();
+
+        const auto files = script.Of(TModalRequest::OpenFile);
+        QCOMPARE(int(files.size()), 4);
+        QCOMPARE(files[0].text, QStringLiteral("( Png File )|*.png"));
+        QCOMPARE(form->Rows().Count(), 3);
+        QCOMPARE(form->Rows().Node(0).Text, QStringLiteral("a"));
+        QCOMPARE(form->Rows().Node(1).Text, QStringLiteral("a"));
+        QCOMPARE(form->Rows().Node(2).Text, QStringLiteral("brand"));
+        QCOMPARE(form->Rows().Node(0).Height, 30);
+        QCOMPARE(form->Rows().Node(0).Width, 90);
+        QCOMPARE(form->Rows().Node(1).Height, 60);
+        QCOMPARE(form->Rows().Node(1).Width, 40);
+        QSet<int> ids;
+        for (int i = 0; i < 3; ++i) {
+            const int id = form->Rows().Node(i).ID;
+            QVERIFY(id >= 0 && id <= 999998);
+            ids.insert(id);
+        }
+        QCOMPARE(ids.size(), 3);
+
+        const auto stored = StoredRows();
+        QCOMPARE(int(stored.size()), 3);
+        QCOMPARE(stored[0].name, QStringLiteral("a"));
+        QCOMPARE(stored[0].id, QString::number(form->Rows().Node(0).ID));
+        QCOMPARE(stored[0].height, QStringLiteral("30"));
+        QCOMPARE(stored[0].width, QStringLiteral("90"));
+        QByteArray png;
+        QVERIFY(ReadLibraryImage(form->Rows().Node(0).ID, png));
+        QVERIFY(png.startsWith("\x89PNG"));
+        QCOMPARE(Straight(png), logo.convertToFormat(QImage::Format_ARGB32));
+
+        // Selecting a row previews it.
+        form->SelectRow(1);
+        QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 40x60"));
+    }
+
+    void addRefused() {
+        Show();
+        ModalScript script;
+        const QString fakePng = Path(QStringLiteral("photo.png"));
+        QVERIFY(WriteFile(fakePng, Encode(Logo(20, 20).convertToFormat(QImage::Format_RGB32), "jpeg")));
+        const QString junk = Path(QStringLiteral("junk.png"));
+        QVERIFY(WriteFile(junk, "\x89PNG\r\n\x1a\nbroken"));
+        QVERIFY(!form->AddImageFile(fakePng));
+        QVERIFY(!form->AddImageFile(junk));
+        QVERIFY(!form->AddImageFile(Path(QStringLiteral("missing.png"))));
+        const auto errors = script.Of(TModalRequest::Error);
+        QCOMPARE(int(errors.size()), 3);
+        QCOMPARE(errors[0].text, QStringLiteral("所选文件不是有效的PNG图像."));
+        QCOMPARE(errors[1].text, QStringLiteral("所选文件不是有效的PNG图像."));
+        QCOMPARE(form->Rows().Count(), 0);
+        QVERIFY(StoredRows().empty());
+    }
+
+    // A store that refuses the entry leaves no phantom row.
+    void addStoreError() {
+        Show();
+        const QString a = WritePng(QStringLiteral("a.png"), Logo(10, 10));
+        CloseImageLibrary();
+        OpenImageLibraryReadOnly(Db());
+        ModalScript script;
+        QVERIFY(!form->AddImageFile(a));
+        QCOMPARE(int(script.Of(TModalRequest::Error).size()), 1);
+        QCOMPARE(form->Rows().Count(), 0);
+        QVERIFY(StoredRows().empty());
+    }
+
+    // The list comes back after the program is started again; a second showing reads nothing.
+    void listAfterReopening() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("one.png"), Logo(30, 20))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("two.png"), Logo(50, 10))));
+        const TImageNode first = form->Rows().Node(0);
+        const TImageNode second = form->Rows().Node(1);
+
+        // A second showing keeps the list as it is, even when the table changed behind it.
+        form->hide();
+        AddLibraryImage(QStringLiteral("behind"), 5, 5, Encode(Logo(5, 5), "png"), 424242);
+        Show();
+        QCOMPARE(form->Rows().Count(), 2);
+        QCOMPARE(form->CISize1->actions().size(), 12);
+
+        // Program restart: a new main window, a new dialog, the store closed (the main window
+        // closes it when it goes) and opened again.
+        main.reset();
+        QVERIFY(!ImageLibraryOpened());
+        OpenImageLibrary(Db());
+        main = std::make_unique<TMainForm>();
+        form = new TAddImageForm(*main, main.get());
+        QCOMPARE(form->Rows().Count(), 0);
+        Show();
+        QCOMPARE(form->Rows().Count(), 3);
+        QCOMPARE(form->Rows().Node(0).Text, first.Text);
+        QCOMPARE(form->Rows().Node(0).ID, first.ID);
+        QCOMPARE(form->Rows().Node(0).Height, 20);
+        QCOMPARE(form->Rows().Node(0).Width, 30);
+        QCOMPARE(form->Rows().Node(1).ID, second.ID);
+        QCOMPARE(form->Rows().Node(2).Text, QStringLiteral("behind"));
+        QCOMPARE(form->Rows().Node(2).ID, 424242);
+    }
+
+    void longName() {
+        Show();
+        const QString name = QString(60, QLatin1Char('n')) + QString(40, QChar(0x58A8)); // 100 characters
+        QVERIFY(form->AddImageFile(WritePng(name + QStringLiteral(".png"), Logo(8, 8))));
+        QCOMPARE(form->Rows().Node(0).Text, name.left(64));
+        QCOMPARE(StoredRows().at(0).name, name);
+        // And again after reading the table.
+        form->hide();
+        main.reset();
+        OpenImageLibrary(Db());
+        main = std::make_unique<TMainForm>();
+        form = new TAddImageForm(*main, main.get());
+        Show();
+        QCOMPARE(form->Rows().Node(0).Text, name.left(64));
+    }
+
+    // Rows: 36 pixels, the bold name and a blue size line; right click selects.
+    void rowDrawing() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("first.png"), Logo(120, 80))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("second.png"), Logo(16, 16))));
+        QListView* tree = form->ImageTree;
+        const QRect r0 = tree->visualRect(form->Rows().index(0));
+        const QRect r1 = tree->visualRect(form->Rows().index(1));
+        QCOMPARE(r0.height(), 36);
+        QCOMPARE(r1.top(), r0.top() + 36);
+        QCOMPARE(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+
+        const QImage shot = tree->viewport()->grab().toImage();
+        auto countNear = [&](QColor c, QRect area) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor p = shot.pixelColor(x, y);
+                    if (qAbs(p.red() - c.red()) < 30 && qAbs(p.green() - c.green()) < 30 &&
+                        qAbs(p.blue() - c.blue()) < 30)
+                        ++n;
+                }
+            return n;
+        };
+        const int lineTwo = int(form->FontHeight()) + 5;
+        QVERIFY(countNear(QColor(0, 128, 255), QRect(0, r0.top() + lineTwo, r0.width(), 36 - lineTwo)) > 10);
+        QCOMPARE(countNear(QColor(0, 128, 255), QRect(0, r0.top(), r0.width(), lineTwo - 1)), 0);
+        QVERIFY(countNear(QColor(0, 0, 0), QRect(0, r0.top(), r0.width(), lineTwo)) > 10);
+
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, r1.center());
+        QCOMPARE(form->SelectedRow(), 1);
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, r0.center());
+        QCOMPARE(form->SelectedRow(), 0);
+        QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 120x80"));
+    }
+
+    // Placing: a label at (5, 5) at the picture's size, listed, with its own record; the dialog
+    // stays open. Without a base image: the message.
+    void placeTwice() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("logo.png"), Logo(60, 24))));
+        form->SelectRow(0);
+        ModalScript script;
+        form->Btn_AddClick();
+        QCOMPARE(int(script.Of(TModalRequest::Error).size()), 1);
+        QCOMPARE(script.Of(TModalRequest::Error)[0].text, QStringLiteral("未创建底图无法添加."));
+        QCOMPARE(main->ImageFrames.Count(), 0);
+
+        LoadBase(400, 300);
+        QTest::mouseClick(form->Btn_Add, Qt::LeftButton);
+        QCOMPARE(main->ImageFrames.Count(), 1);
+        const QRect row = form->ImageTree->visualRect(form->Rows().index(0));
+        // A double click as the window system delivers it: a click, then the double-click event.
+        QTest::mouseClick(form->ImageTree->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(main->ImageFrames.Count(), 1);
+        QTest::mouseDClick(form->ImageTree->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(main->ImageFrames.Count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            TImageFrame* label = main->ImageFrames.Items(i);
+            QCOMPARE(label->geometry(), QRect(5, 5, 60, 24));
+            QCOMPARE(label->parentWidget(), static_cast<QWidget*>(main->PanelBase));
+            QCOMPARE(label->Node.ID, form->Rows().Node(0).ID);
+            QCOMPARE(label->Node.Text, QStringLiteral("logo"));
+            QCOMPARE(label->PopupMenu(), main->PM_ImageObject);
+        }
+        QVERIFY(form->isVisible());
+        QCOMPARE(int(script.Of(TModalRequest::Error).size()), 1);
+    }
+
+    // 300x100 to 16x16: the row and the table say 16 and 16, the placed label keeps its size on
+    // screen, and the composite stretches the resized picture into the label.
+    void resizeSquare() {
+        Show();
+        QImage wide(300, 100, QImage::Format_ARGB32);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 300; ++x)
+                wide.setPixel(x, y, x < 150 ? ((x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) : qRgb(0, 0, 255));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("wide.png"), wide)));
+        LoadBase(400, 300);
+        form->SelectRow(0);
+        form->Btn_AddClick();
+        QCOMPARE(main->ImageFrames.Count(), 1);
+        TImageFrame* label = main->ImageFrames.Items(0);
+        QCOMPARE(label->size(), QSize(300, 100));
+
+        QAction* item16 = nullptr;
+        for (QAction* a : form->CISize1->actions())
+            if (a->text() == QStringLiteral("16x16"))
+                item16 = a;
+        QVERIFY(item16);
+        item16->trigger();
+
+        QCOMPARE(form->Rows().Node(0).Height, 16);
+        QCOMPARE(form->Rows().Node(0).Width, 16);
+        QCOMPARE(StoredRows().at(0).height, QStringLiteral("16"));
+        QCOMPARE(StoredRows().at(0).width, QStringLiteral("16"));
+        QByteArray png;
+        QVERIFY(ReadLibraryImage(form->Rows().Node(0).ID, png));
+        QCOMPARE(Straight(png).size(), QSize(16, 16));
+        QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 16x16"));
+        QCOMPARE(label->size(), QSize(300, 100));
+
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::ReadWrite);
+        NewDrawImage(main->BaseImage().GetBaseBitmap(), QString(), main->CurrentScene())->Draw(0, buffer);
+        const QImage composite = Straight(out);
+        QCOMPARE(composite.size(), QSize(400, 300));
+        // The stripes were averaged away by the 16x16 picture: mid grey, not black or white.
+        for (int x : {20, 21, 80, 81}) {
+            const int grey = qGreen(composite.pixel(5 + x, 55));
+            QVERIFY2(grey > 60 && grey < 200, qPrintable(QString::number(grey)));
+        }
+        QCOMPARE(composite.pixel(5 + 250, 55), qRgb(0, 0, 255));
+        QCOMPARE(composite.pixel(350, 200), qRgb(240, 240, 240));
+    }
+
+    // Deleting an entry whose label is on the workspace: the row goes, the label stays with its
+    // own record and draws nothing in the saved composite.
+    void deleteWhilePlaced() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("gone.png"), Logo(30, 30))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("kept.png"), Logo(20, 20))));
+        LoadBase(200, 150);
+        form->SelectRow(0);
+        const int id = form->Rows().Node(0).ID;
+        form->Btn_AddClick();
+        TImageFrame* label = main->ImageFrames.Items(0);
+        label->move(100, 100);
+        QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 30x30"));
+
+        form->Delete1->trigger();
+        QCOMPARE(form->Rows().Count(), 1);
+        QCOMPARE(form->Rows().Node(0).Text, QStringLiteral("kept"));
+        QVERIFY(form->Lab_ImageSize->text().isEmpty());
+        QCOMPARE(StoredRows().size(), size_t(1));
+        QByteArray png;
+        QVERIFY(!ReadLibraryImage(id, png));
+        QCOMPARE(main->ImageFrames.Count(), 1);
+        QCOMPARE(label->Node.ID, id);
+        QCOMPARE(label->Node.Text, QStringLiteral("gone"));
+
+        ModalScript script;
+        const QString out = Path(QStringLiteral("out.png"));
+        script.ThenSaveFile(out, 1);
+        main->Btn_DrawImageClick();
+        const QImage composite = Straight(ReadFile(out));
+        QCOMPARE(composite.size(), QSize(200, 150));
+        QCOMPARE(composite.pixel(105, 105), qRgb(240, 240, 240));
+        QVERIFY(script.Of(TModalRequest::Error).empty());
+    }
+
+    void compact() {
+        Show();
+        QImage noise(700, 700, QImage::Format_ARGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < 700; ++y)
+            for (int x = 0; x < 700; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed | 0xFF000000u);
+            }
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("big.png"), noise)));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("small.png"), Logo(10, 10))));
+        form->SelectRow(0);
+        form->Delete1Click();
+        const qint64 before = QFileInfo(Db()).size();
+        QTest::mouseClick(form->Btn_Vacuum, Qt::LeftButton);
+        const qint64 after = QFileInfo(Db()).size();
+        QVERIFY2(after < before / 4, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+        QByteArray png;
+        QVERIFY(ReadLibraryImage(form->Rows().Node(0).ID, png));
+        QCOMPARE(Straight(png).size(), QSize(10, 10));
+    }
+
+    void screenshot() {
+        if (qEnvironmentVariableIsEmpty("MOYIN_SHOTS_DIR"))
+            QSKIP("MOYIN_SHOTS_DIR not set");
+        Show();
+        struct Entry {
+            const char* name;
+            QImage image;
+        };
+        QImage round(96, 96, QImage::Format_ARGB32);
+        round.fill(Qt::transparent);
+        {
+            QPainter p(&round);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(255, 128, 0));
+            p.setPen(QPen(Qt::white, 6));
+            p.drawEllipse(QRectF(6, 6, 84, 84));
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            f.setPixelSize(40);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(round.rect(), Qt::AlignCenter, QStringLiteral("墨"));
+        }
+        QImage stamp(160, 60, QImage::Format_ARGB32);
+        stamp.fill(Qt::transparent);
+        {
+            QPainter p(&stamp);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(200, 30, 40), 4));
+            p.drawRoundedRect(QRectF(3, 3, 154, 54), 8, 8);
+            QFont f = p.font();
+            f.setPixelSize(26);
+            f.setBold(true);
+            p.setFont(f);
+            p.drawText(stamp.rect(), Qt::AlignCenter, QStringLiteral("版权所有"));
+        }
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("墨印标志.png"), round)));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("版权印章.png"), stamp)));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("company-logo.png"), Logo(240, 80))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("icon.small.png"), Logo(32, 32))));
+        form->SelectRow(0);
+        QTest::qWait(50);
+        Shot(*form, QStringLiteral("dlg_library"));
+    }
+};
+
+QTEST_MAIN(ImageLibraryTest)
+#include "tst_image_library.moc"
