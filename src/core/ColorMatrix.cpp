@@ -7,6 +7,10 @@
 #include <QColorSpace>
 #include <QImage>
 #include <cmath>
+#include <cstdlib>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -249,6 +253,28 @@ void Run(const QImage& src, QImage& dst, const ColorMatrix& m) {
     }
 }
 
+// A large output is backed by huge pages where the system offers them: faulting in a fresh
+// 48 MB buffer page by page otherwise costs as much as the matrix itself.
+QImage NewPicture(QSize size) {
+#if defined(__linux__)
+    constexpr std::size_t Huge = std::size_t(2) << 20;
+    const std::size_t bytes = std::size_t(size.width()) * 4 * std::size_t(size.height());
+    if (bytes >= 4 * Huge) {
+        const std::size_t rounded = (bytes + Huge - 1) / Huge * Huge;
+        if (void* data = std::aligned_alloc(Huge, rounded)) {
+            madvise(data, rounded, MADV_HUGEPAGE);
+            QImage img(
+                static_cast<uchar*>(data), size.width(), size.height(), size.width() * 4,
+                QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, data);
+            if (!img.isNull())
+                return img;
+            std::free(data);
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_ARGB32_Premultiplied);
+}
+
 bool ReadsAsPremultiplied(QImage::Format f) {
     return f == QImage::Format_ARGB32_Premultiplied || f == QImage::Format_RGB32;
 }
@@ -276,7 +302,7 @@ void ColorMatrixInto(const QImage& src, QImage& dst, const ColorMatrix& m) {
     const bool reusable = dst.size() == src.size() && dst.format() == QImage::Format_ARGB32_Premultiplied &&
                           dst.isDetached() && dst.constBits() != src.constBits();
     if (!reusable) {
-        dst = QImage(src.size(), QImage::Format_ARGB32_Premultiplied);
+        dst = NewPicture(src.size());
         if (dst.isNull())
             throw ImageError(QStringLiteral("内存不足,无法处理图像."));
     }
