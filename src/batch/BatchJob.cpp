@@ -33,7 +33,8 @@ QString BatchOutputName(const QString& InputFile, int ExtIndex) {
 
 QString ExtractDirName(const QString& Path) {
     QString p = QDir::fromNativeSeparators(Path);
-    if (!p.endsWith(QLatin1Char('/'))) p += QLatin1Char('/');
+    if (!p.endsWith(QLatin1Char('/')))
+        p += QLatin1Char('/');
     const bool driveRoot = p.size() == 3 && p[1] == QLatin1Char(':');
     if (p == QLatin1String("/") || driveRoot) {
         const QStorageInfo volume(p);
@@ -67,12 +68,15 @@ struct TRenderTask {
     std::exception_ptr Error; // an unexpected failure, ends the run
 };
 
-QString NativeName(const QString& file) { return QDir::toNativeSeparators(file); }
+QString NativeName(const QString& file) {
+    return QDir::toNativeSeparators(file);
+}
 
 // The two hooks of every picture's compositor. The 10 ms pauses of old only yielded the
 // processor; workers make them pointless.
 void InstallHooks(IDrawImage& draw, const TBatchOptions& o) {
-    if (!o.Gray) return;
+    if (!o.Gray)
+        return;
     if (o.GrayBefore) {
         // Painting the background through GrayMatrix equals baking it first: gray maps onto itself.
         draw.SetOnDraw([](TDrawImage& Sender) { Sender.SetGray(true); }, nullptr);
@@ -118,7 +122,8 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
             return;
         }
     }
-    if (ctx.Cancel) return;
+    if (ctx.Cancel)
+        return;
     std::shared_ptr<IDrawImage> draw;
     try {
         if (o.CustomSize && o.Width > 0 && o.Height > 0)
@@ -135,7 +140,8 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
         t.Reason = QStringLiteral("不是可识别的图像文件.");
         return;
     }
-    if (ctx.Cancel) return;
+    if (ctx.Cancel)
+        return;
     InstallHooks(*draw, o);
     QBuffer out(&t.Encoded);
     out.open(QIODevice::WriteOnly);
@@ -150,7 +156,8 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
     out.close();
     draw.reset();
     if (o.OutZip) {
-        t.Entry = DeflateForZip(t.Encoded);
+        t.Entry =
+            DeflateForZip(t.Encoded, o.ExtIndex == 2 ? TDeflateEffort::Full : TDeflateEffort::HuffmanOnly);
         t.Encoded = QByteArray();
     }
     t.Result = TRenderTask::Ok;
@@ -159,7 +166,8 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
 // Runs a task unless someone else took it first; true when this call ran it.
 bool RunTask(const std::shared_ptr<TRenderTask>& t, const std::shared_ptr<TRenderContext>& ctx) {
     int expected = 0;
-    if (!t->State.compare_exchange_strong(expected, 1)) return false;
+    if (!t->State.compare_exchange_strong(expected, 1))
+        return false;
     if (!ctx->Cancel) {
         try {
             Render(*t, *ctx);
@@ -186,7 +194,8 @@ struct TFileId {
 
 std::optional<TFileId> FileIdOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
     return TFileId{st.st_dev, st.st_ino};
 }
 
@@ -202,21 +211,26 @@ public:
         if (!FFolder.endsWith(QLatin1Char('/')) && !FFolder.endsWith(QDir::separator()))
             FFolder += QLatin1Char('/');
         for (const QString& in : inputs)
-            if (auto id = FileIdOf(in)) FTaken.insert(*id);
+            if (auto id = FileIdOf(in))
+                FTaken.insert(*id);
     }
     // The path for base + ext, and whether it had to be numbered.
     std::pair<QString, bool> Pick(const QString& base, const QString& ext) const {
         for (int n = 1;; ++n) {
             const QString path = FFolder + NumberedName(base, ext, n);
             QFileInfo info(path);
-            if (!info.exists() && !info.isSymLink()) return {path, n > 1};
-            if (!info.isFile()) continue; // a folder or a dangling link of that name
+            if (!info.exists() && !info.isSymLink())
+                return {path, n > 1};
+            if (!info.isFile())
+                continue; // a folder or a dangling link of that name
             const auto id = FileIdOf(path);
-            if (id && !FTaken.count(*id)) return {path, n > 1};
+            if (id && !FTaken.count(*id))
+                return {path, n > 1};
         }
     }
     void Written(const QString& path) {
-        if (auto id = FileIdOf(path)) FTaken.insert(*id);
+        if (auto id = FileIdOf(path))
+            FTaken.insert(*id);
     }
 
 private:
@@ -249,10 +263,12 @@ private:
 // the scene is a copy taken when the run started.
 DrawScene CachedScene(const DrawScene& scene) {
     DrawScene cached = scene;
-    if (!scene.ReadImage) return cached;
+    if (!scene.ReadImage)
+        return cached;
     auto pictures = std::make_shared<std::map<int, std::optional<QByteArray>>>();
     for (const ImageLabelData& label : scene.ImageLabels) {
-        if (pictures->count(label.ID)) continue;
+        if (pictures->count(label.ID))
+            continue;
         QByteArray bytes;
         if (scene.ReadImage(label.ID, bytes))
             (*pictures)[label.ID] = bytes;
@@ -261,7 +277,8 @@ DrawScene CachedScene(const DrawScene& scene) {
     }
     cached.ReadImage = [pictures](int id, QByteArray& out) {
         auto it = pictures->find(id);
-        if (it == pictures->end() || !it->second) return false;
+        if (it == pictures->end() || !it->second)
+            return false;
         out = *it->second;
         return true;
     };
@@ -271,7 +288,8 @@ DrawScene CachedScene(const DrawScene& scene) {
 int JobsFor(const TBatchOptions& o) {
     int jobs = o.Jobs > 0 ? o.Jobs : QThread::idealThreadCount();
     const int pool = ThreadPool().Size();
-    if (jobs > pool) jobs = pool;
+    if (jobs > pool)
+        jobs = pool;
     return jobs < 1 ? 1 : jobs;
 }
 
@@ -283,11 +301,13 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
     QStringList files;
     SearchFiles(Options.ImageFolder, BatchImageExts, [&files](int, const QString& path) { files << path; });
     result.Found = static_cast<int>(files.size());
-    if (Progress) Progress(result.Found, 0);
+    if (Progress)
+        Progress(result.Found, 0);
 
     auto ctx = std::make_shared<TRenderContext>();
     ctx->Options = Options;
-    if (ctx->Options.ExtIndex < 0 || ctx->Options.ExtIndex > 2) ctx->Options.ExtIndex = 0;
+    if (ctx->Options.ExtIndex < 0 || ctx->Options.ExtIndex > 2)
+        ctx->Options.ExtIndex = 0;
     const QString ext = QLatin1String(ImageExts[ctx->Options.ExtIndex]);
 
     std::unique_ptr<TZipWriter> zip;
@@ -300,7 +320,8 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             QString prefix;
             if (Options.ZipFolder) {
                 prefix = ExtractDirName(QFileInfo(Options.ImageFolder).absoluteFilePath());
-                if (!prefix.isEmpty()) prefix += QLatin1Char('/'); // ZIP's own separator
+                if (!prefix.isEmpty())
+                    prefix += QLatin1Char('/'); // ZIP's own separator
             }
             entryNames.emplace(prefix);
         } else {
@@ -325,7 +346,8 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             tasks[submitted] = t;
             ++submitted;
             ++ctx->Active;
-            if (dispatch) ThreadPool().Queue([t, ctx] { RunTask(t, ctx); });
+            if (dispatch)
+                ThreadPool().Queue([t, ctx] { RunTask(t, ctx); });
         }
     };
 
@@ -344,12 +366,14 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             {
                 std::unique_lock lock(ctx->Lock);
                 ctx->Changed.wait(lock, [&] {
-                    if (t->State == 2) return true;
+                    if (t->State == 2)
+                        return true;
                     topUp();
                     return false;
                 });
             }
-            if (t->Error) std::rethrow_exception(t->Error);
+            if (t->Error)
+                std::rethrow_exception(t->Error);
 
             const QString input = NativeName(t->File);
             if (t->Result == TRenderTask::Undecodable) {
@@ -367,7 +391,8 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
                     throw;
                 }
                 ++result.Written;
-                if (renamed) ++result.Renamed;
+                if (renamed)
+                    ++result.Renamed;
             } else {
                 const auto [path, renamed] = folderNames->Pick(FileBaseName(t->File, false, false), ext);
                 QSaveFile out(path);
@@ -375,17 +400,19 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
                     out.commit()) {
                     folderNames->Written(path);
                     ++result.Written;
-                    if (renamed) ++result.Renamed;
+                    if (renamed)
+                        ++result.Renamed;
                 } else {
                     ++result.Failed;
-                    result.Issues.push_back({TBatchFileIssue::Failed, input,
-                                             QStringLiteral("无法写入 \"%1\": %2")
-                                                 .arg(NativeName(path), out.errorString())});
+                    result.Issues.push_back(
+                        {TBatchFileIssue::Failed, input,
+                         QStringLiteral("无法写入 \"%1\": %2").arg(NativeName(path), out.errorString())});
                 }
             }
             tasks[result.Processed].reset(); // the output is written: free it
             ++result.Processed;
-            if (Progress) Progress(result.Found, result.Processed);
+            if (Progress)
+                Progress(result.Found, result.Processed);
             if (StopDraw && result.Processed < result.Found) {
                 result.Stopped = true;
                 break;
@@ -400,7 +427,8 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
     // Nothing may outlive the run: cancel what has not started and wait for what has.
     ctx->Cancel = true;
     for (auto& t : tasks)
-        if (t) RunTask(t, ctx);
+        if (t)
+            RunTask(t, ctx);
     {
         std::unique_lock lock(ctx->Lock);
         ctx->Changed.wait(lock, [&] { return ctx->Active == 0; });
@@ -409,10 +437,13 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
 
     if (zip) {
         try {
-            if (zipBroken) zip->Abandon();
-            else zip->Commit();
+            if (zipBroken)
+                zip->Abandon();
+            else
+                zip->Commit();
         } catch (const std::exception& e) {
-            if (result.Error.isEmpty()) result.Error = QString::fromStdString(e.what());
+            if (result.Error.isEmpty())
+                result.Error = QString::fromStdString(e.what());
             zipBroken = true;
         }
         if (zipBroken) {
@@ -422,7 +453,8 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             result.Renamed = 0;
         }
     }
-    if (unexpected) std::rethrow_exception(unexpected);
+    if (unexpected)
+        std::rethrow_exception(unexpected);
     return result;
 }
 
@@ -430,11 +462,15 @@ QString BatchSummary(const TBatchResult& r) {
     QStringList parts;
     if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty()) {
         parts << QStringLiteral("共找到 %1 个图像文件, 已写入 %2 个.").arg(r.Found).arg(r.Written);
-        if (r.Renamed > 0) parts << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
-        if (r.Undecodable > 0) parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
-        if (r.Failed > 0) parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
+        if (r.Renamed > 0)
+            parts << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
+        if (r.Undecodable > 0)
+            parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
+        if (r.Failed > 0)
+            parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
-        if (left > 0) parts << QStringLiteral("%1 个未处理.").arg(left);
+        if (left > 0)
+            parts << QStringLiteral("%1 个未处理.").arg(left);
     }
     return parts.join(QLatin1Char('\n'));
 }

@@ -11,18 +11,18 @@
 namespace moyin {
 
 struct TBatchOptions {
-    QString ImageFolder;      // pictures to process: this folder only, not its subfolders
-    QString OutPath;          // output folder, or the archive's path with OutZip
+    QString ImageFolder; // pictures to process: this folder only, not its subfolders
+    QString OutPath;     // output folder, or the archive's path with OutZip
     bool OutZip = false;
-    bool ZipFolder = true;    // archive entries go under the input folder's name
-    bool CustomSize = false;  // stretch every picture to Width x Height when both are above 0
+    bool ZipFolder = true;   // archive entries go under the input folder's name
+    bool CustomSize = false; // stretch every picture to Width x Height when both are above 0
     int Width = 0;
     int Height = 0;
     bool Gray = false;
-    bool GrayBefore = false;  // gray the picture before the labels; otherwise the finished image
-    int Alpha = 100;          // opacity in percent of a finished image grayed after the labels
-    int ExtIndex = 0;         // 0 PNG, 1 JPEG, 2 BMP
-    int Jobs = 0;             // pictures rendered at once; 0 picks one per core (at most the pool's size)
+    bool GrayBefore = false; // gray the picture before the labels; otherwise the finished image
+    int Alpha = 100;         // opacity in percent of a finished image grayed after the labels
+    int ExtIndex = 0;        // 0 PNG, 1 JPEG, 2 BMP
+    int Jobs = 0;            // pictures rendered at once; 0 picks one per core (at most the pool's size)
 };
 
 struct TBatchFileIssue {
@@ -40,7 +40,7 @@ struct TBatchResult {
     int Undecodable = 0; // pictures that did not decode: no output
     int Failed = 0;      // pictures that could not be read, or outputs that could not be written
     bool Stopped = false;
-    QString Error;       // the error that ended the run early; empty when none
+    QString Error; // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
 
     // Every picture found became an output.

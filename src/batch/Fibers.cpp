@@ -27,7 +27,8 @@ TMainDispatcher& Dispatcher() {
 
 void DefaultDispatch(std::function<void()> call) {
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app) throw std::logic_error("no application object to return to the window thread");
+    if (!app)
+        throw std::logic_error("no application object to return to the window thread");
     QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
@@ -36,7 +37,8 @@ void DefaultDispatch(std::function<void()> call) {
 void TFiber::promise_type::TFinish::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
     std::exception_ptr e = std::move(h.promise().FException);
     h.destroy();
-    if (tFinished) *tFinished = std::move(e);
+    if (tFinished)
+        *tFinished = std::move(e);
 }
 
 void ResumeFiber(TFiber::Handle h) {
@@ -45,11 +47,13 @@ void ResumeFiber(TFiber::Handle h) {
     tFinished = &finished;
     h.resume(); // h may already be running elsewhere or be freed once this returns
     tFinished = outer;
-    if (finished) std::rethrow_exception(finished);
+    if (finished)
+        std::rethrow_exception(finished);
 }
 
 void TFiber::Start() {
-    if (!FHandle) throw std::logic_error("Fiber has already been initialized.");
+    if (!FHandle)
+        throw std::logic_error("Fiber has already been initialized.");
     Handle h = FHandle;
     FHandle = {};
     ResumeFiber(h);

@@ -40,7 +40,8 @@ public:
     TFiber(TFiber&& other) noexcept : FHandle(other.FHandle) { other.FHandle = {}; }
     TFiber& operator=(TFiber&&) = delete;
     ~TFiber() {
-        if (FHandle) FHandle.destroy();
+        if (FHandle)
+            FHandle.destroy();
     }
     // Runs the fiber on the calling thread until it leaves the thread or ends; from then on the
     // fiber frees itself when its body ends. Rethrows the body's exception if it ended here.
@@ -73,7 +74,11 @@ struct TSwitchToMainThread {
 };
 
 // Only a TFiber can await these, so leaving a thread outside a fiber does not compile.
-inline TSwitchToWorkerThread SwitchToWorkerThread() { return {}; }
-inline TSwitchToMainThread SwitchToMainThread() { return {}; }
+inline TSwitchToWorkerThread SwitchToWorkerThread() {
+    return {};
+}
+inline TSwitchToMainThread SwitchToMainThread() {
+    return {};
+}
 
 } // namespace moyin

@@ -6,7 +6,8 @@ TThreadPool::TThreadPool(int APoolSize) : FQueue(std::make_shared<TQueue>()) {
     FQueue->FPool = this;
     const int n = APoolSize < 1 ? 1 : APoolSize;
     FThreads.reserve(n);
-    for (int i = 0; i < n; ++i) FThreads.emplace_back(&TThreadPool::WorkerLoop, FQueue);
+    for (int i = 0; i < n; ++i)
+        FThreads.emplace_back(&TThreadPool::WorkerLoop, FQueue);
 }
 
 TThreadPool::~TThreadPool() {
@@ -26,7 +27,8 @@ TThreadPool::~TThreadPool() {
 }
 
 void TThreadPool::Queue(TThreadMethod AMethod) {
-    if (!AMethod) return;
+    if (!AMethod)
+        return;
     {
         std::lock_guard lock(FQueue->FCriticalSection);
         FQueue->FItems.push_back(std::move(AMethod));
@@ -42,7 +44,8 @@ void TThreadPool::SetOnError(TErrorEvent OnError) {
 bool TThreadPool::IsWorkerThread() const {
     const auto self = std::this_thread::get_id();
     for (const auto& t : FThreads)
-        if (t.get_id() == self) return true;
+        if (t.get_id() == self)
+            return true;
     return false;
 }
 
@@ -50,7 +53,8 @@ bool TThreadPool::IsWorkerThread() const {
 bool TThreadPool::TQueue::TakeNext(TThreadMethod& method) {
     std::unique_lock lock(FCriticalSection);
     FSemaphore.wait(lock, [this] { return !FItems.empty() || FTerminate; });
-    if (FItems.empty()) return false;
+    if (FItems.empty())
+        return false;
     method = std::move(FItems.front());
     FItems.pop_front();
     return true;
@@ -69,7 +73,8 @@ void TThreadPool::WorkerLoop(std::shared_ptr<TQueue> queue) {
                 onError = queue->FOnError;
                 pool = queue->FPool;
             }
-            if (onError && pool) onError(*pool, std::current_exception());
+            if (onError && pool)
+                onError(*pool, std::current_exception());
         }
         method = nullptr; // release what the call captured before waiting again
     }
@@ -92,14 +97,16 @@ std::unique_ptr<TThreadPool>& PoolInstance() {
 TThreadPool& ThreadPool() {
     std::lock_guard lock(PoolMutex());
     auto& pool = PoolInstance();
-    if (!pool) pool = std::make_unique<TThreadPool>(4);
+    if (!pool)
+        pool = std::make_unique<TThreadPool>(4);
     return *pool;
 }
 
 void StartThreadPool(int APoolSize) {
     std::lock_guard lock(PoolMutex());
     auto& pool = PoolInstance();
-    if (!pool) pool = std::make_unique<TThreadPool>(APoolSize);
+    if (!pool)
+        pool = std::make_unique<TThreadPool>(APoolSize);
 }
 
 void StopThreadPool() {

@@ -21,8 +21,13 @@ struct TZipEntryData {
     std::uint64_t Size = 0; // uncompressed
 };
 
-// Raw deflate (no zlib header) at the default level, with CRC-32 and size.
-TZipEntryData DeflateForZip(const QByteArray& Data);
+// How hard deflate works. Pictures already compressed (JPEG, PNG) gain under 1 % from a full
+// search: Huffman coding alone keeps nearly all of that at a third of the time. Uncompressed
+// pictures (BMP) shrink a lot and get the full search.
+enum class TDeflateEffort { Full, HuffmanOnly };
+
+// Raw deflate (no zlib header), with CRC-32 and size.
+TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort = TDeflateEffort::Full);
 
 class TZipWriter {
 public:

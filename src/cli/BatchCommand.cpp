@@ -33,9 +33,12 @@ struct LibraryGuard {
 
 int FormatIndexOf(const QString& name) {
     const QString n = name.toLower();
-    if (n == QLatin1String("png")) return 0;
-    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg")) return 1;
-    if (n == QLatin1String("bmp")) return 2;
+    if (n == QLatin1String("png"))
+        return 0;
+    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg"))
+        return 1;
+    if (n == QLatin1String("bmp"))
+        return 2;
     return -1;
 }
 
@@ -43,7 +46,8 @@ int WholeNumber(const QString& text, const QString& option, int low, int high) {
     bool ok = false;
     const int v = text.toInt(&ok);
     if (!ok || v < low || v > high)
-        throw UsageError(QStringLiteral("--%1 needs a whole number from %2 to %3").arg(option).arg(low).arg(high));
+        throw UsageError(
+            QStringLiteral("--%1 needs a whole number from %2 to %3").arg(option).arg(low).arg(high));
     return v;
 }
 
@@ -51,7 +55,8 @@ class ProgressBar {
 public:
     explicit ProgressBar(bool show) : FShow(show) {}
     void Update(int total, int done) {
-        if (!FShow || total <= 0) return;
+        if (!FShow || total <= 0)
+            return;
         constexpr int width = 30;
         const int filled = done * width / total;
         std::fprintf(stderr, "\r[%s%s] %d/%d", std::string(filled, '#').c_str(),
@@ -60,7 +65,8 @@ public:
         FDrawn = true;
     }
     void Finish() {
-        if (FDrawn) std::fputc('\n', stderr);
+        if (FDrawn)
+            std::fputc('\n', stderr);
         FDrawn = false;
     }
 
@@ -76,20 +82,25 @@ int Batch(const QStringList& rawArgs) {
     try {
         QStringList args = rawArgs;
         o.ZipFolder = args.removeAll(QStringLiteral("--zip-folder")) > 0;
-        const ParsedArgs parsed =
-            ParseArgs(args, {"arrangement", "out-dir", "zip", "size", "gray", "opacity", "format", "library", "jobs"});
-        if (parsed.positional.size() != 1) throw UsageError("batch needs one INPUT_DIR");
-        if (!parsed.options.contains("arrangement")) throw UsageError("batch needs --arrangement FILE");
+        const ParsedArgs parsed = ParseArgs(
+            args, {"arrangement", "out-dir", "zip", "size", "gray", "opacity", "format", "library", "jobs"});
+        if (parsed.positional.size() != 1)
+            throw UsageError("batch needs one INPUT_DIR");
+        if (!parsed.options.contains("arrangement"))
+            throw UsageError("batch needs --arrangement FILE");
         const bool toDir = parsed.options.contains("out-dir"), toZip = parsed.options.contains("zip");
-        if (toDir == toZip) throw UsageError("batch needs either --out-dir DIR or --zip FILE.zip");
-        if (o.ZipFolder && !toZip) throw UsageError("--zip-folder goes with --zip");
+        if (toDir == toZip)
+            throw UsageError("batch needs either --out-dir DIR or --zip FILE.zip");
+        if (o.ZipFolder && !toZip)
+            throw UsageError("--zip-folder goes with --zip");
         o.ImageFolder = parsed.positional[0];
         o.OutZip = toZip;
         o.OutPath = parsed.Option(toZip ? "zip" : "out-dir");
         if (parsed.options.contains("size")) {
             static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
             const auto m = size.match(parsed.Option("size"));
-            if (!m.hasMatch()) throw UsageError("--size needs WIDTHxHEIGHT, such as 800x600");
+            if (!m.hasMatch())
+                throw UsageError("--size needs WIDTHxHEIGHT, such as 800x600");
             o.CustomSize = true;
             o.Width = m.captured(1).toInt();
             o.Height = m.captured(2).toInt();
@@ -108,9 +119,11 @@ int Batch(const QStringList& rawArgs) {
         }
         if (parsed.options.contains("format")) {
             o.ExtIndex = FormatIndexOf(parsed.Option("format"));
-            if (o.ExtIndex < 0) throw UsageError("--format needs png, jpg or bmp");
+            if (o.ExtIndex < 0)
+                throw UsageError("--format needs png, jpg or bmp");
         }
-        if (parsed.options.contains("jobs")) o.Jobs = WholeNumber(parsed.Option("jobs"), "jobs", 1, 64);
+        if (parsed.options.contains("jobs"))
+            o.Jobs = WholeNumber(parsed.Option("jobs"), "jobs", 1, 64);
         library = parsed.Option("library", DefaultLibraryPath());
         scene = LoadArrangementFile(parsed.Option("arrangement"));
     } catch (const UsageError& e) {
@@ -122,12 +135,14 @@ int Batch(const QStringList& rawArgs) {
     }
 
     if (!QFileInfo(o.ImageFolder).isDir()) {
-        PrintError(QStringLiteral("未确定需处理的图像文件夹. (%1)").arg(QDir::toNativeSeparators(o.ImageFolder)));
+        PrintError(
+            QStringLiteral("未确定需处理的图像文件夹. (%1)").arg(QDir::toNativeSeparators(o.ImageFolder)));
         return 2;
     }
     if (o.OutZip) {
         if (QFileInfo(o.OutPath).fileName().isEmpty() || QFileInfo(o.OutPath).isDir()) {
-            PrintError(QStringLiteral("保存到的压缩文件路径不正确. (%1)").arg(QDir::toNativeSeparators(o.OutPath)));
+            PrintError(
+                QStringLiteral("保存到的压缩文件路径不正确. (%1)").arg(QDir::toNativeSeparators(o.OutPath)));
             return 2;
         }
     } else if (!QDir().mkpath(o.OutPath)) {
@@ -151,15 +166,18 @@ int Batch(const QStringList& rawArgs) {
         std::set<int> warned;
         for (const ImageLabelData& label : scene.ImageLabels)
             if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
-                std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n", label.ID);
+                std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
+                             label.ID);
         scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
     }
 
-    if (o.Jobs > 4) StartThreadPool(o.Jobs);
+    if (o.Jobs > 4)
+        StartThreadPool(o.Jobs);
     ProgressBar bar(::isatty(::fileno(stderr)) == 1);
     gStop = false;
     std::signal(SIGINT, OnInterrupt);
-    const TBatchResult r = RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });
+    const TBatchResult r =
+        RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });
     std::signal(SIGINT, SIG_DFL);
     bar.Finish();
 
@@ -173,9 +191,12 @@ int Batch(const QStringList& rawArgs) {
                             .toUtf8()
                             .constData());
     const QString summary = BatchSummary(r);
-    if (!summary.isEmpty()) std::printf("%s\n", summary.toUtf8().constData());
-    if (r.Stopped) std::printf("%s\n", QStringLiteral("已停止.").toUtf8().constData());
-    if (!r.Error.isEmpty()) PrintError(r.Error);
+    if (!summary.isEmpty())
+        std::printf("%s\n", summary.toUtf8().constData());
+    if (r.Stopped)
+        std::printf("%s\n", QStringLiteral("已停止.").toUtf8().constData());
+    if (!r.Error.isEmpty())
+        PrintError(r.Error);
     return r.AllWritten() ? 0 : 1;
 }
 

@@ -19,7 +19,8 @@ CliRun RunCli(const QStringList& args) {
     CliRun r;
     QProcess p;
     p.start(QStringLiteral(MOYIN_CLI_PATH), QStringList{"batch"} + args);
-    if (!p.waitForFinished(120000)) return r;
+    if (!p.waitForFinished(120000))
+        return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -52,10 +53,11 @@ protected:
 } // namespace
 
 TEST_F(BatchCli, WatermarksAFolderIntoAnArchiveUnderTheFolderName) {
-    for (int i = 0; i < 3; ++i) WritePicture(in + QStringLiteral("/p%1.jpg").arg(i), MakePicture(60, 40));
+    for (int i = 0; i < 3; ++i)
+        WritePicture(in + QStringLiteral("/p%1.jpg").arg(i), MakePicture(60, 40));
     const QString zip = tmp.filePath("out.zip");
-    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--zip", zip, "--zip-folder",
-                             "--format", "png", "--jobs", "2"});
+    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--zip", zip,
+                             "--zip-folder", "--format", "png", "--jobs", "2"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("写入 3 个"))) << r.out.toStdString();
     const ZipListing z = ReadZipWithPython(zip);
@@ -68,8 +70,8 @@ TEST_F(BatchCli, WatermarksAFolderIntoAnArchiveUnderTheFolderName) {
 TEST_F(BatchCli, FolderOutputWithSizeGrayAndOpacity) {
     WritePicture(in + "/a.png", MakePicture(60, 40));
     const QString out = tmp.filePath("out/sub"); // made when missing
-    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", out, "--size",
-                             "80x50", "--gray", "after", "--opacity", "40"});
+    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", out,
+                             "--size", "80x50", "--gray", "after", "--opacity", "40"});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QImage img = QImage(out + "/a.png").convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(img.size(), QSize(80, 50));
@@ -81,7 +83,8 @@ TEST_F(BatchCli, FolderOutputWithSizeGrayAndOpacity) {
 TEST_F(BatchCli, ExitCodeOneWhenAPictureWasNotWritten) {
     WritePicture(in + "/a.png", MakePicture(20, 20));
     WriteFile(in + "/b.png", "broken");
-    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", tmp.filePath("o")});
+    const CliRun r =
+        RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", tmp.filePath("o")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains("b.png")) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("1 个不是可识别的图像"))) << r.out.toStdString();
@@ -92,9 +95,10 @@ TEST_F(BatchCli, UsageErrorsExitWithTwo) {
     const QString zip = tmp.filePath("x.zip");
     const QList<QStringList> bad = {
         {in, "--zip", zip},                                                        // no arrangement
-        {"--arrangement", arrangement, in},                                         // no output
-        {"--arrangement", arrangement, in, "--zip", zip, "--out-dir", tmp.path()},  // both outputs
-        {"--arrangement", arrangement, in, "--out-dir", tmp.path(), "--zip-folder"}, // folder flag without zip
+        {"--arrangement", arrangement, in},                                        // no output
+        {"--arrangement", arrangement, in, "--zip", zip, "--out-dir", tmp.path()}, // both outputs
+        {"--arrangement", arrangement, in, "--out-dir", tmp.path(),
+         "--zip-folder"}, // folder flag without zip
         {"--arrangement", arrangement, in, "--zip", zip, "--size", "800"},
         {"--arrangement", arrangement, in, "--zip", zip, "--gray", "sideways"},
         {"--arrangement", arrangement, in, "--zip", zip, "--opacity", "0"},

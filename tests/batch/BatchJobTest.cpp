@@ -1,7 +1,7 @@
 // The batch engine on real pictures in temporary folders, real codecs, a real SQLite image
 // library and real ZIP archives read back by Python's zipfile.
-#include "BatchTestUtils.h"
 #include "batch/BatchJob.h"
+#include "BatchTestUtils.h"
 #include "batch/FileSearch.h"
 #include "library/ImageStore.h"
 
@@ -30,7 +30,8 @@ Outcome RunIt(const TBatchOptions& o, const DrawScene& scene = {}, int stopAfter
     run.result = RunBatch(o, scene, stop, [&](int total, int done) {
         std::lock_guard lock(m);
         run.progress.emplace_back(total, done);
-        if (stopAfter > 0 && done == stopAfter) stop = true;
+        if (stopAfter > 0 && done == stopAfter)
+            stop = true;
     });
     return run;
 }
@@ -63,7 +64,9 @@ protected:
         o.OutPath = tmp.filePath("out.zip");
         return o;
     }
-    void Picture(const QString& name, int w = 64, int h = 48) { WritePicture(in + "/" + name, MakePicture(w, h)); }
+    void Picture(const QString& name, int w = 64, int h = 48) {
+        WritePicture(in + "/" + name, MakePicture(w, h));
+    }
 
     QTemporaryDir tmp;
     QString in, out;
@@ -183,7 +186,8 @@ TEST_F(BatchJob, CustomSizeOnlyWhenBothSidesAreAboveZero) {
         bool custom;
         int w, h;
         bool forced;
-    } cases[] = {{true, 800, 0, false}, {true, 0, 600, false}, {true, 800, 600, true}, {false, 800, 600, false}};
+    } cases[] = {
+        {true, 800, 0, false}, {true, 0, 600, false}, {true, 800, 600, true}, {false, 800, 600, false}};
     for (const auto& c : cases) {
         QDir(out).removeRecursively();
         QDir().mkpath(out);
@@ -292,7 +296,8 @@ TEST_F(BatchJob, ArchiveEntryNamesNeverRepeat) {
     const ZipListing z = ReadZipWithPython(tmp.filePath("out.zip"));
     ASSERT_TRUE(z.valid);
     QStringList folded;
-    for (const QString& n : z.Names()) folded << n.toCaseFolded();
+    for (const QString& n : z.Names())
+        folded << n.toCaseFolded();
     folded.removeDuplicates();
     EXPECT_EQ(folded.size(), 3);
 }
@@ -381,7 +386,8 @@ TEST_F(BatchJob, LabelsLandOnTheSamePixelsWhateverThePictureSize) {
     scene.ImageLabels.push_back({7, 10, 10, 20, 20});
     const QByteArray blue = Encode(MakePicture(4, 4, Qt::blue, Qt::blue), "png");
     scene.ReadImage = [blue](int id, QByteArray& bytes) {
-        if (id != 7) return false;
+        if (id != 7)
+            return false;
         bytes = blue;
         return true;
     };
@@ -399,7 +405,8 @@ TEST_F(BatchJob, LabelsLandOnTheSamePixelsWhateverThePictureSize) {
 // ---- stopping, broken input, unwritable output ----
 
 TEST_F(BatchJob, StopAfterTheThirdOfTenLeavesExactlyThree) {
-    for (int i = 0; i < 10; ++i) Picture(QStringLiteral("p%1.png").arg(i), 200, 150);
+    for (int i = 0; i < 10; ++i)
+        Picture(QStringLiteral("p%1.png").arg(i), 200, 150);
     for (bool zip : {false, true}) {
         for (int jobs : {1, 4}) {
             QDir(out).removeRecursively();
@@ -492,13 +499,16 @@ TEST_F(BatchJob, SeveralWorkersWriteTheSameOutputsInInputOrder) {
         o.Jobs = jobs;
         const Outcome run = RunIt(o, scene);
         EXPECT_TRUE(run.result.AllWritten());
-        for (std::size_t i = 0; i < run.progress.size(); ++i) EXPECT_EQ(run.progress[i].second, int(i));
+        for (std::size_t i = 0; i < run.progress.size(); ++i)
+            EXPECT_EQ(run.progress[i].second, int(i));
         const ZipListing z = ReadZipWithPython(o.OutPath);
         ASSERT_TRUE(z.valid);
         QStringList expected;
-        for (const QString& b : listed) expected << b + ".png";
+        for (const QString& b : listed)
+            expected << b + ".png";
         EXPECT_EQ(z.Names(), expected);
-        for (const auto& e : z.entries) outputs[k] << QByteArray::number(e.toObject().value("size").toInt());
+        for (const auto& e : z.entries)
+            outputs[k] << QByteArray::number(e.toObject().value("size").toInt());
         ++k;
     }
     EXPECT_EQ(outputs[0], outputs[1]);

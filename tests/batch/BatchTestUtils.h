@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures for the batch tests: small pictures made on the spot, an independent ZIP reader, and
 // waiting with a time limit.
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,14 +51,15 @@ inline void WriteFile(const QString& path, const QByteArray& bytes) {
 inline void WritePicture(const QString& path, const QImage& img) {
     const QString ext = path.section(QLatin1Char('.'), -1).toLower();
     const char* format = ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") ? "jpeg"
-                         : ext == QLatin1String("bmp")                                ? "bmp"
-                                                                                      : "png";
+                         : ext == QLatin1String("bmp")                               ? "bmp"
+                                                                                     : "png";
     WriteFile(path, Encode(img, format));
 }
 
 inline QByteArray ReadFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
     return f.readAll();
 }
 
@@ -73,7 +74,8 @@ struct ZipListing {
     QJsonArray entries;
     QStringList Names() const {
         QStringList names;
-        for (const auto& e : entries) names << e.toObject().value("name").toString();
+        for (const auto& e : entries)
+            names << e.toObject().value("name").toString();
         return names;
     }
 };
@@ -105,7 +107,8 @@ inline bool WaitFor(const std::function<bool()>& done, int limitMs = 60000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {
-        if (timer.elapsed() > limitMs) return false;
+        if (timer.elapsed() > limitMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;

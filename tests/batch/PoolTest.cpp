@@ -21,7 +21,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // Waits on a future with a limit so a broken pool fails the test instead of hanging it.
-template <class T> bool Ready(std::future<T>& f) { return f.wait_for(30s) == std::future_status::ready; }
+template <class T> bool Ready(std::future<T>& f) {
+    return f.wait_for(30s) == std::future_status::ready;
+}
 
 } // namespace
 
@@ -37,7 +39,8 @@ TEST(ThreadPool, OneWorkerRunsCallsInArrivalOrder) {
             });
     } // destroying the pool drains the queue
     ASSERT_EQ(order.size(), 200u);
-    for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[i], i);
 }
 
 TEST(ThreadPool, ThreeCallsOnFourWorkersRunAtTheSameTime) {
@@ -71,8 +74,10 @@ TEST(ThreadPool, QueuedCallsStillRunWhenThePoolIsDestroyed) {
     std::shared_future<void> gate = release.get_future().share();
     auto pool = std::make_unique<TThreadPool>(2);
     // Both workers are held up, so the fifty calls are certainly still queued at shutdown.
-    for (int i = 0; i < 2; ++i) pool->Queue([gate] { gate.wait(); });
-    for (int i = 0; i < 50; ++i) pool->Queue([&] { ++ran; });
+    for (int i = 0; i < 2; ++i)
+        pool->Queue([gate] { gate.wait(); });
+    for (int i = 0; i < 50; ++i)
+        pool->Queue([&] { ++ran; });
     std::thread destroyer([&] { pool.reset(); });
     std::this_thread::sleep_for(50ms); // lets the destroyer reach the join; the check holds either way
     release.set_value();

@@ -1,0 +1,304 @@
+// Batch throughput and memory against a plain Qt decode and encode of the same files.
+//
+//   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big]
+//
+// Makes N (default 40) JPEG photos of W x H (default 4000 x 3000, 12 megapixels) with noise and
+// gradients in DIR (default a folder under the system's temporary folder, kept for the next
+// run), and a folder of --big (default 400) hard links to them for the memory test. Every
+// figure comes from a fresh child process, so its peak memory (VmHWM) is its own.
+#include "batch/BatchJob.h"
+#include "batch/ThreadPool.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace moyin;
+
+namespace {
+
+long PeakKiB() {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Photographic-ish content: smooth gradients and blobs under per-pixel noise, deterministic.
+QImage MakePhoto(int w, int h, unsigned seed) {
+    QImage img(w, h, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> noise(-24, 24);
+    const double cx = w * (0.3 + (seed % 5) * 0.1), cy = h * (0.4 + (seed % 3) * 0.1);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const double d = std::hypot(x - cx, y - cy) / w;
+            int r = int(255.0 * x / w * (1 - d)) + noise(rng);
+            int g = int(255.0 * y / h) + noise(rng) / 2;
+            int b = int(128 + 100 * std::sin(x * 0.01 + y * 0.013 + seed)) + noise(rng);
+            line[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return img;
+}
+
+QByteArray Png(const QImage& img) {
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "png");
+    return bytes;
+}
+
+DrawScene BenchScene() {
+    DrawScene s;
+    s.TextLabels.push_back(
+        {"墨印工坊 Moyin", "DejaVu Sans", 48, QColor(255, 255, 255), true, false, false, false, 100, 100});
+    s.TextLabels.push_back(
+        {"© 2024 sample", "DejaVu Serif", 28, QColor(255, 200, 0), false, true, false, false, 200, 2700});
+    s.TextLabels.push_back(
+        {"watermark", "DejaVu Sans Mono", 72, QColor(0, 0, 0), false, false, true, false, 2000, 1400});
+    QImage logo(256, 256, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    {
+        QPainter p(&logo);
+        p.setBrush(QColor(0, 120, 255, 160));
+        p.drawEllipse(8, 8, 240, 240);
+    }
+    const QByteArray png = Png(logo);
+    s.ImageLabels.push_back({1, 3400, 2400, 400, 400});
+    s.ImageLabels.push_back({2, 50, 2600, 300, 150});
+    s.ReadImage = [png](int, QByteArray& out) {
+        out = png;
+        return true;
+    };
+    return s;
+}
+
+// ---- child: one measurement ----
+
+int Child(const QStringList& a) {
+    const QString mode = a[0], in = a[1], out = a[2];
+    const int jobs = a[3].toInt();
+    QDir(out).removeRecursively();
+    QDir().mkpath(out);
+    QStringList files;
+    for (const QString& n : QDir(in).entryList(QDir::Files, QDir::Name))
+        files << in + "/" + n;
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = CpuSeconds();
+    double megapixels = 0;
+    int written = 0;
+    if (mode == "plain") {
+        std::atomic<int> next{0};
+        std::atomic<long long> pixels{0};
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j)
+            threads.emplace_back([&] {
+                for (int i; (i = next++) < files.size();) {
+                    QFile f(files[i]);
+                    f.open(QIODevice::ReadOnly);
+                    QByteArray bytes = f.readAll();
+                    QBuffer src(&bytes);
+                    QImageReader reader(&src);
+                    const QImage img = reader.read();
+                    pixels += qint64(img.width()) * img.height();
+                    QByteArray encoded;
+                    QBuffer dst(&encoded);
+                    dst.open(QIODevice::WriteOnly);
+                    QImageWriter(&dst, "jpeg").write(img);
+                    QFile o(out + "/" + QFileInfo(files[i]).fileName());
+                    o.open(QIODevice::WriteOnly);
+                    o.write(encoded);
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        megapixels = pixels / 1e6;
+        written = int(files.size());
+    } else {
+        TBatchOptions o;
+        o.ImageFolder = in;
+        o.OutZip = mode == "zip";
+        o.ZipFolder = true;
+        o.OutPath = o.OutZip ? out + "/out.zip" : out;
+        o.ExtIndex = 1;
+        o.Jobs = jobs;
+        std::atomic<bool> stop{false};
+        const TBatchResult r = RunBatch(o, BenchScene(), stop);
+        written = r.Written;
+        if (!r.Error.isEmpty())
+            std::fprintf(stderr, "error: %s\n", qPrintable(r.Error));
+        for (const QString& f : files) {
+            QImageReader reader(f);
+            megapixels += reader.size().width() * double(reader.size().height()) / 1e6;
+        }
+    }
+    const double wall = t.elapsed() / 1000.0, cpu = CpuSeconds() - cpu0;
+    qint64 bytes = 0;
+    for (const QFileInfo& fi : QDir(out).entryInfoList(QDir::Files))
+        bytes += fi.size();
+    QDir(out).removeRecursively();
+    std::printf("%d %.3f %.3f %.3f %ld %lld\n", written, megapixels, wall, cpu, PeakKiB(), bytes);
+    return 0;
+}
+
+struct Figure {
+    int written = 0;
+    double mp = 0, wall = 0, cpu = 0;
+    long peakKiB = 0;
+    long long bytes = 0;
+};
+
+Figure Measure(const QString& mode, const QString& in, const QString& out, int jobs) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), {"--child", mode, in, out, QString::number(jobs)});
+    p.waitForFinished(-1);
+    const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+    Figure r;
+    if (f.size() < 6) {
+        std::fprintf(stderr, "child %s failed\n", qPrintable(mode));
+        return r;
+    }
+    r.written = f[0].toInt();
+    r.mp = f[1].toDouble();
+    r.wall = f[2].toDouble();
+    r.cpu = f[3].toDouble();
+    r.peakKiB = f[4].toLong();
+    r.bytes = f[5].toLongLong();
+    return r;
+}
+
+void Print(const char* what, int files, const Figure& f) {
+    std::printf("%-34s %4d files %7.1f MP/s wall %7.1f MP/s cpu  %6.1f s  peak %5ld MiB  out %6.1f MiB\n",
+                what, f.written, f.mp / f.wall, f.mp / f.cpu, f.wall, f.peakKiB / 1024, f.bytes / 1048576.0);
+    (void)files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args[0] == "--child")
+        return Child(args.mid(1));
+
+    QString dir = QDir::tempPath() + "/moyin-bench-batch";
+    int files = 40, big = 400, w = 4000, h = 3000;
+    bool skipBig = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString a = args[i];
+        auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
+        if (a == "--dir")
+            dir = next();
+        else if (a == "--files")
+            files = next().toInt();
+        else if (a == "--big")
+            big = next().toInt();
+        else if (a == "--width")
+            w = next().toInt();
+        else if (a == "--height")
+            h = next().toInt();
+        else if (a == "--skip-big")
+            skipBig = true;
+        else {
+            std::fprintf(
+                stderr,
+                "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big]\n");
+            return 2;
+        }
+    }
+    const QString in = QStringLiteral("%1/in-%2-%3x%4").arg(dir).arg(files).arg(w).arg(h);
+    const QString inBig = QStringLiteral("%1/in-%2-links-%3x%4").arg(dir).arg(big).arg(w).arg(h);
+    const QString out = dir + "/out";
+    QDir().mkpath(in);
+    for (int i = 0; i < files; ++i) {
+        const QString f = QStringLiteral("%1/photo%2.jpg").arg(in).arg(i, 3, 10, QLatin1Char('0'));
+        if (QFileInfo::exists(f))
+            continue;
+        std::fprintf(stderr, "\rmaking %s", qPrintable(f));
+        MakePhoto(w, h, unsigned(i + 1)).save(f, "jpeg", 90);
+    }
+    std::fprintf(stderr, "\n");
+    const int cores = QThread::idealThreadCount();
+    std::printf(
+        "%d JPEG photos of %dx%d (%.1f MP), JPEG output, 3 text and 2 image labels, %d cores, pool of %d\n",
+        files, w, h, w * h / 1e6, cores, 4);
+
+    const Figure plain1 = Measure("plain", in, out, 1);
+    const Figure plainN = Measure("plain", in, out, cores);
+    Print("plain Qt decode+encode, 1 thread", files, plain1);
+    Print(qPrintable(QStringLiteral("plain Qt decode+encode, %1 threads").arg(cores)), files, plainN);
+    const Figure folder1 = Measure("folder", in, out, 1);
+    const Figure folderN = Measure("folder", in, out, cores);
+    const Figure folder4 = Measure("folder", in, out, 4);
+    Print("batch to folder, 1 worker", files, folder1);
+    Print(qPrintable(QStringLiteral("batch to folder, %1 workers").arg(cores)), files, folderN);
+    Print("batch to folder, 4 workers", files, folder4);
+    const Figure zip1 = Measure("zip", in, out, 1);
+    const Figure zipN = Measure("zip", in, out, cores);
+    Print("batch to ZIP, 1 worker", files, zip1);
+    Print(qPrintable(QStringLiteral("batch to ZIP, %1 workers").arg(cores)), files, zipN);
+
+    std::printf("\nratios (goal: 1 worker <= 1.25 x plain; all workers >= 1.7 x one worker)\n");
+    std::printf("  folder, 1 worker / plain 1 thread: wall %.2f  cpu %.2f\n", folder1.wall / plain1.wall,
+                folder1.cpu / plain1.cpu);
+    std::printf("  ZIP,    1 worker / plain 1 thread: wall %.2f  cpu %.2f\n", zip1.wall / plain1.wall,
+                zip1.cpu / plain1.cpu);
+    std::printf("  folder, %d workers / plain %d threads: wall %.2f\n", cores, cores,
+                folderN.wall / plainN.wall);
+    std::printf("  speed-up, %d workers over 1: folder %.2f  ZIP %.2f  (plain itself: %.2f)\n", cores,
+                folder1.wall / folderN.wall, zip1.wall / zipN.wall, plain1.wall / plainN.wall);
+
+    if (!skipBig) {
+        QDir().mkpath(inBig);
+        for (int i = 0; i < big; ++i) {
+            const QString link = QStringLiteral("%1/p%2.jpg").arg(inBig).arg(i, 4, 10, QLatin1Char('0'));
+            if (QFileInfo::exists(link))
+                continue;
+            const QString target =
+                QStringLiteral("%1/photo%2.jpg").arg(in).arg(i % files, 3, 10, QLatin1Char('0'));
+            if (::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+                QFile::copy(target, link);
+        }
+        const Figure zipBig = Measure("zip", inBig, out, cores);
+        const Figure folderBig = Measure("folder", inBig, out, cores);
+        std::printf(
+            "\npeak memory, %d workers: ZIP %d files %ld MiB, %d files %ld MiB; folder %d files %ld MiB, "
+            "%d files %ld MiB\n",
+            cores, files, zipN.peakKiB / 1024, big, zipBig.peakKiB / 1024, files, folderN.peakKiB / 1024, big,
+            folderBig.peakKiB / 1024);
+        Print("batch to ZIP, big folder", big, zipBig);
+        Print("batch to folder, big folder", big, folderBig);
+    }
+    return 0;
+}

@@ -1,0 +1,441 @@
+#include "batch/BatchDrawImageForm.h"
+
+#include "batch/Fibers.h"
+#include "components/DirDialog.h"
+#include "components/MessageBox.h"
+#include "components/SmallControls.h"
+#include "dialogs/MainHost.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace moyin {
+
+// ---- path bar ----
+
+TBatchPathBar::TBatchPathBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("PathBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(6);
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            row->addWidget(new QLabel(QStringLiteral(">"), this));
+        FItems[i] = new QLabel(this);
+        FItems[i]->setObjectName(QStringLiteral("PathItem%1").arg(i));
+        FItems[i]->setMinimumWidth(i % 2 ? 40 : 0);
+        row->addWidget(FItems[i]);
+    }
+    row->addStretch(1);
+    FItems[0]->setText(QStringLiteral("需处理"));
+    FItems[2]->setText(QStringLiteral("已处理"));
+}
+
+QString TBatchPathBar::Item(int index) const {
+    return index >= 0 && index < 4 ? FItems[index]->text() : QString();
+}
+
+void TBatchPathBar::SetItem(int index, const QString& text) {
+    if (index >= 0 && index < 4)
+        FItems[index]->setText(text);
+}
+
+// ---- the run ----
+
+// The run as one straight sequence: the worker part and the finishing steps on the window thread.
+struct TBatchFiberAccess {
+    static TFiber Run(QPointer<TBatchDrawImageForm> form,
+                      std::shared_ptr<TBatchDrawImageForm::TRunState> state, TBatchOptions options,
+                      DrawScene scene) {
+        co_await SwitchToWorkerThread();
+        TBatchResult result;
+        QString error;
+        try {
+            result = RunBatch(options, scene, state->StopDraw, [form](int total, int done) {
+                // Progress reaches the controls on the window thread; a closed dialog just misses it.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [form, total, done] {
+                        if (form)
+                            form->RunProgress(total, done);
+                    },
+                    Qt::QueuedConnection);
+            });
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        co_await SwitchToMainThread();
+        if (form)
+            form->RunFinished(result, error);
+    }
+};
+
+namespace {
+
+int SetupFolderEdit(TlmLabBtnEdit& edit, const QString& caption) {
+    edit.EditLabel()->SetCaption(caption);
+    edit.EditLabel()->SetAutoSize(true);
+    edit.RightButton()->SetStyle(bsFolder);
+    edit.setMinimumHeight(24);
+    edit.setMinimumWidth(300);
+    return edit.EditLabel()->sizeHint().width() + edit.LabelSpacing();
+}
+
+QRadioButton* Radio(const QString& name, const QString& text, QWidget* parent) {
+    auto* r = new QRadioButton(text, parent);
+    r->setObjectName(name);
+    return r;
+}
+
+QSpinBox* SizeSpin(const QString& name, QWidget* parent) {
+    auto* s = new QSpinBox(parent);
+    s->setObjectName(name);
+    s->setRange(0, 999999);
+    s->setMinimumWidth(90);
+    return s;
+}
+
+} // namespace
+
+TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
+    : QDialog(parent), FHost(host), FRun(std::make_shared<TRunState>()) {
+    setObjectName(QStringLiteral("BatchDrawImageForm"));
+    setWindowTitle(QStringLiteral("批量处理"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(14, 12, 14, 10);
+    root->setSpacing(8);
+
+    Edit_ImageFoler = new TlmLabBtnEdit(this);
+    Edit_ImageFoler->setObjectName(QStringLiteral("Edit_ImageFoler"));
+    Edit_Path = new TlmLabBtnEdit(this);
+    Edit_Path->setObjectName(QStringLiteral("Edit_Path"));
+    const int captionWidth = std::max(SetupFolderEdit(*Edit_ImageFoler, QStringLiteral("图像文件夹: ")),
+                                      SetupFolderEdit(*Edit_Path, QStringLiteral("输出路径: ")));
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addSpacing(captionWidth);
+    folderRow->addWidget(Edit_ImageFoler, 1);
+    root->addLayout(folderRow);
+
+    auto* outRow = new QHBoxLayout;
+    outRow->addSpacing(captionWidth);
+    rb_OutFolder = Radio(QStringLiteral("rb_OutFolder"), QStringLiteral("保存到文件夹"), this);
+    rb_OutZip = Radio(QStringLiteral("rb_OutZip"), QStringLiteral("保存到ZIP"), this);
+    cb_ZipFolder = new QCheckBox(QStringLiteral("Zip包括文件夹"), this);
+    cb_ZipFolder->setObjectName(QStringLiteral("cb_ZipFolder"));
+    auto* outGroup = new QButtonGroup(this);
+    outGroup->addButton(rb_OutFolder);
+    outGroup->addButton(rb_OutZip);
+    rb_OutFolder->setChecked(true);
+    cb_ZipFolder->setChecked(true);
+    cb_ZipFolder->setEnabled(false);
+    outRow->addWidget(rb_OutFolder);
+    outRow->addWidget(rb_OutZip);
+    outRow->addWidget(cb_ZipFolder);
+    outRow->addStretch(1);
+    root->addLayout(outRow);
+
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addSpacing(captionWidth);
+    pathRow->addWidget(Edit_Path, 1);
+    root->addLayout(pathRow);
+
+    Gb_BaseOptiions = new QGroupBox(QStringLiteral("底图选项"), this);
+    Gb_BaseOptiions->setObjectName(QStringLiteral("Gb_BaseOptiions"));
+    auto* grid = new QGridLayout(Gb_BaseOptiions);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    rb_AutoSize = Radio(QStringLiteral("rb_AutoSize"), QStringLiteral("原图大小"), Gb_BaseOptiions);
+    rb_CustomSize = Radio(QStringLiteral("rb_CustomSize"), QStringLiteral("自定义大小"), Gb_BaseOptiions);
+    auto* sizeGroup = new QButtonGroup(this);
+    sizeGroup->addButton(rb_AutoSize);
+    sizeGroup->addButton(rb_CustomSize);
+    rb_AutoSize->setChecked(true);
+    se_Width = SizeSpin(QStringLiteral("se_Width"), Gb_BaseOptiions);
+    se_Height = SizeSpin(QStringLiteral("se_Height"), Gb_BaseOptiions);
+    grid->addWidget(rb_AutoSize, 0, 0, 1, 2);
+    grid->addWidget(rb_CustomSize, 0, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 1, 0, Qt::AlignRight);
+    grid->addWidget(se_Width, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 1, 2, Qt::AlignRight);
+    grid->addWidget(se_Height, 1, 3);
+
+    tk_ImageAlpha = new QSlider(Qt::Horizontal, Gb_BaseOptiions);
+    tk_ImageAlpha->setObjectName(QStringLiteral("tk_ImageAlpha"));
+    tk_ImageAlpha->setRange(1, 100);
+    tk_ImageAlpha->setValue(100);
+    tk_ImageAlpha->setTickInterval(2);
+    tk_ImageAlpha->setTickPosition(QSlider::TicksBelow);
+    tk_ImageAlpha->setPageStep(10);
+    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
+    grid->addWidget(tk_ImageAlpha, 2, 1, 1, 3);
+
+    cb_Gray = new QCheckBox(QStringLiteral("灰度"), Gb_BaseOptiions);
+    cb_Gray->setObjectName(QStringLiteral("cb_Gray"));
+    auto* grayPanel = new QWidget(Gb_BaseOptiions); // the pair excludes each other within it
+    grayPanel->setObjectName(QStringLiteral("Panel_Gray"));
+    auto* grayRow = new QHBoxLayout(grayPanel);
+    grayRow->setContentsMargins(0, 0, 0, 0);
+    rb_DrawBeforeGray = Radio(QStringLiteral("rb_DrawBeforeGray"), QStringLiteral("底图灰度"), grayPanel);
+    rb_DrawAfferGray = Radio(QStringLiteral("rb_DrawAfferGray"), QStringLiteral("成品图灰度"), grayPanel);
+    rb_DrawAfferGray->setChecked(true);
+    rb_DrawBeforeGray->setEnabled(false);
+    rb_DrawAfferGray->setEnabled(false);
+    grayRow->addWidget(rb_DrawBeforeGray);
+    grayRow->addWidget(rb_DrawAfferGray);
+    grayRow->addStretch(1);
+    grid->addWidget(cb_Gray, 3, 0);
+    grid->addWidget(grayPanel, 3, 1, 1, 3);
+    root->addWidget(Gb_BaseOptiions);
+
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(new QLabel(QStringLiteral("图像类型: "), this));
+    Cb_ArrExt = new QComboBox(this);
+    Cb_ArrExt->setObjectName(QStringLiteral("Cb_ArrExt"));
+    Cb_ArrExt->addItems({QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp")});
+    runRow->addWidget(Cb_ArrExt);
+    runRow->addStretch(1);
+    Btn_Execute = new QPushButton(QStringLiteral("执行"), this);
+    Btn_Execute->setObjectName(QStringLiteral("Btn_Execute"));
+    Btn_Stop = new QPushButton(QStringLiteral("停止"), this);
+    Btn_Stop->setObjectName(QStringLiteral("Btn_Stop"));
+    Btn_Stop->setEnabled(false);
+    Btn_Execute->setAutoDefault(false);
+    Btn_Stop->setAutoDefault(false);
+    runRow->addWidget(Btn_Execute);
+    runRow->addWidget(Btn_Stop);
+    root->addLayout(runRow);
+
+    ProDrawImageAll = new QProgressBar(this);
+    ProDrawImageAll->setObjectName(QStringLiteral("ProDrawImageAll"));
+    ProDrawImageAll->setRange(0, 1);
+    ProDrawImageAll->setValue(0);
+    ProDrawImageAll->setTextVisible(false);
+    root->addWidget(ProDrawImageAll);
+    PathBar = new TBatchPathBar(this);
+    root->addWidget(PathBar);
+    root->setSizeConstraint(QLayout::SetFixedSize);
+
+    lmDirDialog = new TlmDirDialog(this);
+    lmDirDialog->setObjectName(QStringLiteral("lmDirDialog"));
+    lmDirDialog->SetUlFlags(F_NEWDIALOGSTYLE);
+    lmDirDialog->SetOwner(this);
+
+    connect(Edit_ImageFoler, &TlmLabBtnEdit::RightButtonClick, this,
+            [this] { Edit_ImageFolerRightButtonClick(Edit_ImageFoler); });
+    connect(Edit_Path, &TlmLabBtnEdit::RightButtonClick, this, [this] { Edit_PathRightButtonClick(); });
+    connect(rb_OutFolder, &QRadioButton::clicked, this, [this] { rb_OutZipClick(); });
+    connect(rb_OutZip, &QRadioButton::clicked, this, [this] { rb_OutZipClick(); });
+    connect(cb_Gray, &QCheckBox::clicked, this, [this] { cb_GrayClick(); });
+    connect(tk_ImageAlpha, &QSlider::valueChanged, this, [this](int v) { tk_ImageAlphaChange(v); });
+    connect(Btn_Execute, &QPushButton::clicked, this, [this] { Btn_ExecuteClick(); });
+    connect(Btn_Stop, &QPushButton::clicked, this, [this] { Btn_StopClick(); });
+    tk_ImageAlphaChange(tk_ImageAlpha->value());
+}
+
+TBatchDrawImageForm::~TBatchDrawImageForm() {
+    // A run still going finishes its picture and ends; it no longer reaches this dialog.
+    FRun->StopDraw = true;
+}
+
+void TBatchDrawImageForm::Execute() {
+    exec();
+}
+
+bool TBatchDrawImageForm::StopDraw() const {
+    return FRun->StopDraw;
+}
+
+void TBatchDrawImageForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TBatchDrawImageForm::FormShow() {
+    Edit_ImageFoler->clear();
+    Edit_Path->clear();
+    se_Height->setValue(0);
+    se_Width->setValue(0);
+    Cb_ArrExt->setCurrentIndex(0);
+    if (!FRunning) {
+        // A run stopped by closing may still be writing its last picture: it keeps its buttons.
+        Btn_Execute->setEnabled(true);
+        Btn_Stop->setEnabled(false);
+        FRun->StopDraw = false;
+    }
+    ProDrawImageAll->setValue(0);
+    rb_AutoSize->setChecked(true);
+    PathBar->SetItem(1, QString());
+    PathBar->SetItem(3, QString());
+    tk_ImageAlpha->setValue(100);
+    tk_ImageAlphaChange(100);
+    cb_Gray->setChecked(false);
+    cb_GrayClick();
+    adjustSize();
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TBatchDrawImageForm::FormClose() {
+    FRun->StopDraw = true;
+}
+
+void TBatchDrawImageForm::closeEvent(QCloseEvent* event) {
+    FormClose();
+    QDialog::closeEvent(event);
+}
+
+void TBatchDrawImageForm::done(int result) {
+    FormClose(); // Escape and every other way out stop a run as well
+    QDialog::done(result);
+}
+
+void TBatchDrawImageForm::Edit_ImageFolerRightButtonClick(TlmLabBtnEdit* Sender) {
+    FHost.PlaySound(1);
+    if (lmDirDialog->Execute() && Sender)
+        Sender->setText(lmDirDialog->DirPath());
+}
+
+void TBatchDrawImageForm::Edit_PathRightButtonClick() {
+    if (rb_OutFolder->isChecked()) {
+        Edit_ImageFolerRightButtonClick(Edit_Path);
+        return;
+    }
+    FHost.PlaySound(1);
+    QString fileName;
+    int filterIndex = 1;
+    if (FHost.RunSaveDialog(QStringLiteral("( ZIP FILE )|*.ZIP"), QStringLiteral("*.ZIP"), fileName,
+                            filterIndex))
+        Edit_Path->setText(fileName);
+}
+
+void TBatchDrawImageForm::rb_OutZipClick() {
+    cb_ZipFolder->setEnabled(rb_OutZip->isChecked());
+    Edit_Path->clear();
+}
+
+void TBatchDrawImageForm::cb_GrayClick() {
+    const bool gray = cb_Gray->isChecked();
+    rb_DrawBeforeGray->setEnabled(gray);
+    rb_DrawAfferGray->setEnabled(gray);
+    if (!rb_DrawBeforeGray->isChecked())
+        rb_DrawAfferGray->setChecked(true);
+}
+
+void TBatchDrawImageForm::tk_ImageAlphaChange(int position) {
+    FAlphaHint = QStringLiteral("透明度: %1||0").arg(position);
+    const QString title = QStringLiteral("透明度: %1").arg(position);
+    tk_ImageAlpha->setToolTip(title);
+    if (tk_ImageAlpha->isVisible() && tk_ImageAlpha->isSliderDown()) {
+        const int x = (tk_ImageAlpha->width() - 12) * (position - 1) / 99;
+        QToolTip::showText(tk_ImageAlpha->mapToGlobal(QPoint(x, -30)), title, tk_ImageAlpha);
+    }
+}
+
+TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
+    TBatchOptions o;
+    o.ImageFolder = Edit_ImageFoler->text();
+    o.OutPath = Edit_Path->text();
+    o.OutZip = rb_OutZip->isChecked();
+    o.ZipFolder = cb_ZipFolder->isChecked();
+    o.CustomSize = rb_CustomSize->isChecked();
+    o.Width = se_Width->value();
+    o.Height = se_Height->value();
+    o.Gray = cb_Gray->isChecked();
+    o.GrayBefore = rb_DrawBeforeGray->isChecked();
+    o.Alpha = tk_ImageAlpha->value();
+    o.ExtIndex = Cb_ArrExt->currentIndex();
+    return o;
+}
+
+void TBatchDrawImageForm::Btn_ExecuteClick() {
+    if (FRunning)
+        return;
+    TlmMessageBox& box = FHost.MessageBox();
+    if (!QFileInfo(Edit_ImageFoler->text()).isDir()) {
+        box.WarningDlg(QStringLiteral("未确定需处理的图像文件夹."));
+        return;
+    }
+    if (rb_OutFolder->isChecked()) {
+        if (!QFileInfo(Edit_Path->text()).isDir()) {
+            box.WarningDlg(QStringLiteral("未选择保存的文件夹."));
+            return;
+        }
+    } else if (QFileInfo(Edit_Path->text()).fileName().isEmpty()) {
+        box.WarningDlg(QStringLiteral("保存到的压缩文件路径不正确."));
+        return;
+    }
+    FProgressTotal = 0;
+    ProDrawImageAll->setRange(0, 1);
+    ProDrawImageAll->setValue(0);
+    FRun = std::make_shared<TRunState>();
+    PathBar->SetItem(1, QString());
+    PathBar->SetItem(3, QString());
+
+    FRunning = true;
+    Btn_Execute->setEnabled(false);
+    Btn_Stop->setEnabled(true);
+    // The labels as they stand now: the dialog is modal, so they cannot change during the run.
+    TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, OptionsFromControls(),
+                           FHost.CurrentScene())
+        .Start();
+}
+
+void TBatchDrawImageForm::Btn_StopClick() {
+    FRun->StopDraw = true;
+    FProgressTotal = 0;
+    ProDrawImageAll->setRange(0, 1);
+    ProDrawImageAll->setValue(0);
+}
+
+void TBatchDrawImageForm::RunProgress(int total, int done) {
+    if (done == 0) {
+        PathBar->SetItem(1, QString::number(total));
+        FProgressTotal = total;
+        ProDrawImageAll->setRange(0, std::max(total, 1));
+        ProDrawImageAll->setValue(0);
+        return;
+    }
+    PathBar->SetItem(3, QString::number(done));
+    if (FProgressTotal > 0)
+        ProDrawImageAll->setValue(done);
+}
+
+void TBatchDrawImageForm::RunFinished(const TBatchResult& result, const QString& error) {
+    FRunning = false;
+    FLastResult = result;
+    Btn_Execute->setEnabled(true);
+    Btn_Stop->setEnabled(false);
+    QString message = QStringLiteral("批量处理已完成.");
+    const QString summary = BatchSummary(result);
+    if (!summary.isEmpty())
+        message += QLatin1Char('\n') + summary;
+    FHost.MessageBox().InformationDlg(message);
+    // An error that ended the run comes after the finishing steps, as the program reports errors.
+    const QString failure = error.isEmpty() ? result.Error : error;
+    if (!failure.isEmpty())
+        FHost.MessageBox().ErrorDlg(failure);
+}
+
+} // namespace moyin

@@ -1,0 +1,116 @@
+#pragma once
+// The batch dialog: applies the workspace labels to every picture of a folder, into a folder or
+// one ZIP archive. The run itself goes to the batch engine on a pool worker; the dialog stays
+// responsive and shows the progress.
+#include "batch/BatchJob.h"
+
+#include <QDialog>
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+
+namespace moyin {
+
+class IMainHost;
+class TlmDirDialog;
+class TlmLabBtnEdit;
+
+// "需处理 > count > 已处理 > count": the dialog's two counters.
+class TBatchPathBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TBatchPathBar(QWidget* parent = nullptr);
+    QString Item(int index) const;
+    void SetItem(int index, const QString& text);
+    int Count() const { return 4; }
+
+private:
+    QLabel* FItems[4];
+};
+
+class TBatchDrawImageForm : public QDialog {
+    Q_OBJECT
+public:
+    TBatchDrawImageForm(IMainHost& host, QWidget* parent = nullptr);
+    ~TBatchDrawImageForm() override;
+
+    // Shows the dialog modally (the main window's batch command).
+    void Execute();
+
+    // ---- handlers ----
+    void FormShow();
+    void FormClose();
+    void Edit_ImageFolerRightButtonClick(TlmLabBtnEdit* Sender);
+    void Edit_PathRightButtonClick();
+    void rb_OutZipClick();
+    void cb_GrayClick();
+    void tk_ImageAlphaChange(int position);
+    void Btn_ExecuteClick();
+    void Btn_StopClick();
+
+    // The stop request of the current run.
+    bool StopDraw() const;
+    // True from the start of a run until its finishing steps are done.
+    bool Running() const { return FRunning; }
+    // The slider's balloon hint: title, empty description, image index ("透明度: 100||0").
+    QString AlphaHint() const { return FAlphaHint; }
+    // The progress bar's total; 0 before the pictures are listed and after Stop.
+    int ProgressTotal() const { return FProgressTotal; }
+    // What the last finished run did.
+    const TBatchResult& LastResult() const { return FLastResult; }
+
+    // ---- controls ----
+    TlmLabBtnEdit* Edit_ImageFoler = nullptr;
+    QRadioButton* rb_OutFolder = nullptr;
+    QRadioButton* rb_OutZip = nullptr;
+    QCheckBox* cb_ZipFolder = nullptr;
+    TlmLabBtnEdit* Edit_Path = nullptr;
+    QGroupBox* Gb_BaseOptiions = nullptr;
+    QRadioButton* rb_AutoSize = nullptr;
+    QRadioButton* rb_CustomSize = nullptr;
+    QSpinBox* se_Width = nullptr;
+    QSpinBox* se_Height = nullptr;
+    QSlider* tk_ImageAlpha = nullptr;
+    QCheckBox* cb_Gray = nullptr;
+    QRadioButton* rb_DrawBeforeGray = nullptr;
+    QRadioButton* rb_DrawAfferGray = nullptr;
+    QComboBox* Cb_ArrExt = nullptr;
+    QPushButton* Btn_Execute = nullptr;
+    QPushButton* Btn_Stop = nullptr;
+    QProgressBar* ProDrawImageAll = nullptr;
+    TBatchPathBar* PathBar = nullptr;
+    TlmDirDialog* lmDirDialog = nullptr;
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct TRunState {
+        std::atomic<bool> StopDraw{false};
+    };
+    TBatchOptions OptionsFromControls() const;
+    void RunProgress(int total, int done);
+    void RunFinished(const TBatchResult& result, const QString& error);
+    friend struct TBatchFiberAccess;
+
+    IMainHost& FHost;
+    std::shared_ptr<TRunState> FRun;
+    bool FRunning = false;
+    QString FAlphaHint;
+    int FProgressTotal = 0;
+    TBatchResult FLastResult;
+};
+
+} // namespace moyin
