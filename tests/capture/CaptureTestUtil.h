@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QRect>
 #include <QTest>
 #include <QWidget>
@@ -70,5 +71,21 @@ inline void Drag(QWidget* w, QPoint from, QPoint to) {
     QTest::mouseMove(w, to);
     QTest::mouseRelease(w, Qt::LeftButton, {}, to);
 }
+
+// A borderless window that shows a picture at its own (0, 0).
+class TPictureWindow : public QWidget {
+public:
+    TPictureWindow(const QImage& picture, const QPoint& at)
+        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FPicture(picture) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(QRect(at, picture.size()));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, FPicture); }
+
+private:
+    QImage FPicture;
+};
 
 } // namespace capturetest

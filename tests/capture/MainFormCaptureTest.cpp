@@ -1,5 +1,7 @@
 // The capture button of the real main window, end to end: the window hides, the library shows the
-// (fed) screen, and the chosen region comes back as the base image or a BMP file.
+// screen, and the chosen region comes back as the base image or a BMP file. Offscreen the screen
+// picture is fed to the library; on X (Xvfb) it is a real grab of a full-screen window behind the
+// main window.
 #include "CaptureTestUtil.h"
 #include "app/MainForm.h"
 #include "capture/Capture.h"
@@ -13,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 using namespace moyin;
 using namespace capturetest;
@@ -24,12 +27,20 @@ class MainFormCaptureTest : public QObject {
     QTemporaryDir FDir;
     std::vector<TModalRequest> FSeen;
     QString FSaveName;
+    std::unique_ptr<TPictureWindow> FWallpaper;
 
 private slots:
     void initTestCase() {
         QVERIFY(FDir.isValid());
-        FScreen = PatternImage(QGuiApplication::primaryScreen()->geometry().size());
-        GrabberTestSetScreenImage(FScreen);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        FScreen = PatternImage(screen.size());
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            FWallpaper = std::make_unique<TPictureWindow>(FScreen, screen.topLeft());
+            FWallpaper->show();
+            QVERIFY(QTest::qWaitForWindowExposed(FWallpaper.get()));
+        } else {
+            GrabberTestSetScreenImage(FScreen);
+        }
         SetModalAnswerer([this](TModalRequest& r) {
             FSeen.push_back(r);
             if (r.kind == TModalRequest::SaveFile) {
@@ -41,6 +52,7 @@ private slots:
         });
     }
     void cleanupTestCase() {
+        FWallpaper.reset();
         GrabberTestSetScreenImage(QImage());
         SetModalAnswerer({});
     }

@@ -48,22 +48,6 @@ void Init(TCaptureEvents* events) {
     events->OnCaptureEnd = {&OnEnd, nullptr};
 }
 
-// A borderless window that shows a picture at its own (0, 0).
-class TPictureWindow : public QWidget {
-public:
-    TPictureWindow(const QImage& picture, const QPoint& at)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), FPicture(picture) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setGeometry(QRect(at, picture.size()));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, FPicture); }
-
-private:
-    QImage FPicture;
-};
-
 // Something like a desktop behind everything, so the dimmed part of the overlay shows.
 QImage Wallpaper(const QSize& size) {
     QImage image(size, QImage::Format_RGB32);
