@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPalette>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -85,9 +86,7 @@ QColor TColorEdit::ColorFromEntry(const QString& entry) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-TColorEdit::TColorEdit(QWidget* parent) : QToolButton(parent) {
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    setPopupMode(QToolButton::InstantPopup);
+TColorEdit::TColorEdit(QWidget* parent) : QPushButton(parent) {
     setIconSize(QSize(28, 14));
     setMinimumHeight(24);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

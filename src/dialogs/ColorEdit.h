@@ -3,14 +3,14 @@
 // custom colours and the desktop's system colours; "其他颜色..." asks a colour dialog.
 #include <QColor>
 #include <QStringList>
-#include <QToolButton>
+#include <QPushButton>
 #include <functional>
 
 class QMenu;
 
 namespace moyin {
 
-class TColorEdit : public QToolButton {
+class TColorEdit : public QPushButton {
     Q_OBJECT
 public:
     explicit TColorEdit(QWidget* parent = nullptr);

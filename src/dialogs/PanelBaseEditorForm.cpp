@@ -67,11 +67,22 @@ TPanelBaseEditorForm::TPanelBaseEditorForm(IMainHost& host, QWidget* parent) : Q
     tk_ImageAlpha->setTickPosition(QSlider::TicksBelow);
     tk_ImageAlpha->setPageStep(10);
     tk_ImageAlpha->setMinimumWidth(320);
+    Lab_AlphaValue = new QLabel(Panel_Alpha);
+    Lab_AlphaValue->setObjectName(QStringLiteral("Lab_AlphaValue"));
+    Lab_AlphaValue->setMinimumWidth(44);
+    Lab_AlphaValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont valueFont = Lab_AlphaValue->font();
+    valueFont.setBold(true);
+    Lab_AlphaValue->setFont(valueFont);
+    auto* sliderRow = new QHBoxLayout;
+    sliderRow->addWidget(tk_ImageAlpha, 1);
+    sliderRow->addWidget(Lab_AlphaValue);
     auto* scale = new QHBoxLayout;
     scale->addWidget(new QLabel(QStringLiteral("透明"), Panel_Alpha));
     scale->addStretch(1);
     scale->addWidget(new QLabel(QStringLiteral("不透明"), Panel_Alpha));
-    alphaBox->addWidget(tk_ImageAlpha);
+    scale->addSpacing(50);
+    alphaBox->addLayout(sliderRow);
     alphaBox->addLayout(scale);
     root->addWidget(Panel_Alpha);
 
@@ -110,6 +121,7 @@ bool TPanelBaseEditorForm::Enter(bool sizeFace) {
         const QSignalBlocker block(tk_ImageAlpha);
         tk_ImageAlpha->setValue(base.GetAlpha());
         tk_ImageAlpha->setToolTip(AlphaHint());
+        Lab_AlphaValue->setText(QStringLiteral("%1%").arg(tk_ImageAlpha->value()));
     }
     adjustSize();
     CenterOnScreen(*this);
@@ -165,6 +177,7 @@ void TPanelBaseEditorForm::tk_ImageAlphaChange(int position) {
     TPaintImage& base = FHost.BaseImage();
     base.SetAlpha(TAlphBlendValue(std::clamp(position, 1, 100)));
     tk_ImageAlpha->setToolTip(AlphaHint());
+    Lab_AlphaValue->setText(QStringLiteral("%1%").arg(position));
     if (tk_ImageAlpha->isVisible() && (tk_ImageAlpha->isSliderDown() || tk_ImageAlpha->hasFocus())) {
         const QRect handle = tk_ImageAlpha->rect();
         const int x = handle.left() + (handle.width() - 12) * (position - 1) / 99;

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QSlider;
 class QSpinBox;
@@ -45,6 +46,7 @@ public:
     QCheckBox* cb_OLDStream = nullptr;
     QWidget* Panel_Alpha = nullptr;
     QSlider* tk_ImageAlpha = nullptr;
+    QLabel* Lab_AlphaValue = nullptr; // the slider's position as a percentage, beside it
 
     void done(int result) override;
 

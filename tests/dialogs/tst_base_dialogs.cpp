@@ -516,6 +516,11 @@ private slots:
         QVERIFY(DriveModal([&] { create->Execute(); },
                            [&](QWidget*) {
                                Shot(*create, QStringLiteral("dlg_new"));
+                               QMenu* palette = create->EditColor->Palette();
+                               palette->popup(create->EditColor->mapToGlobal(QPoint(0, 24)));
+                               QTest::qWait(50);
+                               Shot(*palette, QStringLiteral("dlg_new_palette"));
+                               palette->close();
                                create->reject();
                            }));
         LoadBase(jpegBytes);
