@@ -89,18 +89,18 @@ TEST(DrawImage, LayersAreBaseThenImageLabelsThenTextLabels) {
     EXPECT_EQ(out.pixel(12, 12), 0xff00ff00u); // first label alone
     EXPECT_EQ(out.pixel(98, 68), 0xff0000ffu); // second label alone
     EXPECT_EQ(out.pixel(105, 75), Base);       // beyond both
-    int textOverBlue = 0, textOverGreen = 0;   // text covers both image labels
+    int textOverBlue = 0, textOverGreen = 0, greenInOverlap = 0;
     for (int y = 0; y < out.height(); ++y)
-        for (int x = 0; x < out.width(); ++x)
-            if (out.pixel(x, y) == 0xffff00ffu) {
-                const bool inBlue = x >= 40 && x < 100 && y >= 30 && y < 70;
-                const bool inGreen = x >= 10 && x < 70 && y >= 10 && y < 50;
-                textOverBlue += inBlue;
-                textOverGreen += inGreen && !inBlue;
-            }
-    EXPECT_GT(textOverBlue, 20);
+        for (int x = 0; x < out.width(); ++x) {
+            const bool inBlue = x >= 40 && x < 100 && y >= 30 && y < 70;
+            const bool inGreen = x >= 10 && x < 70 && y >= 10 && y < 50;
+            textOverBlue += inBlue && out.pixel(x, y) == 0xffff00ffu;
+            textOverGreen += inGreen && !inBlue && out.pixel(x, y) == 0xffff00ffu;
+            greenInOverlap += inBlue && inGreen && out.pixel(x, y) == 0xff00ff00u;
+        }
+    EXPECT_GT(textOverBlue, 20); // text covers both image labels
     EXPECT_GT(textOverGreen, 20);
-    EXPECT_EQ(out.pixel(50, 45) == 0xff00ff00u, false); // overlap shows the later label (or text)
+    EXPECT_EQ(greenInOverlap, 0); // the later image label covers the earlier one
 }
 
 TEST(DrawImage, ImageLabelsAreStretchedIntoTheirRectangle) {

@@ -132,6 +132,11 @@ TEST(PaintImage, AdjustedImageFollowsTheMatrixInForce) {
     const QImage plain = p.AdjustedImage();
     p.SetAlpha(50);
     EXPECT_EQ(qAlpha(p.AdjustedImage().pixel(3, 3)), 128);
+    const QImage held = p.AdjustedImage(); // a copy someone keeps stays as it was
+    p.SetAlpha(20);
+    EXPECT_EQ(qAlpha(p.AdjustedImage().pixel(3, 3)), 51);
+    EXPECT_EQ(qAlpha(held.pixel(3, 3)), 128);
+    p.SetAlpha(50);
     p.SetGray(true); // gray matrix in force: full opacity, gray colour
     const QRgb g = p.AdjustedImage().pixel(3, 3);
     EXPECT_EQ(qAlpha(g), 255);
