@@ -1,0 +1,401 @@
+// The batch dialog on the real main window (its labels, message box and save dialog), real
+// pictures in temporary folders and real archives. Only the modal boxes and file dialogs are
+// answered through the seam, where a person would click.
+#include "BatchTestUtils.h"
+#include "app/AppForms.h"
+#include "app/MainForm.h"
+#include "batch/BatchDrawImageForm.h"
+#include "components/DirDialog.h"
+#include "components/Seams.h"
+#include "components/SmallControls.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace moyin;
+using namespace moyin::test;
+
+namespace {
+
+// Records every request of the seam; boxes get OK, folder and save dialogs the queued answer.
+struct Seam {
+    Seam() {
+        SetModalAnswerer([this](TModalRequest& r) {
+            Requests.push_back(r);
+            if (r.kind == TModalRequest::Folder || r.kind == TModalRequest::SaveFile) {
+                if (Answers.isEmpty())
+                    return 0;
+                r.value = Answers.takeFirst();
+                return 1;
+            }
+            return 1;
+        });
+    }
+    ~Seam() { SetModalAnswerer({}); }
+    QStringList Texts(TModalRequest::Kind kind) const {
+        QStringList texts;
+        for (const auto& r : Requests)
+            if (r.kind == kind)
+                texts << r.text;
+        return texts;
+    }
+    std::vector<TModalRequest> Requests;
+    QStringList Answers;
+};
+
+} // namespace
+
+class BatchDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TApplicationForms> forms;
+    TBatchDrawImageForm* dlg = nullptr;
+    std::unique_ptr<QTemporaryDir> tmp;
+    QString in, out;
+
+    void Pictures(int n, int w, int h) {
+        for (int i = 0; i < n; ++i)
+            WritePicture(in + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0')), MakePicture(w, h));
+    }
+    // Starts a run from the dialog and waits for its finishing steps.
+    bool RunAndWait() {
+        QTest::mouseClick(dlg->Btn_Execute, Qt::LeftButton);
+        return WaitFor([this] { return !dlg->Running(); });
+    }
+    void SetFolders(const QString& input, const QString& output) {
+        dlg->Edit_ImageFoler->setText(input);
+        dlg->Edit_Path->setText(output);
+    }
+
+private slots:
+    void initTestCase() {
+        forms = std::make_unique<TApplicationForms>();
+        dlg = forms->MainForm().Dialogs().BatchDrawImageForm;
+        QVERIFY(dlg);
+    }
+    void init() {
+        tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp->isValid());
+        in = tmp->filePath("photos");
+        out = tmp->filePath("out");
+        QVERIFY(QDir().mkpath(in));
+        QVERIFY(QDir().mkpath(out));
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    }
+    void cleanup() {
+        dlg->hide();
+        WaitFor([this] { return !dlg->Running(); });
+        forms->MainForm().LabelFrames.Clear();
+    }
+    void cleanupTestCase() { forms.reset(); }
+
+    void controlsAndTexts() {
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("批量处理"));
+        QCOMPARE(dlg->Edit_ImageFoler->EditLabel()->Caption(), QStringLiteral("图像文件夹: "));
+        QCOMPARE(dlg->Edit_Path->EditLabel()->Caption(), QStringLiteral("输出路径: "));
+        QCOMPARE(dlg->rb_OutFolder->text(), QStringLiteral("保存到文件夹"));
+        QCOMPARE(dlg->rb_OutZip->text(), QStringLiteral("保存到ZIP"));
+        QCOMPARE(dlg->cb_ZipFolder->text(), QStringLiteral("Zip包括文件夹"));
+        QCOMPARE(dlg->Gb_BaseOptiions->title(), QStringLiteral("底图选项"));
+        QCOMPARE(dlg->rb_AutoSize->text(), QStringLiteral("原图大小"));
+        QCOMPARE(dlg->rb_CustomSize->text(), QStringLiteral("自定义大小"));
+        QCOMPARE(dlg->se_Width->maximum(), 999999);
+        QCOMPARE(dlg->se_Height->minimum(), 0);
+        QCOMPARE(dlg->tk_ImageAlpha->minimum(), 1);
+        QCOMPARE(dlg->tk_ImageAlpha->maximum(), 100);
+        QCOMPARE(dlg->tk_ImageAlpha->tickInterval(), 2);
+        QCOMPARE(dlg->cb_Gray->text(), QStringLiteral("灰度"));
+        QCOMPARE(dlg->rb_DrawBeforeGray->text(), QStringLiteral("底图灰度"));
+        QCOMPARE(dlg->rb_DrawAfferGray->text(), QStringLiteral("成品图灰度"));
+        QCOMPARE(dlg->Cb_ArrExt->count(), 3);
+        QCOMPARE(dlg->Cb_ArrExt->itemText(0), QStringLiteral("Png"));
+        QCOMPARE(dlg->Cb_ArrExt->itemText(1), QStringLiteral("Jpg"));
+        QCOMPARE(dlg->Cb_ArrExt->itemText(2), QStringLiteral("Bmp"));
+        QCOMPARE(dlg->Btn_Execute->text(), QStringLiteral("执行"));
+        QCOMPARE(dlg->Btn_Stop->text(), QStringLiteral("停止"));
+        QCOMPARE(dlg->PathBar->Item(0), QStringLiteral("需处理"));
+        QCOMPARE(dlg->PathBar->Item(2), QStringLiteral("已处理"));
+        QCOMPARE(dlg->lmDirDialog->UlFlags(), F_NEWDIALOGSTYLE);
+        // The two pairs of radio buttons do not exclude each other.
+        dlg->rb_OutZip->click();
+        dlg->rb_CustomSize->click();
+        QVERIFY(dlg->rb_OutZip->isChecked());
+        QVERIFY(dlg->rb_CustomSize->isChecked());
+        dlg->rb_OutFolder->click();
+    }
+
+    void showingResetsAllButTheOutputMode() {
+        dlg->rb_OutZip->click();
+        dlg->cb_ZipFolder->setChecked(false);
+        SetFolders(in, out);
+        dlg->rb_CustomSize->click();
+        dlg->se_Width->setValue(800);
+        dlg->se_Height->setValue(600);
+        dlg->Cb_ArrExt->setCurrentIndex(2);
+        dlg->tk_ImageAlpha->setValue(30);
+        dlg->cb_Gray->click();
+        dlg->rb_DrawBeforeGray->click();
+        dlg->hide();
+        dlg->show();
+        QVERIFY(dlg->Edit_ImageFoler->text().isEmpty());
+        QVERIFY(dlg->Edit_Path->text().isEmpty());
+        QCOMPARE(dlg->se_Width->value(), 0);
+        QCOMPARE(dlg->se_Height->value(), 0);
+        QCOMPARE(dlg->Cb_ArrExt->currentIndex(), 0);
+        QVERIFY(dlg->Btn_Execute->isEnabled());
+        QVERIFY(!dlg->Btn_Stop->isEnabled());
+        QCOMPARE(dlg->ProDrawImageAll->value(), 0);
+        QVERIFY(dlg->rb_AutoSize->isChecked());
+        QVERIFY(!dlg->StopDraw());
+        QVERIFY(dlg->PathBar->Item(1).isEmpty());
+        QVERIFY(dlg->PathBar->Item(3).isEmpty());
+        QCOMPARE(dlg->tk_ImageAlpha->value(), 100);
+        QCOMPARE(dlg->AlphaHint(), QStringLiteral("透明度: 100||0"));
+        QVERIFY(!dlg->cb_Gray->isChecked());
+        QVERIFY(!dlg->rb_DrawBeforeGray->isEnabled());
+        QVERIFY(!dlg->rb_DrawAfferGray->isEnabled());
+        // Kept from the last showing:
+        QVERIFY(dlg->rb_OutZip->isChecked());
+        QVERIFY(!dlg->cb_ZipFolder->isChecked());
+        QVERIFY(dlg->cb_ZipFolder->isEnabled());
+        dlg->cb_ZipFolder->setChecked(true);
+        dlg->rb_OutFolder->click();
+    }
+
+    void outputModeAndGrayPair() {
+        dlg->Edit_Path->setText(out);
+        dlg->rb_OutZip->click();
+        QVERIFY(dlg->cb_ZipFolder->isEnabled());
+        QVERIFY(dlg->Edit_Path->text().isEmpty());
+        dlg->Edit_Path->setText("x.zip");
+        dlg->rb_OutFolder->click();
+        QVERIFY(!dlg->cb_ZipFolder->isEnabled());
+        QVERIFY(dlg->Edit_Path->text().isEmpty());
+
+        dlg->rb_DrawAfferGray->setChecked(true); // the pair keeps its choice between showings
+        dlg->cb_Gray->click();
+        QVERIFY(dlg->rb_DrawBeforeGray->isEnabled());
+        QVERIFY(dlg->rb_DrawAfferGray->isEnabled());
+        QVERIFY(dlg->rb_DrawAfferGray->isChecked());
+        dlg->rb_DrawBeforeGray->click();
+        QVERIFY(!dlg->rb_DrawAfferGray->isChecked());
+        dlg->cb_Gray->click();
+        QVERIFY(!dlg->rb_DrawBeforeGray->isEnabled());
+        QVERIFY(dlg->rb_DrawBeforeGray->isChecked()); // kept: only after-gray is forced when neither is
+    }
+
+    void sliderHint() {
+        dlg->tk_ImageAlpha->setValue(40);
+        QCOMPARE(dlg->AlphaHint(), QStringLiteral("透明度: 40||0"));
+        QCOMPARE(dlg->tk_ImageAlpha->toolTip(), QStringLiteral("透明度: 40"));
+    }
+
+    void browseButtons() {
+        Seam seam;
+        seam.Answers << in << out;
+        QTest::mouseClick(dlg->Edit_ImageFoler->Button(), Qt::LeftButton);
+        QTest::mouseClick(dlg->Edit_Path->Button(), Qt::LeftButton);
+        QCOMPARE(seam.Requests.size(), std::size_t(2));
+        QCOMPARE(seam.Requests[0].kind, TModalRequest::Folder);
+        QCOMPARE(seam.Requests[1].kind, TModalRequest::Folder);
+        QCOMPARE(dlg->Edit_ImageFoler->text(), QDir::toNativeSeparators(in) + QDir::separator());
+        QCOMPARE(dlg->Edit_Path->text(), QDir::toNativeSeparators(out) + QDir::separator());
+
+        dlg->rb_OutZip->click();
+        seam.Answers << tmp->filePath("result");
+        QTest::mouseClick(dlg->Edit_Path->Button(), Qt::LeftButton);
+        QCOMPARE(seam.Requests.back().kind, TModalRequest::SaveFile);
+        QCOMPARE(seam.Requests.back().text, QStringLiteral("( ZIP FILE )|*.ZIP"));
+        QVERIFY(seam.Requests.back().value.isEmpty());
+        QCOMPARE(dlg->Edit_Path->text(), tmp->filePath("result.ZIP"));
+        // Cancelled: the field stays as it was.
+        QTest::mouseClick(dlg->Edit_Path->Button(), Qt::LeftButton);
+        QCOMPARE(dlg->Edit_Path->text(), tmp->filePath("result.ZIP"));
+        dlg->rb_OutFolder->click();
+    }
+
+    void validationWarnings_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("zip");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("no input folder") << "missing" << false << "out"
+                                         << "未确定需处理的图像文件夹.";
+        QTest::newRow("empty input") << "" << true << "x.zip"
+                                     << "未确定需处理的图像文件夹.";
+        QTest::newRow("no output folder") << "photos" << false << "nowhere"
+                                          << "未选择保存的文件夹.";
+        QTest::newRow("archive without a name") << "photos" << true << "out/"
+                                                << "保存到的压缩文件路径不正确.";
+        QTest::newRow("empty archive path") << "photos" << true << ""
+                                            << "保存到的压缩文件路径不正确.";
+    }
+    void validationWarnings() {
+        QFETCH(QString, input);
+        QFETCH(bool, zip);
+        QFETCH(QString, output);
+        QFETCH(QString, warning);
+        Pictures(1, 20, 20);
+        Seam seam;
+        (zip ? dlg->rb_OutZip : dlg->rb_OutFolder)->click();
+        SetFolders(input.isEmpty() ? QString() : tmp->filePath(input),
+                   output.isEmpty() ? QString() : tmp->filePath(output));
+        QTest::mouseClick(dlg->Btn_Execute, Qt::LeftButton);
+        QCOMPARE(seam.Texts(TModalRequest::Warning), QStringList{warning});
+        QVERIFY(!dlg->Running());
+        QVERIFY(dlg->Btn_Execute->isEnabled());
+        QVERIFY(FilesIn(out).isEmpty());
+        dlg->rb_OutFolder->click();
+    }
+
+    void runToFolderWithTheWorkspaceLabels() {
+        Pictures(3, 80, 60);
+        WritePicture(in + "/skip.gif", MakePicture(8, 8));
+        forms->MainForm().PlaceTextLabel(QStringLiteral("墨"), QFont(QStringLiteral("DejaVu Sans"), 20),
+                                         QColor(0, 0, 255));
+        Seam seam;
+        SetFolders(in, out);
+        dlg->Cb_ArrExt->setCurrentIndex(1);
+        QVERIFY(RunAndWait());
+        QCOMPARE(FilesIn(out), QStringList({"p00.jpg", "p01.jpg", "p02.jpg"}));
+        QCOMPARE(dlg->PathBar->Item(1), QStringLiteral("3"));
+        QCOMPARE(dlg->PathBar->Item(3), QStringLiteral("3"));
+        QCOMPARE(dlg->ProDrawImageAll->maximum(), 3);
+        QCOMPARE(dlg->ProDrawImageAll->value(), 3);
+        QCOMPARE(seam.Texts(TModalRequest::Information), QStringList{"批量处理已完成."});
+        QVERIFY(seam.Texts(TModalRequest::Error).isEmpty());
+        QVERIFY(dlg->Btn_Execute->isEnabled());
+        QVERIFY(!dlg->Btn_Stop->isEnabled());
+        // The label was drawn: blue ink near its place at (5, 5).
+        const QImage img = QImage(out + "/p00.jpg");
+        bool blue = false;
+        for (int y = 5; y < 40 && !blue; ++y)
+            for (int x = 5; x < 40 && !blue; ++x)
+                blue = qBlue(img.pixel(x, y)) > 180 && qRed(img.pixel(x, y)) < 80;
+        QVERIFY(blue);
+    }
+
+    void runToArchiveReportsWhatWasNotWritten() {
+        Pictures(2, 40, 30);
+        WriteFile(in + "/broken.png", "no picture");
+        WritePicture(in + "/p00.bmp", MakePicture(10, 10)); // collides with p00.png
+        Seam seam;
+        dlg->rb_OutZip->click();
+        SetFolders(in, tmp->filePath("result.zip"));
+        QVERIFY(RunAndWait());
+        const QStringList info = seam.Texts(TModalRequest::Information);
+        QCOMPARE(info.size(), 1);
+        QVERIFY(info[0].startsWith(QStringLiteral("批量处理已完成.\n")));
+        QVERIFY(info[0].contains(QStringLiteral("已写入 3 个")));
+        QVERIFY(info[0].contains(QStringLiteral("1 个因重名另取了文件名")));
+        QVERIFY(info[0].contains(QStringLiteral("1 个不是可识别的图像")));
+        const ZipListing z = ReadZipWithPython(tmp->filePath("result.zip"));
+        QVERIFY2(z.valid, qPrintable(z.error));
+        QStringList names = z.Names();
+        names.sort();
+        QCOMPARE(names, QStringList({"photos/p00 (2).png", "photos/p00.png", "photos/p01.png"}));
+        dlg->rb_OutFolder->click();
+    }
+
+    void emptyFolderStillFinishes() {
+        Seam seam;
+        dlg->rb_OutZip->click();
+        SetFolders(in, tmp->filePath("empty.zip"));
+        QVERIFY(RunAndWait());
+        QCOMPARE(dlg->PathBar->Item(1), QStringLiteral("0"));
+        QVERIFY(dlg->PathBar->Item(3).isEmpty());
+        QCOMPARE(seam.Texts(TModalRequest::Information), QStringList{"批量处理已完成."});
+        const ZipListing z = ReadZipWithPython(tmp->filePath("empty.zip"));
+        QVERIFY(z.valid);
+        QCOMPARE(z.entries.size(), 0);
+        dlg->rb_OutFolder->click();
+    }
+
+    void staysResponsiveAndStops() {
+        Pictures(30, 900, 700);
+        Seam seam;
+        SetFolders(in, out);
+        int ticks = 0, ticksWhileRunning = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] {
+            ++ticks;
+            if (dlg->Running())
+                ++ticksWhileRunning;
+        });
+        timer.start(1);
+        QTest::mouseClick(dlg->Btn_Execute, Qt::LeftButton);
+        QVERIFY(dlg->Running());
+        QVERIFY(!dlg->Btn_Execute->isEnabled());
+        QVERIFY(dlg->Btn_Stop->isEnabled());
+        // Progress arrives while the run goes on, and the window thread keeps serving its timer.
+        QVERIFY(WaitFor([&] { return !dlg->PathBar->Item(3).isEmpty(); }));
+        QCOMPARE(dlg->PathBar->Item(1), QStringLiteral("30"));
+        QTest::mouseClick(dlg->Btn_Stop, Qt::LeftButton);
+        QVERIFY(dlg->StopDraw());
+        QCOMPARE(dlg->ProgressTotal(), 0);
+        QVERIFY(WaitFor([&] { return !dlg->Running(); }));
+        QVERIFY(ticksWhileRunning > 0);
+        QCOMPARE(seam.Texts(TModalRequest::Information).size(), 1);
+        QVERIFY(seam.Texts(TModalRequest::Information)[0].startsWith(QStringLiteral("批量处理已完成.")));
+        const int counted = dlg->PathBar->Item(3).toInt();
+        QVERIFY(dlg->LastResult().Stopped);
+        QVERIFY(counted < 30);
+        QCOMPARE(FilesIn(out).size(), qsizetype(counted)); // exactly the outputs counted so far
+        QCOMPARE(dlg->LastResult().Written, counted);
+    }
+
+    void closingTheDialogStopsTheRun() {
+        Pictures(30, 900, 700);
+        Seam seam;
+        SetFolders(in, out);
+        QTest::mouseClick(dlg->Btn_Execute, Qt::LeftButton);
+        QVERIFY(WaitFor([&] { return !dlg->PathBar->Item(3).isEmpty(); }));
+        dlg->close();
+        QVERIFY(dlg->StopDraw());
+        QVERIFY(WaitFor([&] { return !dlg->Running(); }));
+        QCOMPARE(seam.Texts(TModalRequest::Information).size(), 1);
+        QVERIFY(dlg->LastResult().Stopped);
+        QCOMPARE(FilesIn(out).size(), qsizetype(dlg->LastResult().Written));
+    }
+
+    void aRunErrorIsShownAfterTheFinish() {
+        Pictures(1, 20, 20);
+        Seam seam;
+        dlg->rb_OutZip->click();
+        SetFolders(in, tmp->filePath("no/such/folder/out.zip"));
+        QVERIFY(RunAndWait());
+        QCOMPARE(seam.Requests.size(), std::size_t(2));
+        QCOMPARE(seam.Requests[0].kind, TModalRequest::Information);
+        QVERIFY(seam.Requests[0].text.startsWith(QStringLiteral("批量处理已完成.")));
+        QCOMPARE(seam.Requests[1].kind, TModalRequest::Error);
+        QVERIFY(seam.Requests[1].text.contains(QStringLiteral("无法写入压缩文件")));
+        dlg->rb_OutFolder->click();
+    }
+
+    void theMainWindowsBatchButtonOpensIt() {
+        dlg->hide();
+        bool shown = false;
+        QTimer::singleShot(0, this, [&] {
+            shown = dlg->isVisible() && dlg->isModal();
+            dlg->reject();
+        });
+        forms->MainForm().Btn_BatchDrawImageClick();
+        QVERIFY(shown);
+    }
+};
+
+QTEST_MAIN(BatchDialogTest)
+#include "BatchDialogTest.moc"
