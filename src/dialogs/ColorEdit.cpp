@@ -35,11 +35,10 @@ QIcon SwatchIcon(const QColor& color, int size = 14) {
 
 // Forty standard colours in the familiar eight-column drop-down grid.
 const QRgb StandardColors[40] = {
-    0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333,
-    0x800000, 0xFF6600, 0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080,
-    0xFF0000, 0xFF9900, 0x99CC00, 0x339966, 0x33CCCC, 0x3366FF, 0x800080, 0x969696,
-    0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF, 0x993366, 0xC0C0C0,
-    0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF,
+    0x000000, 0x993300, 0x333300, 0x003300, 0x003366, 0x000080, 0x333399, 0x333333, 0x800000, 0xFF6600,
+    0x808000, 0x008000, 0x008080, 0x0000FF, 0x666699, 0x808080, 0xFF0000, 0xFF9900, 0x99CC00, 0x339966,
+    0x33CCCC, 0x3366FF, 0x800080, 0x969696, 0xFF00FF, 0xFFCC00, 0xFFFF00, 0x00FF00, 0x00FFFF, 0x00CCFF,
+    0x993366, 0xC0C0C0, 0xFF99CC, 0xFFCC99, 0xFFFF99, 0xCCFFCC, 0xCCFFFF, 0x99CCFF, 0xCC99FF, 0xFFFFFF,
 };
 
 struct SystemColor {
@@ -47,13 +46,13 @@ struct SystemColor {
     const char* name;
 };
 const SystemColor SystemColors[] = {
-    {QPalette::Window, "窗口"},          {QPalette::WindowText, "窗口文字"},
-    {QPalette::Base, "编辑框"},          {QPalette::Text, "文字"},
-    {QPalette::Button, "按钮表面"},      {QPalette::ButtonText, "按钮文字"},
-    {QPalette::Highlight, "选中"},       {QPalette::HighlightedText, "选中文字"},
-    {QPalette::ToolTipBase, "提示"},     {QPalette::ToolTipText, "提示文字"},
-    {QPalette::Light, "高光"},           {QPalette::Mid, "中间色"},
-    {QPalette::Dark, "暗面"},            {QPalette::Shadow, "阴影"},
+    {QPalette::Window, "窗口"},      {QPalette::WindowText, "窗口文字"},
+    {QPalette::Base, "编辑框"},      {QPalette::Text, "文字"},
+    {QPalette::Button, "按钮表面"},  {QPalette::ButtonText, "按钮文字"},
+    {QPalette::Highlight, "选中"},   {QPalette::HighlightedText, "选中文字"},
+    {QPalette::ToolTipBase, "提示"}, {QPalette::ToolTipText, "提示文字"},
+    {QPalette::Light, "高光"},       {QPalette::Mid, "中间色"},
+    {QPalette::Dark, "暗面"},        {QPalette::Shadow, "阴影"},
 };
 
 QToolButton* MakeSwatch(QWidget* parent, const QColor& color, const QString& name) {
@@ -101,7 +100,9 @@ void TColorEdit::SetSelectedColor(const QColor& color) {
     UpdateFace();
 }
 
-void TColorEdit::SetCustomColors(const QStringList& entries) { FCustomColors = entries; }
+void TColorEdit::SetCustomColors(const QStringList& entries) {
+    FCustomColors = entries;
+}
 
 QMenu* TColorEdit::Palette() {
     RebuildPalette();

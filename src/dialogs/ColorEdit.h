@@ -2,8 +2,8 @@
 // A colour field with a drop-down palette: a "no colour" entry, the standard colours, sixteen
 // custom colours and the desktop's system colours; "其他颜色..." asks a colour dialog.
 #include <QColor>
-#include <QStringList>
 #include <QPushButton>
+#include <QStringList>
 #include <functional>
 
 class QMenu;

@@ -9,7 +9,9 @@
 
 namespace moyin {
 
-QString TooLargeMessage() { return QStringLiteral("底图尺寸过大,请设置较小的长宽."); }
+QString TooLargeMessage() {
+    return QStringLiteral("底图尺寸过大,请设置较小的长宽.");
+}
 
 QSpinBox* MakeSizeSpin(QWidget* parent, const QString& name) {
     auto* spin = new QSpinBox(parent);
@@ -31,7 +33,8 @@ int SetupBrowseEdit(TlmLabBtnEdit& edit, const QString& caption, std::function<v
     edit.EditLabel()->SetAutoSize(true);
     edit.RightButton()->SetStyle(bsOpen);
     edit.RightButton()->SetHint(QStringLiteral("浏览..."));
-    QObject::connect(&edit, &TlmLabBtnEdit::RightButtonClick, &edit, [onBrowse = std::move(onBrowse)] { onBrowse(); });
+    QObject::connect(&edit, &TlmLabBtnEdit::RightButtonClick, &edit,
+                     [onBrowse = std::move(onBrowse)] { onBrowse(); });
     edit.setMinimumHeight(24);
     return edit.EditLabel()->sizeHint().width() + edit.LabelSpacing();
 }

@@ -28,7 +28,9 @@ void SetupInfoLabel(TlmLabel& label);
 namespace moyin {
 // Pictures larger than this many pixels are refused before any memory is taken for them.
 constexpr long long MaxBasePixels = 100'000'000LL;
-inline bool SizeTooLarge(long long width, long long height) { return width * height > MaxBasePixels; }
+inline bool SizeTooLarge(long long width, long long height) {
+    return width * height > MaxBasePixels;
+}
 // "底图尺寸过大,请设置较小的长宽."
 QString TooLargeMessage();
 } // namespace moyin

@@ -77,7 +77,9 @@ TNewBaseBitmapForm::TNewBaseBitmapForm(IMainHost& host, QWidget* parent) : QDial
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TNewBaseBitmapForm::Execute() { return exec() == QDialog::Accepted; }
+bool TNewBaseBitmapForm::Execute() {
+    return exec() == QDialog::Accepted;
+}
 
 void TNewBaseBitmapForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -96,7 +98,8 @@ bool TNewBaseBitmapForm::Btn_OKClick() {
         return false;
     }
     // "无颜色" leaves a fresh bitmap as it starts out: white.
-    const QColor color = EditColor->SelectedColor().isValid() ? EditColor->SelectedColor() : QColor(Qt::white);
+    const QColor color =
+        EditColor->SelectedColor().isValid() ? EditColor->SelectedColor() : QColor(Qt::white);
     QImage bitmap(width, height, QImage::Format_RGB32);
     if (bitmap.isNull()) {
         FHost.MessageBox().ErrorDlg(TooLargeMessage());
@@ -111,6 +114,8 @@ bool TNewBaseBitmapForm::Btn_OKClick() {
     return true;
 }
 
-void TNewBaseBitmapForm::Btn_CancelClick() { reject(); }
+void TNewBaseBitmapForm::Btn_CancelClick() {
+    reject();
+}
 
 } // namespace moyin

@@ -38,8 +38,8 @@ TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(paren
     Edit_Image->setObjectName(QStringLiteral("Edit_Image"));
     Edit_Image->setMinimumWidth(320);
     // The edit places its own caption to its left; the layout keeps that room free.
-    fileRow->addSpacing(SetupBrowseEdit(*Edit_Image, QStringLiteral("文件: "),
-                                        [this] { Edit_ImageRightButtonClick(); }));
+    fileRow->addSpacing(
+        SetupBrowseEdit(*Edit_Image, QStringLiteral("文件: "), [this] { Edit_ImageRightButtonClick(); }));
     fileRow->addWidget(Edit_Image, 1);
     root->addLayout(fileRow);
 
@@ -86,7 +86,9 @@ TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(paren
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TOpenImageForm::Execute() { return exec() == QDialog::Accepted; }
+bool TOpenImageForm::Execute() {
+    return exec() == QDialog::Accepted;
+}
 
 void TOpenImageForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -124,6 +126,10 @@ bool TOpenImageForm::Btn_OKClick() {
     const bool custom = rb_CustomSize->isChecked();
     if (custom && (se_Width->value() <= 0 || se_Height->value() <= 0)) {
         FHost.MessageBox().ErrorDlg(QStringLiteral("请正确设置底图长宽."));
+        return false;
+    }
+    if (custom && SizeTooLarge(se_Width->value(), se_Height->value())) {
+        FHost.MessageBox().ErrorDlg(TooLargeMessage());
         return false;
     }
 
@@ -174,6 +180,8 @@ bool TOpenImageForm::Btn_OKClick() {
     return true;
 }
 
-void TOpenImageForm::Btn_CancelClick() { reject(); }
+void TOpenImageForm::Btn_CancelClick() {
+    reject();
+}
 
 } // namespace moyin

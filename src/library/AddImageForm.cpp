@@ -28,9 +28,9 @@ namespace moyin {
 namespace {
 
 // Colours of the original window, converted from its blue-first colour values.
-const QColor CreamColor(255, 251, 240);     // clCream
-const QColor SelectionColor(255, 128, 0);   // 33023, orange
-const QColor SizeLineColor(0, 128, 255);    // the second line of every row
+const QColor CreamColor(255, 251, 240);      // clCream
+const QColor SelectionColor(255, 128, 0);    // 33023, orange
+const QColor SizeLineColor(0, 128, 255);     // the second line of every row
 const QColor PreviewColor(0x5F, 0x5F, 0x63); // 6512479
 
 constexpr int PreviewHeight = 229;
@@ -78,7 +78,9 @@ bool IsPngSignature(const QByteArray& bytes) {
 
 // ---- list model ----------------------------------------------------------------------------
 
-int TImageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
+int TImageListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : Count();
+}
 
 QVariant TImageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count())
@@ -134,7 +136,8 @@ void TImageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool hovered = option.state & QStyle::State_MouseOver;
     if (selected) {
         QColor fill = SelectionColor;
-        fill.setAlpha((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active) ? 70 : 40);
+        fill.setAlpha((option.state & QStyle::State_HasFocus) || (option.state & QStyle::State_Active) ? 70
+                                                                                                       : 40);
         painter->setPen(QPen(SelectionColor, 1));
         painter->setBrush(fill);
         painter->drawRoundedRect(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
@@ -211,9 +214,12 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
         b->setAutoRaise(true);
         return b;
     };
-    Btn_AddImage = makeButton(QStringLiteral("Btn_AddImage"), QStringLiteral("add"), QStringLiteral("添加图像文件到库."));
-    Btn_Add = makeButton(QStringLiteral("Btn_Add"), QStringLiteral("place"), QStringLiteral("像底图添加图像."));
-    Btn_Vacuum = makeButton(QStringLiteral("Btn_Vacuum"), QStringLiteral("resize"), QStringLiteral("清扫数据库."));
+    Btn_AddImage = makeButton(QStringLiteral("Btn_AddImage"), QStringLiteral("add"),
+                              QStringLiteral("添加图像文件到库."));
+    Btn_Add =
+        makeButton(QStringLiteral("Btn_Add"), QStringLiteral("place"), QStringLiteral("像底图添加图像."));
+    Btn_Vacuum =
+        makeButton(QStringLiteral("Btn_Vacuum"), QStringLiteral("resize"), QStringLiteral("清扫数据库."));
     bar->addWidget(Btn_AddImage);
     bar->addWidget(Btn_Add);
     bar->addSpacing(16); // RzSpacer1, RzSpacer2: a gap before the last button
@@ -295,7 +301,9 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
             [this](const QPoint& pos) { PM_Images->popup(ImageTree->viewport()->mapToGlobal(pos)); });
 }
 
-void TAddImageForm::Execute() { exec(); }
+void TAddImageForm::Execute() {
+    exec();
+}
 
 void TAddImageForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -361,7 +369,9 @@ int TAddImageForm::SelectedRow() const {
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void TAddImageForm::ShowError(const QString& text) { FHost.MessageBox().ErrorDlg(text); }
+void TAddImageForm::ShowError(const QString& text) {
+    FHost.MessageBox().ErrorDlg(text);
+}
 
 void TAddImageForm::ClearPreview() {
     Lab_ImageSize->setText(QString());
@@ -487,7 +497,9 @@ void TAddImageForm::Btn_AddClick() {
         ShowError(QStringLiteral("图像库中的图像已损坏,无法添加."));
 }
 
-void TAddImageForm::ImageTreeDblClick() { Btn_AddClick(); }
+void TAddImageForm::ImageTreeDblClick() {
+    Btn_AddClick();
+}
 
 void TAddImageForm::Delete1Click() {
     const int row = SelectedRow();

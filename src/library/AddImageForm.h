@@ -45,7 +45,8 @@ class TImageRowDelegate : public QStyledItemDelegate {
 public:
     TImageRowDelegate(const TImageListModel& model, QObject* parent);
     void SetFontHeight(int height) { FFontHeight = height; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     static constexpr int RowHeight = 36;

@@ -58,8 +58,12 @@ public:
             return 1;
         });
     }
-    void ThenYes() { Then([](TModalRequest&) { return 6; }); }
-    void ThenNo() { Then([](TModalRequest&) { return 7; }); }
+    void ThenYes() {
+        Then([](TModalRequest&) { return 6; });
+    }
+    void ThenNo() {
+        Then([](TModalRequest&) { return 7; });
+    }
     int Pending() const { return int(FAnswers.size()); }
 
     // The requests of one kind, in order.

@@ -65,7 +65,8 @@ private:
 
     void LoadBase(const QByteArray& bytes) {
         main->BaseImage().UpdateImage(bytes);
-        main->ResizeWorkspace(int(main->BaseImage().GetImageWidth()), int(main->BaseImage().GetImageHeight()));
+        main->ResizeWorkspace(int(main->BaseImage().GetImageWidth()),
+                              int(main->BaseImage().GetImageHeight()));
     }
 
 private slots:
@@ -109,8 +110,9 @@ private slots:
                                QCOMPARE(modal, open);
                                QCOMPARE(open->windowTitle(), QStringLiteral("底图"));
                                QTest::mouseClick(open->Edit_Image->Button(), Qt::LeftButton);
-                               sawSize = open->Lab_ImageInfo->Caption() == QStringLiteral("长: 600 宽: 800") &&
-                                         open->se_Height->value() == 600 && open->se_Width->value() == 800;
+                               sawSize =
+                                   open->Lab_ImageInfo->Caption() == QStringLiteral("长: 600 宽: 800") &&
+                                   open->se_Height->value() == 600 && open->se_Width->value() == 800;
                                QTest::mouseClick(open->Btn_OK, Qt::LeftButton);
                            }));
         QVERIFY(sawSize);
@@ -176,10 +178,12 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("message");
         QTest::newRow("not a picture") << "notes.jpg" << false << 0 << 0 << "所选文件不是可识别的图像.";
-        QTest::newRow("not a picture, custom size") << "notes.jpg" << true << 300 << 200
-                                                    << "所选文件不是可识别的图像.";
+        QTest::newRow("not a picture, custom size")
+            << "notes.jpg" << true << 300 << 200 << "所选文件不是可识别的图像.";
         QTest::newRow("custom width 0") << "photo.jpg" << true << 0 << 300 << "请正确设置底图长宽.";
         QTest::newRow("custom height 0") << "photo.jpg" << true << 300 << 0 << "请正确设置底图长宽.";
+        QTest::newRow("custom size too large")
+            << "photo.jpg" << true << 999999 << 999999 << "底图尺寸过大,请设置较小的长宽.";
         QTest::newRow("missing file") << "gone.jpg" << false << 0 << 0 << "";
         QTest::newRow("a folder") << "folder.jpg" << false << 0 << 0 << "";
         QTest::newRow("no file") << "" << false << 0 << 0 << "请选择图像文件.";
@@ -353,7 +357,8 @@ private slots:
                                QCOMPARE(editor->windowTitle(), QStringLiteral("更改底图大小"));
                                QVERIFY(editor->Panel_ChangeSize->isVisible());
                                QVERIFY(!editor->Panel_Alpha->isVisible());
-                               QCOMPARE(editor->Lab_ImageInfo->Caption(), QStringLiteral("原 = 宽: 800长: 600"));
+                               QCOMPARE(editor->Lab_ImageInfo->Caption(),
+                                        QStringLiteral("原 = 宽: 800长: 600"));
                                QCOMPARE(editor->se_Width->value(), 800);
                                QCOMPARE(editor->se_Height->value(), 600);
                                editor->se_Width->setValue(400);
@@ -476,7 +481,8 @@ private slots:
         const QImage stored = Decode(base.GetBaseBitmap()).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(stored.size(), QSize(800, 600));
         for (QPoint p : {QPoint(0, 0), QPoint(400, 300), QPoint(799, 599), QPoint(123, 456)})
-            QVERIFY2(qAbs(qAlpha(stored.pixel(p)) - 77) <= 1, qPrintable(QString::number(qAlpha(stored.pixel(p)))));
+            QVERIFY2(qAbs(qAlpha(stored.pixel(p)) - 77) <= 1,
+                     qPrintable(QString::number(qAlpha(stored.pixel(p)))));
 
         QVERIFY(DriveModal([&] { editor->ShowChangeAlpha(); },
                            [&](QWidget*) {

@@ -10,12 +10,12 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QPainter>
-#include <QSet>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <memory>
@@ -355,7 +355,8 @@ private slots:
         QImage wide(300, 100, QImage::Format_ARGB32);
         for (int y = 0; y < 100; ++y)
             for (int x = 0; x < 300; ++x)
-                wide.setPixel(x, y, x < 150 ? ((x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) : qRgb(0, 0, 255));
+                wide.setPixel(x, y,
+                              x < 150 ? ((x % 2) ? qRgb(255, 255, 255) : qRgb(0, 0, 0)) : qRgb(0, 0, 255));
         QVERIFY(form->AddImageFile(WritePng(QStringLiteral("wide.png"), wide)));
         LoadBase(400, 300);
         form->SelectRow(0);
