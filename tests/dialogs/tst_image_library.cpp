@@ -432,6 +432,28 @@ private slots:
         QVERIFY(script.Of(TModalRequest::Error).empty());
     }
 
+    // The main window's image button opens the dialog modally; placing leaves it open.
+    void throughImageButton() {
+        LoadBase(320, 240);
+        const QString logo = WritePng(QStringLiteral("logo.png"), Logo(30, 12));
+        ModalScript script;
+        bool stayedOpen = false;
+        QVERIFY(DriveModal([&] { main->Btn_ImageClick(); },
+                           [&](QWidget* modal) {
+                               QCOMPARE(modal, static_cast<QWidget*>(form));
+                               script.ThenOpenFile(logo);
+                               QTest::mouseClick(form->Btn_AddImage, Qt::LeftButton);
+                               QCOMPARE(form->Rows().Count(), 1);
+                               form->SelectRow(0);
+                               QTest::mouseClick(form->Btn_Add, Qt::LeftButton);
+                               stayedOpen = form->isVisible();
+                               form->close();
+                           }));
+        QVERIFY(stayedOpen);
+        QCOMPARE(main->ImageFrames.Count(), 1);
+        QCOMPARE(main->ImageFrames.Items(0)->geometry(), QRect(5, 5, 30, 12));
+    }
+
     void compact() {
         Show();
         QImage noise(700, 700, QImage::Format_ARGB32);
