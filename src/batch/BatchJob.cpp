@@ -27,6 +27,12 @@ namespace moyin {
 
 const QStringList BatchImageExts = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")};
 
+QStringList FindImageFiles(const QString& Folder) {
+    QStringList files;
+    SearchFiles(Folder, BatchImageExts, [&files](int, const QString& path) { files << path; });
+    return files;
+}
+
 QString BatchOutputName(const QString& InputFile, int ExtIndex) {
     return FileBaseName(InputFile, false, false) + QLatin1String(ImageExts[ExtIndex]);
 }
@@ -74,62 +80,87 @@ QString NativeName(const QString& file) {
 
 // The two hooks of every picture's compositor. The 10 ms pauses of old only yielded the
 // processor; workers make them pointless.
-void InstallHooks(IDrawImage& draw, const TBatchOptions& o) {
-    if (!o.Gray)
-        return;
-    if (o.GrayBefore) {
-        // Painting the background through GrayMatrix equals baking it first: gray maps onto itself.
-        draw.SetOnDraw([](TDrawImage& Sender) { Sender.SetGray(true); }, nullptr);
-        return;
-    }
-    const int alpha = o.Alpha;
-    draw.SetOnDraw(nullptr, [alpha](TDrawImage&, QPainter& GPGraphics, QImage& Image) {
-        QImage finished = ColorMatrixApplied(Image, GrayMatrix);
-        if (alpha < 100) {
-            ColorMatrix m = IdentityMatrix;
-            m[3][3] = static_cast<float>(alpha & 127) / 100.0f;
-            ApplyColorMatrix(finished, m);
-        }
-        GPGraphics.setCompositionMode(QPainter::CompositionMode_Source);
-        GPGraphics.drawImage(0, 0, finished);
-    });
+
+// Before the background is painted: gray the picture under the labels.
+void ImageBeforeDraw(const TBatchOptions& o, TDrawImage& Sender) {
+    // Painting the background through GrayMatrix equals baking it first (gray maps onto itself),
+    // without a PNG round trip of the whole picture.
+    if (o.Gray && o.GrayBefore)
+        Sender.SetGray(true);
 }
 
-void Render(TRenderTask& t, TRenderContext& ctx) {
-    const TBatchOptions& o = ctx.Options;
-    QFile file(t.File);
-    if (!file.open(QIODevice::ReadOnly)) {
-        t.Result = TRenderTask::Failed;
-        t.Reason = QStringLiteral("无法打开文件: %1").arg(file.errorString());
+// After the labels: the finished image turns gray and, below 100, partly transparent.
+void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, QImage& Image) {
+    if (!o.Gray || o.GrayBefore)
         return;
+    QImage finished = ColorMatrixApplied(Image, GrayMatrix);
+    if (o.Alpha < 100) {
+        ColorMatrix m = IdentityMatrix;
+        m[3][3] = static_cast<float>(o.Alpha & 127) / 100.0f;
+        ApplyColorMatrix(finished, m);
     }
-    QByteArray source = file.readAll();
+    GPGraphics.setCompositionMode(QPainter::CompositionMode_Source);
+    GPGraphics.drawImage(0, 0, finished);
+}
+
+enum class TLoadResult { Ok, Unreadable, Undecodable };
+
+// Fills Buffer with the picture as the run draws it: the file's bytes, or a PNG stretched to the
+// custom size when both sides are above 0. Reason says why when the result is not Ok.
+TLoadResult LoadImageStream(QByteArray& Buffer, const QString& FileName, const TBatchOptions& o,
+                            QString& Reason) {
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Reason = QStringLiteral("无法打开文件: %1").arg(file.errorString());
+        return TLoadResult::Unreadable;
+    }
+    Buffer = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        t.Result = TRenderTask::Failed;
-        t.Reason = QStringLiteral("无法读取文件: %1").arg(file.errorString());
-        return;
+        Reason = QStringLiteral("无法读取文件: %1").arg(file.errorString());
+        return TLoadResult::Unreadable;
     }
     file.close();
     {
         // Only the header: a picture that does not even announce a size is not rendered.
-        QBuffer probe(&source);
+        QBuffer probe(&Buffer);
         probe.open(QIODevice::ReadOnly);
         QImageReader reader(&probe);
         const QSize size = reader.size();
         if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) {
-            t.Result = TRenderTask::Undecodable;
-            t.Reason = QStringLiteral("不是可识别的图像文件.");
-            return;
+            Reason = QStringLiteral("不是可识别的图像文件.");
+            return TLoadResult::Undecodable;
         }
+    }
+    if (o.CustomSize && o.Width > 0 && o.Height > 0) {
+        try {
+            Buffer = ResizeImageStream(Buffer, o.Height, o.Width, InterpolationModeLowQuality);
+        } catch (const ImageError& e) {
+            Reason = QString::fromStdString(e.what());
+            return TLoadResult::Undecodable;
+        }
+    }
+    return TLoadResult::Ok;
+}
+
+void Render(TRenderTask& t, TRenderContext& ctx) {
+    const TBatchOptions& o = ctx.Options;
+    QByteArray source;
+    switch (LoadImageStream(source, t.File, o, t.Reason)) {
+    case TLoadResult::Ok:
+        break;
+    case TLoadResult::Unreadable:
+        t.Result = TRenderTask::Failed;
+        return;
+    case TLoadResult::Undecodable:
+        t.Result = TRenderTask::Undecodable;
+        return;
     }
     if (ctx.Cancel)
         return;
     std::shared_ptr<IDrawImage> draw;
     try {
-        if (o.CustomSize && o.Width > 0 && o.Height > 0)
-            source = ResizeImageStream(source, o.Height, o.Width, InterpolationModeLowQuality);
         draw = NewDrawImage(source, QString(), ctx.Scene);
-    } catch (const ImageError& e) {
+    } catch (const ImageError& e) { // too large to work on
         t.Result = TRenderTask::Undecodable;
         t.Reason = QString::fromStdString(e.what());
         return;
@@ -142,7 +173,10 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
     }
     if (ctx.Cancel)
         return;
-    InstallHooks(*draw, o);
+    draw->SetOnDraw([&o](TDrawImage& Sender) { ImageBeforeDraw(o, Sender); },
+                    [&o](TDrawImage& Sender, QPainter& GPGraphics, QImage& Image) {
+                        ImageAfferDraw(o, Sender, GPGraphics, Image);
+                    });
     QBuffer out(&t.Encoded);
     out.open(QIODevice::WriteOnly);
     try {
@@ -156,6 +190,7 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
     out.close();
     draw.reset();
     if (o.OutZip) {
+        // Pictures already compressed gain almost nothing from a full deflate search.
         t.Entry =
             DeflateForZip(t.Encoded, o.ExtIndex == 2 ? TDeflateEffort::Full : TDeflateEffort::HuffmanOnly);
         t.Encoded = QByteArray();
@@ -298,8 +333,7 @@ int JobsFor(const TBatchOptions& o) {
 TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
                       const TBatchProgress& Progress) {
     TBatchResult result;
-    QStringList files;
-    SearchFiles(Options.ImageFolder, BatchImageExts, [&files](int, const QString& path) { files << path; });
+    const QStringList files = FindImageFiles(Options.ImageFolder);
     result.Found = static_cast<int>(files.size());
     if (Progress)
         Progress(result.Found, 0);

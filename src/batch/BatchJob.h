@@ -54,6 +54,9 @@ using TBatchProgress = std::function<void(int Total, int Done)>;
 // The extensions a run takes, in any letter case.
 extern const QStringList BatchImageExts; // ".jpg", ".png", ".bmp"
 
+// The pictures a run takes from Folder, in the order the file system lists them.
+QStringList FindImageFiles(const QString& Folder);
+
 // Runs the whole batch on the calling thread, rendering several pictures at once on the pool's
 // workers while outputs are written and counted in input order. StopDraw is read after every
 // written picture: the run then ends leaving exactly the outputs counted so far. A stopped run
