@@ -26,7 +26,8 @@ public:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::Paint) {
             ++Paints;
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region()) Pixels += qint64(r.width()) * r.height();
+            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                Pixels += qint64(r.width()) * r.height();
         }
         return false;
     }
@@ -42,7 +43,8 @@ struct Workspace {
         QImage picture(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
             QRgb* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < width; ++x) line[x] = qRgb(x & 255, y & 255, (x + y) & 255);
+            for (int x = 0; x < width; ++x)
+                line[x] = qRgb(x & 255, y & 255, (x + y) & 255);
         }
         Main->BaseImage().UpdateImage(picture, true);
         Main->BaseImage().SetAlpha(TAlphBlendValue(alpha));
@@ -77,10 +79,12 @@ void DragStep(benchmark::State& state, int width, int height, int alpha) {
         steps.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     QTest::mouseRelease(label, Qt::LeftButton, {}, grab);
-    if (counter.Paints < int(steps.size()) / 2) state.SkipWithError("the workspace was not repainted per step");
+    if (counter.Paints < int(steps.size()) / 2)
+        state.SkipWithError("the workspace was not repainted per step");
     std::sort(steps.begin(), steps.end());
     state.counters["median_ms"] = steps.empty() ? 0.0 : steps[steps.size() / 2];
-    state.counters["paints_per_step"] = double(counter.Paints) / double(std::max<std::size_t>(1, steps.size()));
+    state.counters["paints_per_step"] =
+        double(counter.Paints) / double(std::max<std::size_t>(1, steps.size()));
     state.counters["px_per_paint"] = counter.Paints ? double(counter.Pixels) / counter.Paints : 0.0;
 }
 
@@ -103,7 +107,8 @@ void BM_WorkspaceFullRepaint_24MP_Alpha50(benchmark::State& state) {
         ws.Main->PanelBase->update();
         QCoreApplication::sendPostedEvents();
     }
-    if (counter.Paints < int(state.iterations())) state.SkipWithError("the workspace was not repainted");
+    if (counter.Paints < int(state.iterations()))
+        state.SkipWithError("the workspace was not repainted");
     state.counters["px_per_paint"] = counter.Paints ? double(counter.Pixels) / counter.Paints : 0.0;
 }
 BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50)->Unit(benchmark::kMillisecond);
@@ -111,10 +116,12 @@ BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TMoyinApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -64,7 +64,7 @@ void TAddTextForm::CreateControls() {
     Label6->setGeometry(8, 54, 40, 20);
     trkPointSize = new TTickTrackBar(Gb_TextStyle);
     trkPointSize->setObjectName(QStringLiteral("trkPointSize"));
-    trkPointSize->setGeometry(44, 52, 241, 40);
+    trkPointSize->setGeometry(40, 52, 248, 40);
     trkPointSize->setRange(0, 18);
     trkPointSize->setValue(0);
     trkPointSize->OnDrawTick = [this](QPainter& c, int i, QPoint t) { trkPointSizeDrawTick(c, i, t); };
@@ -157,7 +157,8 @@ void TAddTextForm::PrepareAdd() {
 }
 
 void TAddTextForm::PrepareEdit(TLabelFrame* label) {
-    if (!label) return;
+    if (!label)
+        return;
     edtCaption->setPlainText(label->Caption());
     lblPreview->setText(label->Caption());
     SetPreviewFont(label->font());
@@ -185,7 +186,8 @@ void TAddTextForm::ShowAddTextForm() {
 }
 
 void TAddTextForm::ShowEditTextForm(TLabelFrame* label) {
-    if (!label) return;
+    if (!label)
+        return;
     PrepareEdit(label);
     exec();
 }
@@ -241,6 +243,8 @@ void TAddTextForm::trkPointSizeDrawTick(QPainter& Canvas, int Index, QPoint Tick
     Canvas.setBrush(trkPointSize->palette().color(QPalette::Window));
     QFont f(font().family());
     f.setPointSize(7);
+    // Nineteen captions share the track; narrowed a little so neighbours stay apart.
+    f.setStretch(80);
     Canvas.setFont(f);
     const QString text = FontSizes().at(Index);
     const int w = Canvas.fontMetrics().horizontalAdvance(text);
@@ -251,10 +255,12 @@ void TAddTextForm::trkPointSizeDrawTick(QPainter& Canvas, int Index, QPoint Tick
 // ---- OK ----
 
 void TAddTextForm::btnOKClick() {
-    if (lblPreview->text().isEmpty()) return;
+    if (lblPreview->text().isEmpty())
+        return;
     const QColor color = lblPreview->palette().color(QPalette::WindowText);
     if (FEditMode) {
-        if (FPLabAddress) FPLabAddress->AssignFont(lblPreview->font(), color);
+        if (FPLabAddress)
+            FPLabAddress->AssignFont(lblPreview->font(), color);
         return;
     }
     if (FMain.BaseImage().GetImageSize() == 0) {

@@ -50,7 +50,8 @@ TApplicationForms::TApplicationForms() {
 
 TApplicationForms::~TApplicationForms() {
     FMainForm->SetDialogs({});
-    while (!FDialogs.empty()) FDialogs.pop_back();
+    while (!FDialogs.empty())
+        FDialogs.pop_back();
     FMainForm.reset();
 }
 

@@ -91,7 +91,8 @@ void TLabelFrame::enterEvent(QEnterEvent* e) {
     FHovered = true;
     update();
     setCursor(Qt::SizeAllCursor);
-    if (FOnLabelEnter) FOnLabelEnter(this);
+    if (FOnLabelEnter)
+        FOnLabelEnter(this);
 }
 
 void TLabelFrame::leaveEvent(QEvent* e) {
@@ -104,7 +105,8 @@ void TLabelFrame::leaveEvent(QEvent* e) {
 void TLabelFrame::mousePressEvent(QMouseEvent* e) {
     // Every button stays with the label, so a press on a label never drags the workspace.
     e->accept();
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     FMouseMoveing = true;
     FMouseOldPoint = e->position().toPoint();
     update();
@@ -112,24 +114,29 @@ void TLabelFrame::mousePressEvent(QMouseEvent* e) {
 
 void TLabelFrame::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (!FMouseMoveing) return;
+    if (!FMouseMoveing)
+        return;
     const QPoint p = e->position().toPoint();
     QPoint pos;
-    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos)) return;
+    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos))
+        return;
     move(pos);
-    if (FOnMouseMove) FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
+    if (FOnMouseMove)
+        FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
 }
 
 void TLabelFrame::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     FMouseMoveing = false;
     update();
 }
 
 void TLabelFrame::paintEvent(QPaintEvent* e) {
     QLabel::paintEvent(e);
-    if (!FrameShown()) return;
+    if (!FrameShown())
+        return;
     QPainter p(this);
     p.setPen(FFrameColor);
     p.setBrush(Qt::NoBrush);
@@ -138,18 +145,21 @@ void TLabelFrame::paintEvent(QPaintEvent* e) {
 
 void TLabelFrame::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange) adjustSize();
+    if (e->type() == QEvent::FontChange)
+        adjustSize();
 }
 
 void TLabelFrame::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     // popup(), not exec(): a menu command may destroy this label.
-    if (FPopupMenu) FPopupMenu->popup(e->globalPos());
+    if (FPopupMenu)
+        FPopupMenu->popup(e->globalPos());
 }
 
 // ---- TImageFrame ----
 
-TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect) : QLabel(AOwner), FPanelRect(APanelRect) {
+TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
+    : QLabel(AOwner), FPanelRect(APanelRect) {
     setMargin(0);
     setIndent(0);
     setFrameShape(QFrame::NoFrame);
@@ -170,7 +180,8 @@ ImageLabelData TImageFrame::Snapshot() const {
 void TImageFrame::enterEvent(QEnterEvent* e) {
     QLabel::enterEvent(e);
     setCursor(Qt::SizeAllCursor);
-    if (FOnImageEnter) FOnImageEnter(this);
+    if (FOnImageEnter)
+        FOnImageEnter(this);
 }
 
 void TImageFrame::leaveEvent(QEvent* e) {
@@ -181,29 +192,35 @@ void TImageFrame::leaveEvent(QEvent* e) {
 
 void TImageFrame::mousePressEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() != Qt::LeftButton) return;
+    if (e->button() != Qt::LeftButton)
+        return;
     FMouseMoveing = true;
     FMouseOldPoint = e->position().toPoint();
 }
 
 void TImageFrame::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (!FMouseMoveing) return;
+    if (!FMouseMoveing)
+        return;
     const QPoint p = e->position().toPoint();
     QPoint pos;
-    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos)) return;
+    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos))
+        return;
     move(pos);
-    if (FOnMouseMove) FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
+    if (FOnMouseMove)
+        FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
 }
 
 void TImageFrame::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() == Qt::LeftButton) FMouseMoveing = false;
+    if (e->button() == Qt::LeftButton)
+        FMouseMoveing = false;
 }
 
 void TImageFrame::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
-    if (FPopupMenu) FPopupMenu->popup(e->globalPos());
+    if (FPopupMenu)
+        FPopupMenu->popup(e->globalPos());
 }
 
 // ---- label functions ----
@@ -220,9 +237,11 @@ TPanelRect GetPanelRect(const QWidget* panel) {
 void UpdateFramesPanelRect(TLabelFrameList& labels, TImageFrameList& images, const TPanelRect& APanelRect,
                            bool AFlag) {
     if (AFlag) {
-        for (TLabelFrame* f : labels.Live()) f->UpdatePanelRect(APanelRect);
+        for (TLabelFrame* f : labels.Live())
+            f->UpdatePanelRect(APanelRect);
     } else {
-        for (TImageFrame* f : images.Live()) f->UpdatePanelRect(APanelRect);
+        for (TImageFrame* f : images.Live())
+            f->UpdatePanelRect(APanelRect);
     }
 }
 
@@ -236,7 +255,8 @@ TLabelFrame* CreateLabelFrame(QWidget* panel, const TPanelRect& rect, const QStr
 
 TImageFrame* CreateImageFrame(QWidget* panel, const TPanelRect& rect, const QByteArray& png) {
     QImage img;
-    if (!img.loadFromData(png, "PNG") || img.isNull()) return nullptr;
+    if (!img.loadFromData(png, "PNG") || img.isNull())
+        return nullptr;
     auto* frame = new TImageFrame(panel, rect);
     frame->move(5, 5);
     frame->setPixmap(QPixmap::fromImage(img));

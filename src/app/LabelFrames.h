@@ -121,7 +121,8 @@ public:
     T* Items(int index) const { return FItems.at(static_cast<std::size_t>(index)).data(); }
     int IndexOf(const QObject* frame) const {
         for (std::size_t i = 0; i < FItems.size(); ++i)
-            if (FItems[i].data() == frame) return static_cast<int>(i);
+            if (FItems[i].data() == frame)
+                return static_cast<int>(i);
         return -1;
     }
     void Delete(int index) {
@@ -131,20 +132,23 @@ public:
     }
     bool Remove(const QObject* frame) {
         const int i = IndexOf(frame);
-        if (i < 0) return false;
+        if (i < 0)
+            return false;
         Delete(i);
         return true;
     }
     void Clear() {
         std::vector<QPointer<T>> items;
         items.swap(FItems);
-        for (auto& p : items) delete p.data();
+        for (auto& p : items)
+            delete p.data();
     }
     // Every live element, in creation order.
     std::vector<T*> Live() const {
         std::vector<T*> out;
         for (const auto& p : FItems)
-            if (p) out.push_back(p.data());
+            if (p)
+                out.push_back(p.data());
         return out;
     }
 

@@ -111,7 +111,8 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-    if (FTag != 0) return;
+    if (FTag != 0)
+        return;
     FTag = 1;
     BuildSizeMenu();
     OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
@@ -139,7 +140,8 @@ void TMainForm::resizeEvent(QResizeEvent* e) {
 }
 
 void TMainForm::FormResize() {
-    if (Lnk_Oru) Lnk_Oru->move(frameGeometry().width() - Lnk_Oru->width() - 30, Lnk_Oru->y());
+    if (Lnk_Oru)
+        Lnk_Oru->move(frameGeometry().width() - Lnk_Oru->width() - 30, Lnk_Oru->y());
 }
 
 // ---- About box ----
@@ -187,7 +189,8 @@ void TMainForm::CreateAboutDialog() {
     lmAboutDialog->SetOptions(aoImage | aoWebLink);
     lmAboutDialog->SetImage(AboutPicture());
     lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: 1.0.0.3"), QString(),
-                            QStringLiteral("为图片添加文字与图像水印,"), QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
+                            QStringLiteral("为图片添加文字与图像水印,"),
+                            QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
     lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
     lmAboutDialog->SetLinkTitle(QStringLiteral("访问主页"));
     lmAboutDialog->SetLinkWeb(QString::fromUtf8(MakerWebPage));
@@ -245,8 +248,9 @@ void TMainForm::CreateControls() {
                               QStringLiteral("添加一个图像标签.||0"), &TMainForm::Btn_ImageClick);
     Btn_DrawImage = AddToolButton(QStringLiteral("Btn_DrawImage"), QStringLiteral("save"),
                                   QStringLiteral("绘制保存图像.||0"), &TMainForm::Btn_DrawImageClick);
-    Btn_BatchDrawImage = AddToolButton(QStringLiteral("Btn_BatchDrawImage"), QStringLiteral("batch"),
-                                       QStringLiteral("批量绘制处理图像.||0"), &TMainForm::Btn_BatchDrawImageClick);
+    Btn_BatchDrawImage =
+        AddToolButton(QStringLiteral("Btn_BatchDrawImage"), QStringLiteral("batch"),
+                      QStringLiteral("批量绘制处理图像.||0"), &TMainForm::Btn_BatchDrawImageClick);
     Btn_About = AddToolButton(QStringLiteral("Btn_About"), QStringLiteral("about"),
                               QStringLiteral("关于本软件.||0"), &TMainForm::Btn_AboutClick);
 
@@ -387,12 +391,16 @@ void TMainForm::BuildSizeMenu() {
 // ---- workspace ----
 
 void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
-    if (!FBaseImage || FBaseImage->GetImageSize() <= 0) return;
-    if (FBaseImage->GetPaintClass() != pcImage) return;
+    if (!FBaseImage || FBaseImage->GetImageSize() <= 0)
+        return;
+    if (FBaseImage->GetPaintClass() != pcImage)
+        return;
     const QImage& img = FBaseImage->AdjustedImage();
     const QRect r = exposed & QRect(QPoint(0, 0), img.size());
-    if (r.isEmpty()) return;
-    if (img.hasAlphaChannel()) painter.fillRect(r, CheckerBrush());
+    if (r.isEmpty())
+        return;
+    if (img.hasAlphaChannel())
+        painter.fillRect(r, CheckerBrush());
     painter.drawImage(r, img, r);
 }
 
@@ -416,7 +424,8 @@ void TMainForm::PanelMouseDown(QWidget*, QMouseEvent* e) {
 }
 
 void TMainForm::PanelMouseMove(QWidget*, QMouseEvent* e) {
-    if (!FMouseMoveing) return;
+    if (!FMouseMoveing)
+        return;
     // A release that went to a popup menu must not leave the workspace glued to the pointer.
     if (e->buttons() == Qt::NoButton) {
         FMouseMoveing = false;
@@ -434,7 +443,8 @@ void TMainForm::PanelMouseUp(QWidget*, QMouseEvent*) {
 
 void TMainForm::PlaySound(int index) {
     // Sound effects are available only once the pack and the player have both loaded.
-    if (!FSoundLoaded) return;
+    if (!FSoundLoaded)
+        return;
     (void)index;
 }
 
@@ -466,7 +476,8 @@ TPanelRect TMainForm::WorkspaceRect() const {
 
 TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
     TImageFrame* frame = CreateImageFrame(PanelBase, GetPanelRect(PanelBase), png);
-    if (!frame) return nullptr;
+    if (!frame)
+        return nullptr;
     frame->Node = node;
     frame->Node.Text = ShortName(node.Text);
     frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
@@ -488,9 +499,13 @@ TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, c
 
 DrawScene TMainForm::CurrentScene() const {
     DrawScene scene;
-    for (const TLabelFrame* f : LabelFrames.Live()) scene.TextLabels.push_back(f->Snapshot());
-    for (const TImageFrame* f : ImageFrames.Live()) scene.ImageLabels.push_back(f->Snapshot());
-    scene.ReadImage = [](int id, QByteArray& out) { return ImageLibraryOpened() && ReadLibraryImage(id, out); };
+    for (const TLabelFrame* f : LabelFrames.Live())
+        scene.TextLabels.push_back(f->Snapshot());
+    for (const TImageFrame* f : ImageFrames.Live())
+        scene.ImageLabels.push_back(f->Snapshot());
+    scene.ReadImage = [](int id, QByteArray& out) {
+        return ImageLibraryOpened() && ReadLibraryImage(id, out);
+    };
     return scene;
 }
 
@@ -513,7 +528,8 @@ bool TMainForm::RunLastSaveDialog(QString& fileName) {
     QString name = FSaveFileName;
     int index = FSaveFilterIndex;
     const QString filter = FSaveFilter.isEmpty() ? QString::fromUtf8(SaveImageFilter) : FSaveFilter;
-    if (!RunSaveDialog(filter, QString(), name, index)) return false;
+    if (!RunSaveDialog(filter, QString(), name, index))
+        return false;
     fileName = name;
     return true;
 }
@@ -535,9 +551,10 @@ void TMainForm::ImageEnter(QWidget* Sender) {
 }
 
 void TMainForm::MouseMove(int Left, int Top, int, int) {
-    if (!FObjectAddress) return;
-    const QString prefix =
-        qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ") : QStringLiteral("图像: ");
+    if (!FObjectAddress)
+        return;
+    const QString prefix = qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ")
+                                                                             : QStringLiteral("图像: ");
     SetPathItem(5, prefix + QStringLiteral(" X=") + QString::number(Left) + QStringLiteral(" Y=") +
                        QString::number(Top));
 }
@@ -551,14 +568,16 @@ TLabelFrame* TMainForm::EnteredTextLabel() const {
 void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
 #ifdef MOYIN_HAVE_DIALOGS
-    if (FDialogs.OpenImageForm) FDialogs.OpenImageForm->Execute();
+    if (FDialogs.OpenImageForm)
+        FDialogs.OpenImageForm->Execute();
 #endif
 }
 
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
 #ifdef MOYIN_HAVE_DIALOGS
-    if (FDialogs.NewBaseBitmapForm) FDialogs.NewBaseBitmapForm->Execute();
+    if (FDialogs.NewBaseBitmapForm)
+        FDialogs.NewBaseBitmapForm->Execute();
 #endif
 }
 
@@ -573,20 +592,23 @@ void TMainForm::Btn_CaptureClick() {
 
 void TMainForm::Btn_TextClick() {
     PlaySound(1);
-    if (FDialogs.AddTextForm) FDialogs.AddTextForm->ShowAddTextForm();
+    if (FDialogs.AddTextForm)
+        FDialogs.AddTextForm->ShowAddTextForm();
 }
 
 void TMainForm::Btn_ImageClick() {
     PlaySound(1);
 #ifdef MOYIN_HAVE_LIBRARY_UI
-    if (FDialogs.AddImageForm) FDialogs.AddImageForm->Execute();
+    if (FDialogs.AddImageForm)
+        FDialogs.AddImageForm->Execute();
 #endif
 }
 
 void TMainForm::Btn_BatchDrawImageClick() {
     PlaySound(1);
 #ifdef MOYIN_HAVE_BATCH_UI
-    if (FDialogs.BatchDrawImageForm) FDialogs.BatchDrawImageForm->Execute();
+    if (FDialogs.BatchDrawImageForm)
+        FDialogs.BatchDrawImageForm->Execute();
 #endif
 }
 
@@ -604,14 +626,17 @@ void TMainForm::lmAboutDialogHide() {
 
 void TMainForm::ChangeSize1Click() {
 #ifdef MOYIN_HAVE_DIALOGS
-    if (FDialogs.PanelBaseEditorForm) FDialogs.PanelBaseEditorForm->ShowChangeSize();
+    if (FDialogs.PanelBaseEditorForm)
+        FDialogs.PanelBaseEditorForm->ShowChangeSize();
 #endif
 }
 
 void TMainForm::ChangeAlpha1Click() {
-    if (FBaseImage->GetImageSize() <= 0) return;
+    if (FBaseImage->GetImageSize() <= 0)
+        return;
 #ifdef MOYIN_HAVE_DIALOGS
-    if (FDialogs.PanelBaseEditorForm) FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
+    if (FDialogs.PanelBaseEditorForm)
+        FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
 #endif
 }
 
@@ -627,7 +652,8 @@ void TMainForm::Btn_DrawImageClick() {
     FSaveFileName.clear();
     int filterIndex = FSaveFilterIndex;
     PlaySound(1);
-    if (!RunSaveDialog(filter, QString(), fileName, filterIndex)) return;
+    if (!RunSaveDialog(filter, QString(), fileName, filterIndex))
+        return;
     // The dialog offers three types; anything else falls back to the first.
     const std::uint8_t ext = filterIndex >= 1 && filterIndex <= 3 ? std::uint8_t(filterIndex - 1) : 0;
     try {
@@ -666,9 +692,11 @@ void TMainForm::ToggleGray() {
 }
 
 void TMainForm::ImageGray1Click() {
-    if (FBaseImage->GetImageSize() == 0) return;
+    if (FBaseImage->GetImageSize() == 0)
+        return;
     ToggleGray();
-    if (!ImageGray1->isChecked()) return;
+    if (!ImageGray1->isChecked())
+        return;
     if (lmMessageBox->QuestionDlg(QStringLiteral("已灰度,是否保存结果?"))) {
         FBaseImage->Save();
         ImageGray1->setEnabled(false);
@@ -698,7 +726,8 @@ void TMainForm::CLearAll1Click() {
 
 void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
     QPointer<TLabelFrame> label = EnteredTextLabel();
-    if (!label || !Sender) return;
+    if (!label || !Sender)
+        return;
     const int tag = Sender->data().toInt();
     switch (tag) {
     case 0:
@@ -708,7 +737,8 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         QColor c = FColorDialogColor;
         if (RunColorDialog(c) && c.isValid()) {
             FColorDialogColor = c;
-            if (label) label->SetFontColor(c);
+            if (label)
+                label->SetFontColor(c);
         }
         break;
     }
@@ -716,11 +746,13 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         lmMessageBox->SetBoxText(QStringLiteral("输入新的文本: "));
         lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
         QString s;
-        if (lmMessageBox->InputBox(s) && label) label->SetCaption(s);
+        if (lmMessageBox->InputBox(s) && label)
+            label->SetCaption(s);
         break;
     }
     case 3:
-        if (FDialogs.AddTextForm) FDialogs.AddTextForm->ShowEditTextForm(label);
+        if (FDialogs.AddTextForm)
+            FDialogs.AddTextForm->ShowEditTextForm(label);
         break;
     case 100:
     case 101:
@@ -742,14 +774,16 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
 
 void TMainForm::SizeMenuClick(QAction* Sender) {
     TLabelFrame* label = EnteredTextLabel();
-    if (!label || !Sender) return;
+    if (!label || !Sender)
+        return;
     QFont f = label->font();
     f.setPointSize(Sender->data().toInt());
     label->setFont(f);
 }
 
 void TMainForm::ImageObjecMenuEvent(QAction* Sender) {
-    if (!FObjectAddress || !Sender || Sender->data().toInt() != 0) return;
+    if (!FObjectAddress || !Sender || Sender->data().toInt() != 0)
+        return;
     ImageFrames.Remove(FObjectAddress.data());
 }
 

@@ -60,7 +60,8 @@ class FontPreviewDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         const QString family = index.data(Qt::DisplayRole).toString();
@@ -128,7 +129,8 @@ TFontColorEdit::TFontColorEdit(QWidget* parent) : QToolButton(parent) {
 }
 
 void TFontColorEdit::SetSelectedColor(const QColor& color) {
-    if (color == FColor) return;
+    if (color == FColor)
+        return;
     FColor = color;
     UpdateFace();
     emit ColorChanged(FColor);
@@ -147,11 +149,11 @@ void TFontColorEdit::BuildMenu() {
     menu->addSeparator();
 
     const NamedColor standard[] = {
-        {"黑色", QColor(0, 0, 0)},         {"褐红", QColor(128, 0, 0)},      {"绿色", QColor(0, 128, 0)},
-        {"橄榄", QColor(128, 128, 0)},     {"深蓝", QColor(0, 0, 128)},      {"紫色", QColor(128, 0, 128)},
-        {"蓝绿", QColor(0, 128, 128)},     {"灰色", QColor(128, 128, 128)},  {"银色", QColor(192, 192, 192)},
-        {"红色", QColor(255, 0, 0)},       {"酸橙", QColor(0, 255, 0)},      {"黄色", QColor(255, 255, 0)},
-        {"蓝色", QColor(0, 0, 255)},       {"紫红", QColor(255, 0, 255)},    {"浅绿", QColor(0, 255, 255)},
+        {"黑色", QColor(0, 0, 0)},       {"褐红", QColor(128, 0, 0)},     {"绿色", QColor(0, 128, 0)},
+        {"橄榄", QColor(128, 128, 0)},   {"深蓝", QColor(0, 0, 128)},     {"紫色", QColor(128, 0, 128)},
+        {"蓝绿", QColor(0, 128, 128)},   {"灰色", QColor(128, 128, 128)}, {"银色", QColor(192, 192, 192)},
+        {"红色", QColor(255, 0, 0)},     {"酸橙", QColor(0, 255, 0)},     {"黄色", QColor(255, 255, 0)},
+        {"蓝色", QColor(0, 0, 255)},     {"紫红", QColor(255, 0, 255)},   {"浅绿", QColor(0, 255, 255)},
         {"白色", QColor(255, 255, 255)},
     };
     QMenu* stdMenu = menu->addMenu(QStringLiteral("标准颜色"));
@@ -180,7 +182,8 @@ void TFontColorEdit::BuildMenu() {
     QAction* custom = menu->addAction(QStringLiteral("自定义颜色..."));
     connect(custom, &QAction::triggered, this, [this] {
         QColor c = FColor;
-        if (RunColorDialog(this, c) && c.isValid()) SetSelectedColor(c);
+        if (RunColorDialog(this, c) && c.isValid())
+            SetSelectedColor(c);
     });
     setMenu(menu);
 }

@@ -16,7 +16,8 @@ namespace moyin {
 TEventPanel::TEventPanel(QWidget* parent) : QWidget(parent) {}
 
 void TEventPanel::paintEvent(QPaintEvent* e) {
-    if (!OnPaint) return;
+    if (!OnPaint)
+        return;
     QPainter p(this);
     OnPaint(p, e->rect());
 }
@@ -27,17 +28,20 @@ void TEventPanel::mousePressEvent(QMouseEvent* e) {
         FRightDown = true;
         FRightDownGlobal = e->globalPosition().toPoint();
     }
-    if (OnMouseDown) OnMouseDown(this, e);
+    if (OnMouseDown)
+        OnMouseDown(this, e);
 }
 
 void TEventPanel::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
-    if (OnMouseMove) OnMouseMove(this, e);
+    if (OnMouseMove)
+        OnMouseMove(this, e);
 }
 
 void TEventPanel::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (OnMouseUp) OnMouseUp(this, e);
+    if (OnMouseUp)
+        OnMouseUp(this, e);
     if (e->button() == Qt::RightButton && FRightDown) {
         FRightDown = false;
         const QPoint g = e->globalPosition().toPoint();
@@ -48,18 +52,21 @@ void TEventPanel::mouseReleaseEvent(QMouseEvent* e) {
 
 void TEventPanel::enterEvent(QEnterEvent* e) {
     QWidget::enterEvent(e);
-    if (OnMouseEnter) OnMouseEnter(this);
+    if (OnMouseEnter)
+        OnMouseEnter(this);
 }
 
 void TEventPanel::leaveEvent(QEvent* e) {
     QWidget::leaveEvent(e);
-    if (OnMouseLeave) OnMouseLeave(this);
+    if (OnMouseLeave)
+        OnMouseLeave(this);
 }
 
 void TEventPanel::contextMenuEvent(QContextMenuEvent* e) {
     e->accept();
     // The mouse's menu comes with the button release; only the keyboard's is shown here.
-    if (e->reason() != QContextMenuEvent::Mouse && FPopupMenu) FPopupMenu->popup(e->globalPos());
+    if (e->reason() != QContextMenuEvent::Mouse && FPopupMenu)
+        FPopupMenu->popup(e->globalPos());
 }
 
 // ---- TScrollBox ----
@@ -79,11 +86,13 @@ void TScrollBox::UpdateRange() {
     QSize need = viewport()->size();
     for (QObject* o : FClient->children()) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w || w->isHidden()) continue;
+        if (!w || w->isHidden())
+            continue;
         const QRect g = w->geometry();
         need = need.expandedTo(QSize(g.right() + 2, g.bottom() + 2));
     }
-    if (FClient->size() != need) FClient->resize(need);
+    if (FClient->size() != need)
+        FClient->resize(need);
 }
 
 void TScrollBox::resizeEvent(QResizeEvent* e) {
@@ -94,7 +103,8 @@ void TScrollBox::resizeEvent(QResizeEvent* e) {
 bool TScrollBox::eventFilter(QObject* watched, QEvent* e) {
     if (watched == FClient && e->type() == QEvent::ChildAdded) {
         auto* ce = static_cast<QChildEvent*>(e);
-        if (ce->child()->isWidgetType()) ce->child()->installEventFilter(this);
+        if (ce->child()->isWidgetType())
+            ce->child()->installEventFilter(this);
     } else if (watched != FClient && watched->parent() == FClient &&
                (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
         UpdateRange();
@@ -148,7 +158,8 @@ void TBannerGroupBox::paintEvent(QPaintEvent*) {
 // ---- TPathBar ----
 
 TPathBar::TPathBar(int count, QWidget* parent) : QWidget(parent) {
-    for (int i = 0; i < count; ++i) FItems << QString();
+    for (int i = 0; i < count; ++i)
+        FItems << QString();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -157,7 +168,8 @@ QString TPathBar::Item(int index) const {
 }
 
 void TPathBar::SetItem(int index, const QString& text) {
-    if (index < 0 || index >= FItems.size() || FItems[index] == text) return;
+    if (index < 0 || index >= FItems.size() || FItems[index] == text)
+        return;
     FItems[index] = text;
     update();
 }

@@ -31,7 +31,8 @@ public:
             Requests.push_back(r);
             int result;
             if (FAnswers.empty()) {
-                result = r.kind == TModalRequest::Question ? 7 : (r.kind <= TModalRequest::Information ? 1 : 0);
+                result =
+                    r.kind == TModalRequest::Question ? 7 : (r.kind <= TModalRequest::Information ? 1 : 0);
             } else {
                 Answer a = FAnswers.front();
                 FAnswers.erase(FAnswers.begin());
@@ -52,7 +53,8 @@ public:
     }
     void ThenInput(const QString& text, bool ok) {
         Then([text, ok](TModalRequest& r) {
-            if (ok) r.value = text;
+            if (ok)
+                r.value = text;
             return ok ? 1 : 0;
         });
     }
@@ -62,13 +64,18 @@ public:
             return 1;
         });
     }
-    void ThenYes() { Then([](TModalRequest&) { return 6; }); }
-    void ThenNo() { Then([](TModalRequest&) { return 7; }); }
+    void ThenYes() {
+        Then([](TModalRequest&) { return 6; });
+    }
+    void ThenNo() {
+        Then([](TModalRequest&) { return 7; });
+    }
 
     std::vector<TModalRequest> Of(TModalRequest::Kind kind) const {
         std::vector<TModalRequest> out;
         for (const auto& r : Requests)
-            if (r.kind == kind) out.push_back(r);
+            if (r.kind == kind)
+                out.push_back(r);
         return out;
     }
 
@@ -85,13 +92,15 @@ inline bool DriveModal(const std::function<void()>& open, const std::function<vo
     QObject context;
     bool timedOut = false;
     QTimer::singleShot(0, &context, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) act(modal);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            act(modal);
     });
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &context, [&] {
         timedOut = true;
-        while (QWidget* modal = QApplication::activeModalWidget()) modal->hide();
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->hide();
     });
     guard.start(timeoutMs);
     open();
@@ -113,7 +122,8 @@ inline QImage ColourfulPicture(int width, int height) {
     QImage img(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            img.setPixel(x, y, qRgba((x * 255) / qMax(1, width - 1), (y * 255) / qMax(1, height - 1), 160, 255));
+            img.setPixel(x, y,
+                         qRgba((x * 255) / qMax(1, width - 1), (y * 255) / qMax(1, height - 1), 160, 255));
     return img;
 }
 

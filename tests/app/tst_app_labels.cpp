@@ -120,7 +120,7 @@ private slots:
         std::vector<std::array<int, 4>> reports;
         label->SetOnMouseMove([&](int l, int t, int x, int y) { reports.push_back({l, t, x, y}); });
         QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 8));
-        QTest::mouseMove(label, QPoint(30, 20)); // new position (25, 17)
+        QTest::mouseMove(label, QPoint(30, 20));  // new position (25, 17)
         QTest::mouseMove(label, QPoint(500, 20)); // refused: no report
         QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 8));
         QCOMPARE(reports.size(), std::size_t(1));
@@ -129,8 +129,8 @@ private slots:
 
     void imageLabelKeepsTheSameBounds() {
         Workspace(200, 100, 50, 20);
-        TImageFrame* image =
-            CreateImageFrame(panel.get(), GetPanelRect(panel.get()), EncodePng(SolidPicture(50, 20, Qt::blue)));
+        TImageFrame* image = CreateImageFrame(panel.get(), GetPanelRect(panel.get()),
+                                              EncodePng(SolidPicture(50, 20, Qt::blue)));
         QVERIFY(image);
         DragTo(image, QPoint(10, 10), QPoint(149, 10));
         QCOMPARE(image->pos(), QPoint(149, 10));
@@ -189,8 +189,8 @@ private slots:
 
     void imageLabelEnterHasNoFrame() {
         Workspace(200, 100, 50, 20);
-        TImageFrame* image =
-            CreateImageFrame(panel.get(), GetPanelRect(panel.get()), EncodePng(SolidPicture(20, 20, Qt::white)));
+        TImageFrame* image = CreateImageFrame(panel.get(), GetPanelRect(panel.get()),
+                                              EncodePng(SolidPicture(20, 20, Qt::white)));
         QWidget* entered = nullptr;
         image->SetOnImageEnter([&](QWidget* s) { entered = s; });
         Enter(image);
@@ -245,7 +245,8 @@ private slots:
         QTest::addColumn<QPoint>("pos");
         QTest::newRow("latin 20pt") << QStringLiteral("Moyin Ag") << 20 << false << QPoint(30, 40);
         QTest::newRow("chinese 28pt bold") << QStringLiteral("墨印工坊") << 28 << true << QPoint(12, 7);
-        QTest::newRow("two lines 12pt") << QStringLiteral("水印 One\n第二行 Two") << 12 << false << QPoint(60, 25);
+        QTest::newRow("two lines 12pt")
+            << QStringLiteral("水印 One\n第二行 Two") << 12 << false << QPoint(60, 25);
         QTest::newRow("small 8pt") << QStringLiteral("(c) 2024") << 8 << false << QPoint(3, 90);
     }
 

@@ -35,7 +35,8 @@ class Thrower : public QObject {
 public:
     int Handled = 0;
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::User) throw std::runtime_error("磁盘已满, 无法写入.");
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("磁盘已满, 无法写入.");
         if (e->type() == QEvent::Type(QEvent::User + 1)) {
             ++Handled;
             return true;
@@ -103,8 +104,8 @@ private slots:
         QCOMPARE(m.windowTitle(), QStringLiteral("墨印工坊  V: 1.0.0.3"));
         QCOMPARE(m.size(), QSize(792, 650));
         QCOMPARE(m.ToolsPanel->height(), 42);
-        const QList<QToolButton*> buttons = {m.Btn_OpenImage, m.Btn_NewBitmap, m.Btn_Capture,
-                                             m.Btn_Text,      m.Btn_Image,     m.Btn_DrawImage,
+        const QList<QToolButton*> buttons = {m.Btn_OpenImage,      m.Btn_NewBitmap, m.Btn_Capture,
+                                             m.Btn_Text,           m.Btn_Image,     m.Btn_DrawImage,
                                              m.Btn_BatchDrawImage, m.Btn_About};
         const QStringList hints = {"打开一张图像作为底图.", "建立一个底图图像.", "抓取一个底图图像.",
                                    "添加一个文字标签.",     "添加一个图像标签.", "绘制保存图像.",
@@ -321,7 +322,8 @@ private slots:
         Enter(label);
         QAction* size40 = nullptr;
         for (QAction* a : Main().Size1->actions())
-            if (a->text() == QStringLiteral("40")) size40 = a;
+            if (a->text() == QStringLiteral("40"))
+                size40 = a;
         QVERIFY(size40);
         QCOMPARE(size40->data().toInt(), 40);
         size40->trigger();
@@ -408,9 +410,12 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("magic");
-        QTest::newRow("png") << 1 << "out.png" << "out.png" << QByteArray("\x89PNG");
-        QTest::newRow("jpg typed as png") << 2 << "out.png" << "out.jpg" << QByteArray("\xFF\xD8\xFF");
-        QTest::newRow("bmp without extension") << 3 << "picture" << "picture.bmp" << QByteArray("BM");
+        QTest::newRow("png") << 1 << "out.png"
+                             << "out.png" << QByteArray("\x89PNG");
+        QTest::newRow("jpg typed as png") << 2 << "out.png"
+                                          << "out.jpg" << QByteArray("\xFF\xD8\xFF");
+        QTest::newRow("bmp without extension") << 3 << "picture"
+                                               << "picture.bmp" << QByteArray("BM");
     }
 
     void saveTypeDecidesTheExtension() {
@@ -465,7 +470,8 @@ private slots:
         ModalScript script;
         script.ThenSaveFile(tmp->filePath(QStringLiteral("a.png")), 1);
         Main().Btn_DrawImage->click();
-        const QImage out = ReadImage(tmp->filePath(QStringLiteral("a.png"))).convertToFormat(QImage::Format_ARGB32);
+        const QImage out =
+            ReadImage(tmp->filePath(QStringLiteral("a.png"))).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(out.pixelColor(95, 55), QColor(250, 250, 250));
         const QRect ink = InkBox(out);
         QVERIFY(!ink.isNull());
@@ -493,7 +499,8 @@ private slots:
         ModalScript script;
         script.ThenSaveFile(tmp->filePath(QStringLiteral("flat.png")), 1);
         Main().Btn_DrawImage->click();
-        const QImage saved = ReadImage(tmp->filePath(QStringLiteral("flat.png"))).convertToFormat(QImage::Format_ARGB32);
+        const QImage saved =
+            ReadImage(tmp->filePath(QStringLiteral("flat.png"))).convertToFormat(QImage::Format_ARGB32);
         QVERIFY2(FirstDifference(saved, merged).isEmpty(), qPrintable(FirstDifference(saved, merged)));
     }
 
@@ -586,7 +593,8 @@ private slots:
         QPushButton button(QStringLiteral("go"));
         int clicks = 0;
         QObject::connect(&button, &QPushButton::clicked, [&] {
-            if (++clicks == 1) throw std::runtime_error("第一次失败.");
+            if (++clicks == 1)
+                throw std::runtime_error("第一次失败.");
         });
         button.show();
         QTest::mouseClick(&button, Qt::LeftButton);

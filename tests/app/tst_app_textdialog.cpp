@@ -46,7 +46,8 @@ private:
         return DriveModal([&] { Main().Btn_TextClick(); },
                           [&](QWidget*) {
                               Type(text);
-                              if (more) more();
+                              if (more)
+                                  more();
                               QTest::mouseClick(Dlg().btnOK, Qt::LeftButton);
                           });
     }
