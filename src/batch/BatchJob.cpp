@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QThread>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -366,9 +367,11 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
         return result;
     }
 
+    // Pictures render on pool workers, at most `jobs` at once, while this thread writes them in
+    // input order; so even one worker never waits for a write (a synced file, an archive entry).
     const int jobs = JobsFor(Options);
-    const bool dispatch = jobs > 1;
-    const int window = 2 * jobs; // pictures listed ahead of the writer: bounds memory
+    const int window = 2 * jobs; // pictures handed out ahead of the writer: bounds memory
+    TThreadPool& pool = ThreadPool();
     std::vector<std::shared_ptr<TRenderTask>> tasks(files.size());
     int submitted = 0;
 
@@ -380,8 +383,7 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             tasks[submitted] = t;
             ++submitted;
             ++ctx->Active;
-            if (dispatch)
-                ThreadPool().Queue([t, ctx] { RunTask(t, ctx); });
+            pool.Queue([t, ctx] { RunTask(t, ctx); });
         }
     };
 
@@ -395,16 +397,19 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
                 topUp();
                 t = tasks[result.Processed];
             }
-            // A task no worker has taken yet is rendered here, so the run never waits on a busy pool.
-            RunTask(t, ctx);
-            {
+            // A picture still waiting while every worker is busy is rendered here, so the run never
+            // waits on a pool kept busy by others (or on a pool whose only worker is this thread).
+            for (bool waited = false;; waited = true) {
+                if (waited && t->State == 0 && pool.WaitingWorkers() == 0 && RunTask(t, ctx))
+                    break;
                 std::unique_lock lock(ctx->Lock);
-                ctx->Changed.wait(lock, [&] {
-                    if (t->State == 2)
-                        return true;
-                    topUp();
-                    return false;
-                });
+                if (ctx->Changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
+                        if (t->State == 2)
+                            return true;
+                        topUp();
+                        return false;
+                    }))
+                    break;
             }
             if (t->Error)
                 std::rethrow_exception(t->Error);

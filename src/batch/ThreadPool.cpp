@@ -41,6 +41,11 @@ void TThreadPool::SetOnError(TErrorEvent OnError) {
     FQueue->FOnError = std::move(OnError);
 }
 
+int TThreadPool::WaitingWorkers() const {
+    std::lock_guard lock(FQueue->FCriticalSection);
+    return FQueue->FWaiting;
+}
+
 bool TThreadPool::IsWorkerThread() const {
     const auto self = std::this_thread::get_id();
     for (const auto& t : FThreads)
@@ -52,7 +57,9 @@ bool TThreadPool::IsWorkerThread() const {
 // Queued items win over the stop request, so everything queued before shutdown still runs.
 bool TThreadPool::TQueue::TakeNext(TThreadMethod& method) {
     std::unique_lock lock(FCriticalSection);
+    ++FWaiting;
     FSemaphore.wait(lock, [this] { return !FItems.empty() || FTerminate; });
+    --FWaiting;
     if (FItems.empty())
         return false;
     method = std::move(FItems.front());

@@ -33,6 +33,8 @@ public:
     void SetOnError(TErrorEvent OnError);
 
     int Size() const { return static_cast<int>(FThreads.size()); }
+    // Workers waiting for a call right now; 0 when all are busy. A snapshot only.
+    int WaitingWorkers() const;
     // True on one of this pool's workers.
     bool IsWorkerThread() const;
 
@@ -46,6 +48,7 @@ private:
         std::deque<TThreadMethod> FItems;
         TErrorEvent FOnError;
         TThreadPool* FPool = nullptr; // cleared when the pool is destroyed
+        int FWaiting = 0;             // workers inside TakeNext
         bool TakeNext(TThreadMethod& method);
     };
     static void WorkerLoop(std::shared_ptr<TQueue> queue);

@@ -3,6 +3,7 @@
 #include "batch/BatchJob.h"
 #include "BatchTestUtils.h"
 #include "batch/FileSearch.h"
+#include "batch/ThreadPool.h"
 #include "library/ImageStore.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <future>
 #include <mutex>
 
 using namespace moyin;
@@ -512,4 +514,24 @@ TEST_F(BatchJob, SeveralWorkersWriteTheSameOutputsInInputOrder) {
         ++k;
     }
     EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST_F(BatchJob, APoolBusyWithOtherWorkDoesNotStallTheRun) {
+    for (int i = 0; i < 3; ++i)
+        Picture(QStringLiteral("p%1.png").arg(i));
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    std::atomic<int> blocked{0};
+    for (int i = 0; i < ThreadPool().Size(); ++i)
+        ThreadPool().Queue([gate, &blocked] {
+            ++blocked;
+            gate.wait();
+        });
+    ASSERT_TRUE(WaitFor([&] { return blocked == ThreadPool().Size(); }));
+    TBatchOptions o = Folder();
+    o.Jobs = 2;
+    const Outcome run = RunIt(o); // every worker is held: the run renders on its own thread
+    release.set_value();
+    EXPECT_TRUE(run.result.AllWritten());
+    EXPECT_EQ(FilesIn(out).size(), 3);
 }
