@@ -45,8 +45,15 @@ bool HiddenWindowsGone() {
     return true;
 }
 
+// The offscreen and minimal platforms draw into memory only: a "screen" grab there returns our own
+// windows over whatever the buffer held before, never a picture of a screen.
+bool PlatformHasScreen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 // A platform that may not read the screen answers with nothing, or with a picture that is fully
-// transparent or black in every pixel (the offscreen platform, a refused grab). A real desktop is
+// transparent or black in every pixel (a refused grab, a headless X server). A real desktop is
 // never black to the last pixel, and a blank base image has its own command.
 bool IsUsableShot(const QImage& shot) {
     if (shot.isNull() || shot.width() <= 0 || shot.height() <= 0)
@@ -120,7 +127,7 @@ private:
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         QImage shot = TestScreenImage();
-        if (shot.isNull() && screen)
+        if (shot.isNull() && screen && PlatformHasScreen())
             shot = screen->grabWindow(0).toImage();
         if (!screen || !IsUsableShot(shot)) {
             Fail();

@@ -1,6 +1,5 @@
-// A real grab on a platform with no screen contents (offscreen): the user is told, the caller's
-// window comes back through OnCaptureEnd, and nothing waits for ever. Its own process, so that no
-// earlier window has left pixels on the offscreen screen.
+// A capture on a platform with no screen (offscreen): the user is told, the caller's window comes
+// back through OnCaptureEnd, and nothing waits for ever.
 #include "CaptureTestUtil.h"
 #include "capture/Capture.h"
 
