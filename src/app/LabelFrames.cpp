@@ -137,10 +137,14 @@ void TLabelFrame::paintEvent(QPaintEvent* e) {
     QLabel::paintEvent(e);
     if (!FrameShown())
         return;
+    // Four one-pixel strips hug the edges on scaled screens too, where a stroked rectangle
+    // would round away from the last row or column.
     QPainter p(this);
-    p.setPen(FFrameColor);
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const int w = width(), h = height();
+    p.fillRect(QRect(0, 0, w, 1), FFrameColor);
+    p.fillRect(QRect(0, h - 1, w, 1), FFrameColor);
+    p.fillRect(QRect(0, 0, 1, h), FFrameColor);
+    p.fillRect(QRect(w - 1, 0, 1, h), FFrameColor);
 }
 
 void TLabelFrame::changeEvent(QEvent* e) {

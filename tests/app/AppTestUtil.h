@@ -210,6 +210,7 @@ inline QString FirstDifference(const QImage& a, const QImage& b) {
 // exactly as in the program.
 #define MOYIN_APP_TEST_MAIN(TestClass)                                                                       \
     int main(int argc, char** argv) {                                                                        \
+        QCoreApplication::setAttribute(Qt::AA_Use96Dpi);                                                     \
         moyin::TMoyinApplication app(argc, argv);                                                            \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \

@@ -171,19 +171,20 @@ private slots:
         QVERIFY(label->FrameShown());
         QCOMPARE(label->cursor().shape(), Qt::SizeAllCursor);
         const QImage hovered = label->grab().toImage();
-        // The frame runs along the label's edge in the frame colour.
-        QCOMPARE(QColor(hovered.pixel(0, 10)), QColor(62, 158, 255));
-        QCOMPARE(QColor(hovered.pixel(25, 19)), QColor(62, 158, 255));
-        QVERIFY(QColor(before.pixel(0, 10)) != QColor(62, 158, 255));
+        // The frame runs along the label's edge in the frame colour (grabs are in device pixels).
+        const qreal d = hovered.devicePixelRatio();
+        QCOMPARE(QColor(hovered.pixel(0, int(10 * d))), QColor(62, 158, 255));
+        QCOMPARE(QColor(hovered.pixel(int(25 * d), hovered.height() - 1)), QColor(62, 158, 255));
+        QVERIFY(QColor(before.pixel(0, int(10 * d))) != QColor(62, 158, 255));
 
         // While dragging the frame stays, even when the pointer leaves.
         QTest::mousePress(label, Qt::LeftButton, {}, QPoint(10, 10));
         Leave(label);
         QVERIFY(label->FrameShown());
-        QCOMPARE(QColor(label->grab().toImage().pixel(0, 10)), QColor(62, 158, 255));
+        QCOMPARE(QColor(label->grab().toImage().pixel(0, int(10 * d))), QColor(62, 158, 255));
         QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(10, 10));
         QVERIFY(!label->FrameShown());
-        QVERIFY(QColor(label->grab().toImage().pixel(0, 10)) != QColor(62, 158, 255));
+        QVERIFY(QColor(label->grab().toImage().pixel(0, int(10 * d))) != QColor(62, 158, 255));
         QCOMPARE(label->cursor().shape(), Qt::ArrowCursor);
     }
 
@@ -270,9 +271,13 @@ private slots:
         label->AssignFont(f, Qt::black);
         label->move(pos);
 
+        // On a scaled screen the grab has device pixels; the workspace works in logical ones.
         const QImage shown = panel->grab().toImage();
-        const QRect shownInk = InkBox(shown);
-        QVERIFY(!shownInk.isNull());
+        const qreal dpr = shown.devicePixelRatio();
+        const QRect deviceInk = InkBox(shown);
+        QVERIFY(!deviceInk.isNull());
+        const QRectF shownInk(deviceInk.x() / dpr, deviceInk.y() / dpr, (deviceInk.width()) / dpr,
+                              (deviceInk.height()) / dpr);
 
         DrawScene scene;
         scene.TextLabels.push_back(label->Snapshot());
@@ -285,10 +290,13 @@ private slots:
         const QRect drawnInk = InkBox(drawn);
         QVERIFY(!drawnInk.isNull());
 
-        const auto close = [](int a, int b) { return qAbs(a - b) <= 1; };
-        QVERIFY2(close(shownInk.left(), drawnInk.left()) && close(shownInk.top(), drawnInk.top()) &&
-                     close(shownInk.right(), drawnInk.right()) && close(shownInk.bottom(), drawnInk.bottom()),
-                 qPrintable(QStringLiteral("label ink %1,%2 %3x%4; composite ink %5,%6 %7x%8")
+        const qreal tolerance = 1.0 + (dpr - 1.0);
+        const auto close = [tolerance](qreal a, qreal b) { return qAbs(a - b) <= tolerance; };
+        const QRectF drawnF(drawnInk);
+        QVERIFY2(close(shownInk.left(), drawnF.left()) && close(shownInk.top(), drawnF.top()) &&
+                     close(shownInk.right(), drawnF.right()) && close(shownInk.bottom(), drawnF.bottom()),
+                 qPrintable(QStringLiteral(
+                                "label ink %1,%2 %3x%4 (device pixel ratio %9); composite ink %5,%6 %7x%8")
                                 .arg(shownInk.x())
                                 .arg(shownInk.y())
                                 .arg(shownInk.width())
@@ -296,7 +304,8 @@ private slots:
                                 .arg(drawnInk.x())
                                 .arg(drawnInk.y())
                                 .arg(drawnInk.width())
-                                .arg(drawnInk.height())));
+                                .arg(drawnInk.height())
+                                .arg(dpr)));
     }
 };
 

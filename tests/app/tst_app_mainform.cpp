@@ -164,8 +164,10 @@ private slots:
         const TPanelRect r = Main().WorkspaceRect();
         QCOMPARE(r.Width, 640);
         QCOMPARE(r.Height, 480);
-        // The workspace shows the picture one pixel to one pixel.
-        const QImage shown = Main().PanelBase->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        // The workspace shows the picture one (logical) pixel to one pixel.
+        QImage shown(640, 480, QImage::Format_ARGB32);
+        shown.fill(Qt::black);
+        Main().PanelBase->render(&shown);
         const QImage pic = ColourfulPicture(640, 480);
         QCOMPARE(shown.pixel(0, 0), pic.pixel(0, 0));
         QCOMPARE(shown.pixel(639, 479), pic.pixel(639, 479));
