@@ -458,7 +458,8 @@ private slots:
         Main().Btn_DrawImage->click();
         const auto errors = script.Of(TModalRequest::Error);
         QCOMPARE(errors.size(), std::size_t(1));
-        QVERIFY(!errors[0].text.isEmpty());
+        QVERIFY2(errors[0].text.startsWith(QStringLiteral("无法保存图像文件")), qPrintable(errors[0].text));
+        QVERIFY(errors[0].text.contains(QStringLiteral("out.png")));
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(QDir(tmp->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     }
