@@ -1,6 +1,6 @@
 // Batch throughput and memory against a plain Qt decode and encode of the same files.
 //
-//   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big]
+//   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big] [--repeat R]
 //
 // Makes N (default 40) JPEG photos of W x H (default 4000 x 3000, 12 megapixels) with noise and
 // gradients in DIR (default a folder under the system's temporary folder, kept for the next
@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <random>
@@ -215,6 +216,7 @@ int main(int argc, char** argv) {
     QString dir = QDir::tempPath() + "/moyin-bench-batch";
     int files = 40, big = 400, w = 4000, h = 3000;
     bool skipBig = false;
+    int repeat = 3;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -228,12 +230,13 @@ int main(int argc, char** argv) {
             w = next().toInt();
         else if (a == "--height")
             h = next().toInt();
+        else if (a == "--repeat")
+            repeat = std::max(1, next().toInt());
         else if (a == "--skip-big")
             skipBig = true;
         else {
-            std::fprintf(
-                stderr,
-                "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big]\n");
+            std::fprintf(stderr, "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big "
+                                 "N] [--skip-big] [--repeat R]\n");
             return 2;
         }
     }
@@ -254,20 +257,44 @@ int main(int argc, char** argv) {
         "%d JPEG photos of %dx%d (%.1f MP), JPEG output, 3 text and 2 image labels, %d cores, pool of %d\n",
         files, w, h, w * h / 1e6, cores, 4);
 
-    const Figure plain1 = Measure("plain", in, out, 1);
-    const Figure plainN = Measure("plain", in, out, cores);
-    Print("plain Qt decode+encode, 1 thread", files, plain1);
-    Print(qPrintable(QStringLiteral("plain Qt decode+encode, %1 threads").arg(cores)), files, plainN);
-    const Figure folder1 = Measure("folder", in, out, 1);
-    const Figure folderN = Measure("folder", in, out, cores);
-    const Figure folder4 = Measure("folder", in, out, 4);
-    Print("batch to folder, 1 worker", files, folder1);
-    Print(qPrintable(QStringLiteral("batch to folder, %1 workers").arg(cores)), files, folderN);
-    Print("batch to folder, 4 workers", files, folder4);
-    const Figure zip1 = Measure("zip", in, out, 1);
-    const Figure zipN = Measure("zip", in, out, cores);
-    Print("batch to ZIP, 1 worker", files, zip1);
-    Print(qPrintable(QStringLiteral("batch to ZIP, %1 workers").arg(cores)), files, zipN);
+    // Rounds interleave the configurations, so a burst of load elsewhere on the machine touches
+    // them alike; each figure is the median of its rounds.
+    struct Config {
+        const char* mode;
+        int jobs;
+        QString label;
+        std::vector<Figure> runs;
+    };
+    std::vector<Config> configs = {
+        {"plain", 1, "plain Qt decode+encode, 1 thread", {}},
+        {"plain", cores, QStringLiteral("plain Qt decode+encode, %1 threads").arg(cores), {}},
+        {"folder", 1, "batch to folder, 1 worker", {}},
+        {"folder", cores, QStringLiteral("batch to folder, %1 workers").arg(cores), {}},
+        {"folder", 4, "batch to folder, 4 workers", {}},
+        {"zip", 1, "batch to ZIP, 1 worker", {}},
+        {"zip", cores, QStringLiteral("batch to ZIP, %1 workers").arg(cores), {}},
+    };
+    for (int round = 0; round < repeat; ++round)
+        for (Config& c : configs)
+            c.runs.push_back(Measure(c.mode, in, out, c.jobs));
+    auto median = [](std::vector<Figure> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Figure& a, const Figure& b) { return a.wall < b.wall; });
+        Figure m = runs[runs.size() / 2];
+        std::vector<double> cpu;
+        for (const Figure& f : runs)
+            cpu.push_back(f.cpu);
+        std::sort(cpu.begin(), cpu.end());
+        m.cpu = cpu[cpu.size() / 2];
+        return m;
+    };
+    std::vector<Figure> med;
+    std::printf("medians of %d rounds\n", repeat);
+    for (const Config& c : configs) {
+        med.push_back(median(c.runs));
+        Print(qPrintable(c.label), files, med.back());
+    }
+    const Figure &plain1 = med[0], &plainN = med[1], &folder1 = med[2], &folderN = med[3], &zip1 = med[5],
+                 &zipN = med[6];
 
     std::printf("\nratios (goal: 1 worker <= 1.25 x plain; all workers >= 1.7 x one worker)\n");
     std::printf("  folder, 1 worker / plain 1 thread: wall %.2f  cpu %.2f\n", folder1.wall / plain1.wall,
