@@ -226,6 +226,7 @@ struct TFileId {
     dev_t dev;
     ino_t ino;
     bool operator<(const TFileId& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+    bool operator==(const TFileId& o) const { return dev == o.dev && ino == o.ino; }
 };
 
 std::optional<TFileId> FileIdOf(const QString& path) {
@@ -351,6 +352,12 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
     try {
         ctx->Scene = CachedScene(Scene);
         if (Options.OutZip) {
+            if (const auto target = FileIdOf(Options.OutPath))
+                for (const QString& in : files)
+                    if (FileIdOf(in) == target)
+                        throw ZipError(QStringLiteral("压缩文件不能替换需处理的图像文件 \"%1\".")
+                                           .arg(NativeName(in))
+                                           .toStdString());
             zip = std::make_unique<TZipWriter>(Options.OutPath);
             QString prefix;
             if (Options.ZipFolder) {

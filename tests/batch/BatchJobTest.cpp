@@ -304,6 +304,18 @@ TEST_F(BatchJob, ArchiveEntryNamesNeverRepeat) {
     EXPECT_EQ(folded.size(), 3);
 }
 
+TEST_F(BatchJob, AnArchiveNeverReplacesAnInputPicture) {
+    Picture("a.png");
+    const QByteArray before = ReadFile(in + "/a.png");
+    TBatchOptions o = Zip(true);
+    o.OutPath = in + "/a.png";
+    const Outcome run = RunIt(o);
+    EXPECT_FALSE(run.result.Error.isEmpty());
+    EXPECT_EQ(run.result.Written, 0);
+    EXPECT_EQ(ReadFile(in + "/a.png"), before);
+    EXPECT_EQ(FilesIn(in), QStringList({"a.png"}));
+}
+
 TEST_F(BatchJob, AnExistingArchiveIsReplacedByAWholeOne) {
     Picture("a.png");
     WriteFile(tmp.filePath("out.zip"), "not an archive");
