@@ -81,6 +81,7 @@ struct TBatchFiberAccess {
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
+        state->SetWorkerBusy(false);
         co_await SwitchToMainThread();
         if (form)
             form->RunFinished(result, error);
@@ -253,9 +254,20 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     tk_ImageAlphaChange(tk_ImageAlpha->value());
 }
 
+void TBatchDrawImageForm::TRunState::SetWorkerBusy(bool busy) {
+    {
+        std::lock_guard lock(Lock);
+        WorkerBusy = busy;
+    }
+    Changed.notify_all();
+}
+
 TBatchDrawImageForm::~TBatchDrawImageForm() {
-    // A run still going finishes its picture and ends; it no longer reaches this dialog.
+    // A run still going ends after its current picture; its finishing steps no longer reach this
+    // dialog. Waiting here keeps rendering from outliving the windows at shutdown.
     FRun->StopDraw = true;
+    std::unique_lock lock(FRun->Lock);
+    FRun->Changed.wait(lock, [this] { return !FRun->WorkerBusy; });
 }
 
 void TBatchDrawImageForm::Execute() {
@@ -397,9 +409,18 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
     Btn_Execute->setEnabled(false);
     Btn_Stop->setEnabled(true);
     // The labels as they stand now: the dialog is modal, so they cannot change during the run.
-    TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, OptionsFromControls(),
-                           FHost.CurrentScene())
-        .Start();
+    FRun->SetWorkerBusy(true);
+    try {
+        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, OptionsFromControls(),
+                               FHost.CurrentScene())
+            .Start();
+    } catch (...) {
+        FRun->SetWorkerBusy(false);
+        FRunning = false;
+        Btn_Execute->setEnabled(true);
+        Btn_Stop->setEnabled(false);
+        throw;
+    }
 }
 
 void TBatchDrawImageForm::Btn_StopClick() {

@@ -6,7 +6,9 @@
 
 #include <QDialog>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class QCheckBox;
 class QComboBox;
@@ -99,6 +101,12 @@ protected:
 private:
     struct TRunState {
         std::atomic<bool> StopDraw{false};
+        // True while the run's worker part goes on; the dialog waits for it when destroyed, so no
+        // picture is still rendering when the program shuts down.
+        std::mutex Lock;
+        std::condition_variable Changed;
+        bool WorkerBusy = false;
+        void SetWorkerBusy(bool busy);
     };
     TBatchOptions OptionsFromControls() const;
     void RunProgress(int total, int done);

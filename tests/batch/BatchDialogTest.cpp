@@ -5,6 +5,7 @@
 #include "app/AppForms.h"
 #include "app/MainForm.h"
 #include "batch/BatchDrawImageForm.h"
+#include "batch/ThreadPool.h"
 #include "components/DirDialog.h"
 #include "components/Seams.h"
 #include "components/SmallControls.h"
@@ -383,6 +384,29 @@ private slots:
         QCOMPARE(seam.Requests[1].kind, TModalRequest::Error);
         QVERIFY(seam.Requests[1].text.contains(QStringLiteral("无法写入压缩文件")));
         dlg->rb_OutFolder->click();
+    }
+
+    void destroyedDuringARunItStopsAndWaits() {
+        Pictures(30, 900, 700);
+        Seam seam;
+        auto* other = new TBatchDrawImageForm(forms->MainForm(), &forms->MainForm());
+        other->show();
+        other->Edit_ImageFoler->setText(in);
+        other->Edit_Path->setText(out);
+        QTest::mouseClick(other->Btn_Execute, Qt::LeftButton);
+        QVERIFY(other->Running());
+        QVERIFY(WaitFor([&] { return !other->PathBar->Item(3).isEmpty(); }));
+        delete other; // returns once the picture being written is done
+        const QStringList written = FilesIn(out);
+        QVERIFY(written.size() < 30);
+        for (const QString& name : written)
+            QVERIFY2(!QImage(out + "/" + name).isNull(), qPrintable(name));
+        // Once every worker is idle the run has handed its finishing steps to this thread; they
+        // find no dialog and show nothing.
+        QVERIFY(WaitFor([] { return ThreadPool().WaitingWorkers() == ThreadPool().Size(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(seam.Texts(TModalRequest::Information).isEmpty());
+        QCOMPARE(FilesIn(out), written);
     }
 
     void theMainWindowsBatchButtonOpensIt() {
