@@ -6,6 +6,7 @@
 #include "components/LmPath.h"
 #include "components/MessageBox.h"
 #include "components/Seams.h"
+#include "components/SoundEffects.h"
 #include "components/SmallControls.h"
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
@@ -108,6 +109,9 @@ void TMainForm::FormCreate() {
     lmMessageBox->SetMessageLanguage(MlChinese);
     lmMessageBox->SetOwnerWindow(this);
     CreateAboutDialog();
+    FSoundDat = std::make_unique<TSoundEffects>();
+    // A sound that fails is reported once and never stops the command that asked for it.
+    FSoundDat->OnSoundError = [this](const QString& message) { lmMessageBox->ErrorDlg(message); };
 }
 
 void TMainForm::FormShow() {
@@ -116,11 +120,14 @@ void TMainForm::FormShow() {
     FTag = 1;
     BuildSizeMenu();
     OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
+    FSoundLoaded = FSoundDat->Load(TlmPath::Current());
 }
 
 void TMainForm::FormDestroy() {
     LabelFrames.Clear();
     ImageFrames.Clear();
+    FSoundLoaded = false;
+    FSoundDat.reset();
     FBaseImage.reset();
 #ifdef MOYIN_HAVE_CAPTURE
     DestroyCapture();
@@ -445,7 +452,7 @@ void TMainForm::PlaySound(int index) {
     // Sound effects are available only once the pack and the player have both loaded.
     if (!FSoundLoaded)
         return;
-    (void)index;
+    FSoundDat->PlaySound(static_cast<std::uint8_t>(index));
 }
 
 void TMainForm::SetPathItem(int index, const QString& text) {
@@ -621,7 +628,8 @@ void TMainForm::lmAboutDialogShow() {
 }
 
 void TMainForm::lmAboutDialogHide() {
-    // Silencing the About sound belongs to the sound player, which this window does not hold yet.
+    if (FSoundLoaded)
+        FSoundDat->StopSound();
 }
 
 void TMainForm::ChangeSize1Click() {

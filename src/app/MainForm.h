@@ -23,6 +23,7 @@ class TNewBaseBitmapForm;
 class TPanelBaseEditorForm;
 class TlmMessageBox;
 class TlmAboutDialog;
+class TSoundEffects;
 class TCaptureHost;
 
 // The windows made after the main window; the main window opens them but owns none.
@@ -187,6 +188,7 @@ private:
 
     std::unique_ptr<TPaintImage> FBaseImage;
     std::unique_ptr<TCaptureHost> FCaptureHost;
+    std::unique_ptr<TSoundEffects> FSoundDat; // the sound pack with its player
     TMainFormDialogs FDialogs;
     QPointer<QWidget> FObjectAddress;
     QPoint FMouseOldPoint;

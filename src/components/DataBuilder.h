@@ -76,7 +76,7 @@ public:
 };
 
 using TdfBuildProgress = std::function<void(int FileIndex, const QString& Filename, uint32_t FileSize)>;
-using TNotifyEvent = std::function<void()>;
+using TDataCompleteEvent = std::function<void()>;
 
 class TlmCustomDataBuilder {
 public:
@@ -137,8 +137,8 @@ public:
 
     TdfBuildProgress OnLoadProgress;
     TdfBuildProgress OnExtractProgress;
-    TNotifyEvent OnSaveDataComplete;
-    TNotifyEvent OnLoadDataComplete;
+    TDataCompleteEvent OnSaveDataComplete;
+    TDataCompleteEvent OnLoadDataComplete;
 
     // The tag a save with Tag 0 generates at that moment: whole days since 30 December 1899 times
     // 86400 plus the seconds of the day, local time, truncated to 32 bits.
