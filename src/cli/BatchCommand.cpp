@@ -179,6 +179,7 @@ int Batch(const QStringList& rawArgs) {
     const TBatchResult r =
         RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });
     std::signal(SIGINT, SIG_DFL);
+    StopThreadPool(); // the workers end while the application object still exists
     bar.Finish();
 
     for (const TBatchFileIssue& issue : r.Issues)

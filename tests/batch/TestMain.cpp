@@ -1,4 +1,6 @@
 // The batch tests need an application object: text drawing and the return to the window thread.
+#include "batch/ThreadPool.h"
+
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -7,5 +9,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The workers end while the application object still exists, so Qt frees what they cached.
+    moyin::StopThreadPool();
+    return result;
 }
