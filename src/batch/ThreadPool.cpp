@@ -29,11 +29,14 @@ TThreadPool::~TThreadPool() {
 void TThreadPool::Queue(TThreadMethod AMethod) {
     if (!AMethod)
         return;
+    // Once the call is queued a worker may run it at once, and the call may destroy the pool:
+    // from then on only the queue, held here, is touched.
+    const std::shared_ptr<TQueue> queue = FQueue;
     {
-        std::lock_guard lock(FQueue->FCriticalSection);
-        FQueue->FItems.push_back(std::move(AMethod));
+        std::lock_guard lock(queue->FCriticalSection);
+        queue->FItems.push_back(std::move(AMethod));
     }
-    FQueue->FSemaphore.notify_one();
+    queue->FSemaphore.notify_one();
 }
 
 void TThreadPool::SetOnError(TErrorEvent OnError) {
