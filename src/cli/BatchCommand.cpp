@@ -27,10 +27,6 @@ extern "C" void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-struct LibraryGuard {
-    ~LibraryGuard() { CloseImageLibrary(); }
-};
-
 int FormatIndexOf(const QString& name) {
     const QString n = name.toLower();
     if (n == QLatin1String("png"))
@@ -151,25 +147,8 @@ int Batch(const QStringList& rawArgs) {
     }
 
     LibraryGuard guard;
-    if (!scene.ImageLabels.empty()) {
-        if (!QFileInfo(library).isFile()) {
-            PrintError(QStringLiteral("图像库文件不存在: %1").arg(QDir::toNativeSeparators(library)));
-            return 1;
-        }
-        try {
-            OpenImageLibraryReadOnly(library);
-        } catch (const ESQLiteError& e) {
-            PrintError(QStringLiteral("无法打开图像库 \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(library), QString::fromUtf8(e.what())));
-            return 1;
-        }
-        std::set<int> warned;
-        for (const ImageLabelData& label : scene.ImageLabels)
-            if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
-                std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
-                             label.ID);
-        scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
-    }
+    if (!AttachLibrary(scene, library))
+        return 1;
 
     if (o.Jobs > 4)
         StartThreadPool(o.Jobs);

@@ -1,6 +1,13 @@
 #include "CliSupport.h"
 
+#include "Commands.h"
 #include "components/LmPath.h"
+#include "library/ImageStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <set>
 
 namespace moyin::cli {
 
@@ -42,6 +49,32 @@ int ParseID(const QString& text) {
     if (!ok)
         throw UsageError(QStringLiteral("'%1' is not an image identifier (a whole number)").arg(text));
     return id;
+}
+
+LibraryGuard::~LibraryGuard() {
+    CloseImageLibrary();
+}
+
+bool AttachLibrary(DrawScene& scene, const QString& library) {
+    if (scene.ImageLabels.empty())
+        return true;
+    if (!QFileInfo(library).isFile()) {
+        PrintError(QStringLiteral("图像库文件不存在: %1").arg(QDir::toNativeSeparators(library)));
+        return false;
+    }
+    try {
+        OpenImageLibraryReadOnly(library);
+    } catch (const ESQLiteError& e) {
+        PrintError(QStringLiteral("无法打开图像库 \"%1\": %2")
+                       .arg(QDir::toNativeSeparators(library), QString::fromUtf8(e.what())));
+        return false;
+    }
+    std::set<int> warned;
+    for (const ImageLabelData& label : scene.ImageLabels)
+        if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
+            std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n", label.ID);
+    scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
+    return true;
 }
 
 } // namespace moyin::cli

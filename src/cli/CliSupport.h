@@ -1,5 +1,7 @@
 #pragma once
 // Shared pieces of the subcommands: option parsing and the default library file.
+#include "core/Labels.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -29,5 +31,15 @@ QString DefaultLibraryPath();
 
 // An identifier as typed on the command line; raises UsageError when it is not a whole number.
 int ParseID(const QString& text);
+
+// Closes the image library when a subcommand leaves, however it leaves.
+struct LibraryGuard {
+    ~LibraryGuard();
+};
+
+// Lets the scene's image labels read from the library file, opened read-only (never created).
+// Labels whose picture is missing are warned about once each. Prints the error and returns
+// false when the file is missing or cannot be opened. A scene without image labels needs no file.
+bool AttachLibrary(DrawScene& scene, const QString& library);
 
 } // namespace moyin::cli

@@ -27,10 +27,6 @@ int FormatIndex(const QString& name) {
 }
 
 // Closes the process-wide library however the command ends.
-struct LibraryGuard {
-    ~LibraryGuard() { CloseImageLibrary(); }
-};
-
 int Render(const QStringList& args) {
     ParsedArgs parsed;
     try {
@@ -74,27 +70,9 @@ int Render(const QStringList& args) {
     inputFile.close();
 
     LibraryGuard guard;
-    if (!scene.ImageLabels.empty()) {
-        // Rendering only reads the library: a missing file is an error, never created here.
-        const QString library = parsed.Option("library", DefaultLibraryPath());
-        if (!QFileInfo(library).isFile()) {
-            PrintError(QStringLiteral("图像库文件不存在: %1").arg(QDir::toNativeSeparators(library)));
-            return 1;
-        }
-        try {
-            OpenImageLibraryReadOnly(library);
-        } catch (const ESQLiteError& e) {
-            PrintError(QStringLiteral("无法打开图像库 \"%1\": %2")
-                           .arg(QDir::toNativeSeparators(library), QString::fromUtf8(e.what())));
-            return 1;
-        }
-        std::set<int> warned;
-        for (const ImageLabelData& label : scene.ImageLabels)
-            if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
-                std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
-                             label.ID);
-        scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
-    }
+    // Rendering only reads the library: a missing file is an error, never created here.
+    if (!AttachLibrary(scene, parsed.Option("library", DefaultLibraryPath())))
+        return 1;
 
     std::shared_ptr<IDrawImage> draw;
     try {
