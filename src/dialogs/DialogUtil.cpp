@@ -4,6 +4,8 @@
 #include "components/SmallControls.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 
@@ -44,6 +46,19 @@ void SetupInfoLabel(TlmLabel& label) {
     label.SetImageIndex(0);
     label.SetLayout(tlCenter);
     label.setMinimumHeight(20);
+}
+
+void AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel) {
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok->setObjectName(QStringLiteral("Btn_OK"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel->setObjectName(QStringLiteral("Btn_Cancel"));
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout.addLayout(buttons);
 }
 
 } // namespace moyin

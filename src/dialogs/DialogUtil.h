@@ -4,7 +4,9 @@
 #include <functional>
 
 class QDialog;
+class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QSpinBox;
 class QWidget;
 
@@ -22,6 +24,8 @@ void CenterOnScreen(QDialog& dialog);
 int SetupBrowseEdit(TlmLabBtnEdit& edit, const QString& caption, std::function<void()> onBrowse);
 // An information line with the main window's small picture 0 in front of its text.
 void SetupInfoLabel(TlmLabel& label);
+// The right-aligned "确定" (default) and "取消" row, named Btn_OK and Btn_Cancel, added to layout.
+void AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel);
 
 } // namespace moyin
 

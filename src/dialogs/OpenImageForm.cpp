@@ -69,16 +69,7 @@ TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(paren
     SetupInfoLabel(*Lab_ImageInfo);
     root->addWidget(Lab_ImageInfo);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    Btn_OK = new QPushButton(QStringLiteral("确定"), this);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_OK->setDefault(true);
-    Btn_Cancel = new QPushButton(QStringLiteral("取消"), this);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-    buttons->addWidget(Btn_OK);
-    buttons->addWidget(Btn_Cancel);
-    root->addLayout(buttons);
+    AddOkCancelRow(*this, *root, Btn_OK, Btn_Cancel);
 
     connect(Btn_OK, &QPushButton::clicked, this, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, [this] { Btn_CancelClick(); });
