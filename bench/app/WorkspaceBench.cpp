@@ -118,6 +118,10 @@ BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window loads its sounds at the first showing; on a machine without a sound card that
+    // would stop the run at the start-up error box. The benchmark is about the workspace only.
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     TMoyinApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
