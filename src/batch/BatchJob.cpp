@@ -63,7 +63,15 @@ struct TRenderContext {
     std::mutex Lock;
     std::condition_variable Changed;
     int Active = 0; // tasks handed out and not finished
+    // With one render worker the writing thread has a core of its own: it deflates there, so
+    // compressing overlaps the next rendering. With more workers they deflate in parallel.
+    bool DeflateOnWorker = true;
 };
+
+TDeflateEffort EffortFor(int extIndex) {
+    // Pictures already compressed gain almost nothing from a full deflate search.
+    return extIndex == 2 ? TDeflateEffort::Full : TDeflateEffort::HuffmanOnly;
+}
 
 struct TRenderTask {
     QString File;
@@ -190,10 +198,8 @@ void Render(TRenderTask& t, TRenderContext& ctx) {
     }
     out.close();
     draw.reset();
-    if (o.OutZip) {
-        // Pictures already compressed gain almost nothing from a full deflate search.
-        t.Entry =
-            DeflateForZip(t.Encoded, o.ExtIndex == 2 ? TDeflateEffort::Full : TDeflateEffort::HuffmanOnly);
+    if (o.OutZip && ctx.DeflateOnWorker) {
+        t.Entry = DeflateForZip(t.Encoded, EffortFor(o.ExtIndex));
         t.Encoded = QByteArray();
     }
     t.Result = TRenderTask::Ok;
@@ -377,6 +383,7 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
     // Pictures render on pool workers, at most `jobs` at once, while this thread writes them in
     // input order; so even one worker never waits for a write (a synced file, an archive entry).
     const int jobs = JobsFor(Options);
+    ctx->DeflateOnWorker = jobs > 1;
     const int window = 2 * jobs; // pictures handed out ahead of the writer: bounds memory
     TThreadPool& pool = ThreadPool();
     std::vector<std::shared_ptr<TRenderTask>> tasks(files.size());
@@ -431,7 +438,10 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
             } else if (zip) {
                 const auto [name, renamed] = entryNames->Pick(FileBaseName(t->File, false, false), ext);
                 try {
-                    zip->Add(name, t->Entry);
+                    if (ctx->DeflateOnWorker)
+                        zip->Add(name, t->Entry);
+                    else
+                        zip->Add(name, DeflateForZip(t->Encoded, EffortFor(ctx->Options.ExtIndex)));
                 } catch (...) {
                     zipBroken = true;
                     throw;
