@@ -192,16 +192,20 @@ QStringList TSQliteStraw::Tables() {
     return result;
 }
 
+void TSQliteStraw::CheckCall(const QString& Table) const {
+    if (!ValidTableName(Table))
+        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
+    if (!FDataBase)
+        RaiseError(SQLITE_MISUSE);
+}
+
 bool TSQliteStraw::TableExistsed(const QString& table) {
     return Tables().contains(table, Qt::CaseSensitive);
 }
 
 void TSQliteStraw::InsertData(const QString& Table, const QString& ImageName, int Height, int Width,
                               const QByteArray& Image, int ID) {
-    if (!ValidTableName(Table))
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
-    if (!FDataBase)
-        RaiseError(SQLITE_MISUSE);
+    CheckCall(Table);
     // Held for the whole insert, so no other thread sees or joins a half-made row.
     ConnectionLock lock(FDataBase);
     RunScript("SAVEPOINT InsertData;");
@@ -265,10 +269,7 @@ bool TSQliteStraw::SetString(const QString& Table, const char* Key, qint64 KeyVa
 
 void TSQliteStraw::SetImage(const QString& Table, const char* Key, qint64 KeyValue,
                             const QByteArray& Stream) {
-    if (!ValidTableName(Table))
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
-    if (!FDataBase)
-        RaiseError(SQLITE_MISUSE);
+    CheckCall(Table);
     ConnectionLock lock(FDataBase);
     Statement st;
     const QByteArray sql =
@@ -298,10 +299,7 @@ bool TSQliteStraw::UpdateImage(const QString& Table, int ID, const QByteArray& S
 }
 
 bool TSQliteStraw::ReadImage(const QString& Table, int ID, QByteArray& Stream) {
-    if (!ValidTableName(Table))
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
-    if (!FDataBase)
-        RaiseError(SQLITE_MISUSE);
+    CheckCall(Table);
     ConnectionLock lock(FDataBase);
     Statement st;
     const QByteArray sql = "SELECT " + QByteArray(ColPngImage) + " FROM " + Table.toUtf8() + " WHERE ID=?";
@@ -328,10 +326,7 @@ bool TSQliteStraw::ReadImage(const QString& Table, int ID, QByteArray& Stream) {
 void TSQliteStraw::ReadData(const QString& Table) {
     if (!FCallBack)
         return;
-    if (!ValidTableName(Table))
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
-    if (!FDataBase)
-        RaiseError(SQLITE_MISUSE);
+    CheckCall(Table);
     ConnectionLock lock(FDataBase);
     Statement st;
     const QByteArray sql = "SELECT * from " + Table.toUtf8() + ";";
@@ -429,10 +424,7 @@ QString TSQliteStraw::ReadTabName(int TabID) {
 }
 
 bool TSQliteStraw::IDExists(const QString& Table, int ID) {
-    if (!ValidTableName(Table))
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("bad table name"));
-    if (!FDataBase)
-        RaiseError(SQLITE_MISUSE);
+    CheckCall(Table);
     ConnectionLock lock(FDataBase);
     Statement st;
     const QByteArray sql = "SELECT 1 FROM " + Table.toUtf8() + " WHERE ID=? LIMIT 1";

@@ -103,6 +103,8 @@ private:
     void SetImage(const QString& Table, const char* Key, qint64 KeyValue, const QByteArray& Stream);
     void RunScript(const QByteArray& sql);
     [[noreturn]] void RaiseError(int code) const;
+    // Raises the store error for a table name that is not a plain identifier or a closed connection.
+    void CheckCall(const QString& Table) const;
 
     sqlite3* FDataBase = nullptr;
     bool FOpened = false;
