@@ -11,24 +11,12 @@
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
 
-#ifdef MOYIN_HAVE_CAPTURE
 #include "capture/CaptureHost.h"
-#else
-namespace moyin {
-class TCaptureHost {};
-} // namespace moyin
-#endif
-#ifdef MOYIN_HAVE_DIALOGS
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
-#endif
-#ifdef MOYIN_HAVE_LIBRARY_UI
 #include "library/AddImageForm.h"
-#endif
-#ifdef MOYIN_HAVE_BATCH_UI
 #include "batch/BatchDrawImageForm.h"
-#endif
 
 #include <QAction>
 #include <QBuffer>
@@ -98,10 +86,8 @@ TMainForm::~TMainForm() {
 void TMainForm::FormCreate() {
     FBaseImage = std::make_unique<TPaintImage>();
     // LabelFrames and ImageFrames are members and exist from construction on.
-#ifdef MOYIN_HAVE_CAPTURE
     FCaptureHost = std::make_unique<TCaptureHost>(*this);
     CreateCapture(InitCaptureEvents);
-#endif
     lmMessageBox = new TlmMessageBox(this);
     lmMessageBox->SetBoxType(mbtOk);
     lmMessageBox->SetShowHelpButton(false);
@@ -129,10 +115,8 @@ void TMainForm::FormDestroy() {
     FSoundLoaded = false;
     FSoundDat.reset();
     FBaseImage.reset();
-#ifdef MOYIN_HAVE_CAPTURE
     DestroyCapture();
     FCaptureHost.reset();
-#endif
     CloseImageLibrary();
 }
 
@@ -574,27 +558,21 @@ TLabelFrame* TMainForm::EnteredTextLabel() const {
 
 void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
-#ifdef MOYIN_HAVE_DIALOGS
     if (FDialogs.OpenImageForm)
         FDialogs.OpenImageForm->Execute();
-#endif
 }
 
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
-#ifdef MOYIN_HAVE_DIALOGS
     if (FDialogs.NewBaseBitmapForm)
         FDialogs.NewBaseBitmapForm->Execute();
-#endif
 }
 
 void TMainForm::Btn_CaptureClick() {
-#ifdef MOYIN_HAVE_CAPTURE
     PlaySound(1);
     hide();
     // The library's handlers show this window again.
     StartCapture();
-#endif
 }
 
 void TMainForm::Btn_TextClick() {
@@ -605,18 +583,14 @@ void TMainForm::Btn_TextClick() {
 
 void TMainForm::Btn_ImageClick() {
     PlaySound(1);
-#ifdef MOYIN_HAVE_LIBRARY_UI
     if (FDialogs.AddImageForm)
         FDialogs.AddImageForm->Execute();
-#endif
 }
 
 void TMainForm::Btn_BatchDrawImageClick() {
     PlaySound(1);
-#ifdef MOYIN_HAVE_BATCH_UI
     if (FDialogs.BatchDrawImageForm)
         FDialogs.BatchDrawImageForm->Execute();
-#endif
 }
 
 void TMainForm::Btn_AboutClick() {
@@ -633,19 +607,15 @@ void TMainForm::lmAboutDialogHide() {
 }
 
 void TMainForm::ChangeSize1Click() {
-#ifdef MOYIN_HAVE_DIALOGS
     if (FDialogs.PanelBaseEditorForm)
         FDialogs.PanelBaseEditorForm->ShowChangeSize();
-#endif
 }
 
 void TMainForm::ChangeAlpha1Click() {
     if (FBaseImage->GetImageSize() <= 0)
         return;
-#ifdef MOYIN_HAVE_DIALOGS
     if (FDialogs.PanelBaseEditorForm)
         FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
-#endif
 }
 
 // ---- base image commands ----

@@ -23,10 +23,11 @@ struct TBatchOptions {
     int Alpha = 100;         // opacity in percent of a finished image grayed after the labels
     int ExtIndex = 0;        // 0 PNG, 1 JPEG, 2 BMP
     int Jobs = 0;            // pictures rendered at once; 0 picks one per core (at most the pool's size)
+    bool AllowDamaged = false; // write pictures whose data ends early (their missing part stays gray)
 };
 
 struct TBatchFileIssue {
-    enum Kind { Undecodable, Failed };
+    enum Kind { Undecodable, Failed, TooLarge, Damaged };
     Kind kind = Failed;
     QString File;   // the input picture
     QString Reason; // for the user, in the program's language
@@ -39,7 +40,9 @@ struct TBatchResult {
     int Renamed = 0;     // outputs that took a numbered name to avoid replacing another file
     int Undecodable = 0; // pictures that did not decode: no output
     int Failed = 0;      // pictures that could not be read, or outputs that could not be written
+    int Damaged = 0;     // pictures whose data ends early, left out unless AllowDamaged
     bool Stopped = false;
+    QString Archive; // the archive written (beside an existing one for an incomplete run); empty if none
     QString Error; // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
 

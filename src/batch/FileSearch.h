@@ -9,9 +9,14 @@ namespace moyin {
 // Called with the number of matches so far (from 1) and the full path of each match.
 using TSearchCallback = std::function<void(int Count, const QString& Path)>;
 
+// Called for an entry that matches but cannot be taken (a broken link, a link loop, a name that
+// is not valid in the file system's encoding), with a name to show and the reason.
+using TSearchProblemCallback = std::function<void(const QString& Path, const QString& Reason)>;
+
 // Lists Folder itself (no subfolders) in the order the file system delivers the entries and
 // reports every existing file, hidden ones included, whose extension MatchFileExt accepts.
-void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback);
+void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback,
+                 const TSearchProblemCallback& Problem = {});
 
 // Ext is upper-cased by the caller (".JPG"). True when Exts is empty or starts with ".*", when an
 // entry upper-cased equals Ext, or when an entry occurs unchanged within Ext.

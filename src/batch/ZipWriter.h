@@ -42,6 +42,10 @@ public:
     void Add(const QString& Name, const QByteArray& Data) { Add(Name, DeflateForZip(Data)); }
     // Writes the central directory and moves the archive into place, replacing an older file.
     void Commit();
+    // For a run that did not complete: writes the central directory and moves the archive to
+    // FileName when nothing is there, otherwise to the first free "name (N).ext" beside it, so
+    // an existing archive is never replaced. Returns the path written.
+    QString CommitBeside();
     // Removes the temporary archive; the target stays as it was.
     void Abandon();
 

@@ -154,6 +154,10 @@ QByteArray ResizeImageFile(const QString& fileName, int height, int width, Inter
 // cannot be read or is too large.
 QByteArray LoadImageFile(const QString& fileName, int& width, int& height);
 
+// True when JPEG or PNG data stops before the format's end marker (a file cut off while being
+// copied): such a picture decodes with its missing part filled in, so callers say it is damaged.
+bool ImageDataEndsEarly(const QByteArray& stream);
+
 // Largest picture accepted, in pixels.
 constexpr std::int64_t MaxImagePixels = 500'000'000;
 

@@ -9,9 +9,7 @@
 #include "app/MainForm.h"
 #include "components/LmPath.h"
 
-#ifdef MOYIN_TEST_CAPTURE
 #include "capture/GrabberTesting.h"
-#endif
 
 #include <QAction>
 #include <QDialog>
@@ -120,16 +118,12 @@ private slots:
         // The window opens the image store beside the program: a store that was there stays.
         FDatabase = TlmPath::Current() + QStringLiteral("DATA.db3");
         FDatabaseExisted = QFileInfo::exists(FDatabase);
-#ifdef MOYIN_TEST_CAPTURE
         const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
         GrabberTestSetScreenImage(ColourfulPicture(screen.width(), screen.height()));
-#endif
     }
 
     void cleanupTestCase() {
-#ifdef MOYIN_TEST_CAPTURE
         GrabberTestSetScreenImage(QImage());
-#endif
         if (!FDatabaseExisted)
             QFile::remove(FDatabase);
     }
@@ -183,16 +177,12 @@ private slots:
         QVERIFY(b);
         const qint64 before = Written();
         if (button == QLatin1String("capture")) {
-#ifdef MOYIN_TEST_CAPTURE
             b->click();
             QVERIFY(!Main().isVisible());
             QWidget* overlay = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((overlay = CaptureOverlay()) != nullptr, 5000);
             QTest::keyClick(overlay, Qt::Key_Escape);
             QTRY_VERIFY_WITH_TIMEOUT(Main().isVisible(), 5000);
-#else
-            QSKIP("this build has no screen capture library");
-#endif
         } else {
             // Dialogs that run on their own are cancelled at once; file dialogs and boxes are
             // answered through the seam (a save dialog is cancelled, a box gets OK).
