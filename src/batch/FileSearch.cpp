@@ -6,7 +6,9 @@
 
 namespace moyin {
 
-void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback) {
+void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback,
+                 const TSearchProblemCallback& Problem) {
+    (void)Problem;
     QString dir = Folder;
     if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QDir::separator()))
         dir += QLatin1Char('/');
