@@ -72,6 +72,8 @@ bool ProcessGone(qint64 pid) {
 // Removes temporary archives of FileName left by runs whose process has ended (killed, or a
 // crash). Only names this writer makes for that very target are looked at; a name whose process
 // still runs is another run's, and a reused process id merely keeps a leftover a while longer.
+// Process ids are this machine's: a folder shared with another machine or another process-id
+// namespace could lose a running writer's temporary; that is not guarded against.
 void RemoveStaleTemporaries(const QString& fileName) {
     const QFileInfo target(fileName);
     const QString stem = QRegularExpression::escape(TempStem(target));
@@ -146,11 +148,15 @@ TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort) {
     if (rcInit != Z_OK)
         throw ZipError(QStringLiteral("无法开始压缩: %1.").arg(ZlibReason(zs, rcInit)).toStdString());
 
-    // The bound is a first guess only: the output grows whenever deflate runs out of room, so no
-    // strategy and no kind of data can make an entry fail for want of space.
+    // The output grows whenever deflate runs out of room, so no strategy and no kind of data can
+    // make an entry fail for want of space; deflateBound is only the first guess. Pictures already
+    // compressed start there; uncompressed ones (the full search) shrink a lot, so they start small
+    // and rarely hold memory they do not use.
     constexpr std::uint64_t kChunk = std::numeric_limits<uInt>::max() / 2;
-    const std::uint64_t firstGuess = deflateBound(
+    const std::uint64_t bound = deflateBound(
         &zs, static_cast<uLong>(std::min<std::uint64_t>(e.Size, std::numeric_limits<uLong>::max())));
+    const std::uint64_t firstGuess =
+        Effort == TDeflateEffort::HuffmanOnly ? bound : std::min<std::uint64_t>(bound, e.Size / 4 + 4096);
     e.Deflated.resize(static_cast<qsizetype>(std::max<std::uint64_t>(firstGuess, 64)));
     uLong crc = crc32(0L, Z_NULL, 0);
     const auto* in = reinterpret_cast<const Bytef*>(Data.constData());
@@ -182,6 +188,8 @@ TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort) {
     }
     deflateEnd(&zs);
     e.Deflated.truncate(static_cast<qsizetype>(produced));
+    if (e.Deflated.capacity() > e.Deflated.size() + e.Deflated.size() / 4 + 4096)
+        e.Deflated.squeeze(); // the entry may wait a while for its turn in the archive
     e.Crc32 = static_cast<std::uint32_t>(crc);
     return e;
 }
