@@ -185,9 +185,11 @@ quint32 BigEndian32(const unsigned char* p) {
 bool JpegEndsEarly(const unsigned char* d, qsizetype n) {
     qsizetype i = 2; // after SOI
     while (i < n) {
-        if (d[i] != 0xff) {
-            ++i; // scan data, or stray bytes before a marker
-            continue;
+        if (d[i] != 0xff) { // scan data, or stray bytes before a marker
+            const void* next = std::memchr(d + i, 0xff, static_cast<size_t>(n - i));
+            if (!next)
+                return true;
+            i = static_cast<const unsigned char*>(next) - d;
         }
         if (i + 1 >= n)
             return true;

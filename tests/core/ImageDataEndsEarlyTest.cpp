@@ -80,3 +80,20 @@ TEST(ImageDataEndsEarly, TellsCutPicturesFromCompleteOnes) {
     for (const auto& c : cases)
         EXPECT_EQ(ImageDataEndsEarly(c.data), c.endsEarly) << c.label << " (" << c.data.size() << " bytes)";
 }
+
+TEST(ImageDataEndsEarly, AnyCutOfALargerPictureIsSeen) {
+    const QImage picture = Pattern(640, 480, 11);
+    const std::vector<std::pair<const char*, QByteArray>> files = {
+        {"jpeg", Encode(picture, "jpeg")},
+        {"jpeg progressive", ProgressiveJpeg(picture)},
+        {"png", Encode(picture, "png")},
+    };
+    for (const auto& [label, data] : files) {
+        EXPECT_FALSE(ImageDataEndsEarly(data)) << label << " complete";
+        for (int part = 1; part < 40; ++part) {
+            const qsizetype cut = data.size() * part / 40;
+            EXPECT_TRUE(ImageDataEndsEarly(data.left(cut)))
+                << label << " cut at " << cut << " of " << data.size();
+        }
+    }
+}
