@@ -557,6 +557,10 @@ struct OddLibrary {
     const char* says;   // in stderr
 };
 
+void PrintTo(const OddLibrary& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OddLibraries : public CliTest, public ::testing::WithParamInterface<OddLibrary> {};
 
 TEST_P(OddLibraries, ListThemOrSayWhatIsMissing) {
