@@ -46,8 +46,45 @@ QString CommandLine::HelpText() const {
     return help;
 }
 
+namespace {
+
+// No option is a digit, so "-1" is a number (an index, an identifier, a tag); the parser would
+// take it for options. It passes the parser under a mark that no typed argument starts with.
+const QChar NumberMark(0xE000);
+
+bool IsNegativeNumber(const QString& arg) {
+    if (arg.size() < 2 || arg[0] != QLatin1Char('-'))
+        return false;
+    for (qsizetype i = 1; i < arg.size(); ++i)
+        if (!arg[i].isDigit())
+            return false;
+    return true;
+}
+
+QString Unmarked(QString arg) {
+    if (arg.startsWith(NumberMark))
+        arg.remove(0, 1);
+    return arg;
+}
+
+} // namespace
+
+QString CommandLine::Value(const QString& Name, const QString& Fallback) const {
+    return FParser.isSet(Name) ? Unmarked(FParser.value(Name)) : Fallback;
+}
+
+QStringList CommandLine::Positional() const {
+    QStringList args = FParser.positionalArguments();
+    for (QString& arg : args)
+        arg = Unmarked(arg);
+    return args;
+}
+
 bool CommandLine::Parse(const QStringList& Args, int& ExitCode) {
-    if (!FParser.parse(QStringList{QStringLiteral("moyin-cli %1").arg(FCommand)} + Args)) {
+    QStringList marked{QStringLiteral("moyin-cli %1").arg(FCommand)};
+    for (const QString& arg : Args)
+        marked << (IsNegativeNumber(arg) ? NumberMark + arg : arg);
+    if (!FParser.parse(marked)) {
         const QStringList unknown = FParser.unknownOptionNames();
         if (!unknown.isEmpty()) {
             const QString& name = unknown.first();

@@ -33,14 +33,12 @@ public:
 
     // False when the process should end now with *ExitCode: after "--help" (the help on stdout,
     // 0), or after a wrong command line (the message on stderr, 2). An option given twice is
-    // wrong too.
+    // wrong too. A negative number ("-1") is an argument, not options.
     bool Parse(const QStringList& Args, int& ExitCode);
 
     bool IsSet(const QString& Name) const { return FParser.isSet(Name); }
-    QString Value(const QString& Name, const QString& Fallback = QString()) const {
-        return FParser.isSet(Name) ? FParser.value(Name) : Fallback;
-    }
-    QStringList Positional() const { return FParser.positionalArguments(); }
+    QString Value(const QString& Name, const QString& Fallback = QString()) const;
+    QStringList Positional() const;
     QString HelpText() const;
 
 private:

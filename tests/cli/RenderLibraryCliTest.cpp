@@ -473,6 +473,20 @@ TEST_F(CliTest, WrongCommandLinesAreReportedAlike) {
     }
 }
 
+// A negative number is an argument, not a cluster of one-letter options.
+TEST_F(CliTest, NegativeNumbersAreArguments) {
+    SavePng("p.png", 2, 2, Qt::black);
+    const QString lib = Path("DATA.db3");
+    AddToLibrary(lib, "p.png");
+    for (const QStringList& args :
+         {QStringList{"library", "delete", "-5", "--library", lib},
+          QStringList{"library", "export", "-7", Path("x.png"), "--library", lib}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(args[2])) << r.err.toStdString();
+    }
+}
+
 // ---- image codec warnings ----------------------------------------------------------------------
 
 quint32 Crc32(const QByteArray& bytes) {
