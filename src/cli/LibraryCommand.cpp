@@ -13,6 +13,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 namespace moyin::cli {
@@ -200,8 +201,12 @@ int Library(const QStringList& args) {
     } catch (const UsageError& e) {
         return UsageFailure(QString::fromUtf8(e.what()));
     } catch (const ESQLiteError& e) {
-        PrintError(
-            QStringLiteral("图像库 \"%1\" 出错: %2").arg(Native(library), QString::fromUtf8(e.what())));
+        QString message =
+            QStringLiteral("图像库 \"%1\" 出错: %2").arg(Native(library), QString::fromUtf8(e.what()));
+        // Writers wait for each other; only a lock held past that wait ends up here.
+        if ((e.Code() & 0xff) == SQLITE_BUSY)
+            message += QStringLiteral(" (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)");
+        PrintError(message);
         return ExitFailed;
     } catch (const ImageError& e) {
         return UsageFailure(QString::fromUtf8(e.what()));

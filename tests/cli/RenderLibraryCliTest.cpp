@@ -709,6 +709,23 @@ TEST_F(CliTest, ParallelAddersAllSucceed) {
     EXPECT_EQ(ListLines(lib).size(), 1 + Processes * Rounds);
 }
 
+// A lock held past the writers' wait still ends the command with a message that says why.
+TEST_F(CliTest, ALockHeldTooLongIsExplained) {
+    SavePng("logo.png", 4, 4, Qt::green);
+    const QString lib = Path("DATA.db3");
+    AddToLibrary(lib, "logo.png");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Result r = Run({"library", "add", Path("logo.png"), "--library", lib});
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("database is locked")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("另一个程序正在写入图像库"))) << r.err.toStdString();
+    EXPECT_EQ(ListLines(lib).size(), 1);
+}
+
 // ---- odd input files ---------------------------------------------------------------------------
 
 TEST_F(CliTest, OnlyRegularFilesAreRead) {
