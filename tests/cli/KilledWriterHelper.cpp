@@ -3,6 +3,7 @@
 #include "library/ImageStore.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
