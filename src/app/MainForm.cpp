@@ -8,6 +8,7 @@
 #include "components/Seams.h"
 #include "components/SoundEffects.h"
 #include "components/SmallControls.h"
+#include "MoyinVersion.h"
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
 
@@ -32,7 +33,7 @@
 
 namespace moyin {
 
-const char* const MainFormCaption = "墨印工坊  V: 1.0.0.3";
+const char* const MainFormCaption = "墨印工坊  V: " MOYIN_VERSION;
 const char* const SaveImageFilter = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
 const char* const MakerWebPage = "https://www.example.com/moyin";
 
@@ -179,7 +180,7 @@ void TMainForm::CreateAboutDialog() {
     lmAboutDialog->SetCaption(QStringLiteral("关于."));
     lmAboutDialog->SetOptions(aoImage | aoWebLink);
     lmAboutDialog->SetImage(AboutPicture());
-    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: 1.0.0.3"), QString(),
+    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: " MOYIN_VERSION), QString(),
                             QStringLiteral("为图片添加文字与图像水印,"),
                             QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
     lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
