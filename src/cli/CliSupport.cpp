@@ -72,7 +72,8 @@ bool AttachLibrary(DrawScene& scene, const QString& library) {
     std::set<int> warned;
     for (const ImageLabelData& label : scene.ImageLabels)
         if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
-            std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n", label.ID);
+            std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
+                         label.ID);
     scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
     return true;
 }
