@@ -1,22 +1,23 @@
 #include "app/MainForm.h"
 
+#include "MoyinVersion.h"
 #include "app/AddTextForm.h"
 #include "components/AboutDialog.h"
 #include "components/Icons.h"
 #include "components/LmPath.h"
 #include "components/MessageBox.h"
 #include "components/Seams.h"
-#include "components/SoundEffects.h"
 #include "components/SmallControls.h"
+#include "components/SoundEffects.h"
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
 
+#include "batch/BatchDrawImageForm.h"
 #include "capture/CaptureHost.h"
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
 #include "library/AddImageForm.h"
-#include "batch/BatchDrawImageForm.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -32,7 +33,7 @@
 
 namespace moyin {
 
-const char* const MainFormCaption = "墨印工坊  V: 1.0.0.3";
+const char* const MainFormCaption = "墨印工坊  V: " MOYIN_VERSION;
 const char* const SaveImageFilter = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
 const char* const MakerWebPage = "https://www.example.com/moyin";
 
@@ -179,8 +180,8 @@ void TMainForm::CreateAboutDialog() {
     lmAboutDialog->SetCaption(QStringLiteral("关于."));
     lmAboutDialog->SetOptions(aoImage | aoWebLink);
     lmAboutDialog->SetImage(AboutPicture());
-    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: 1.0.0.3"), QString(),
-                            QStringLiteral("为图片添加文字与图像水印,"),
+    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: " MOYIN_VERSION),
+                            QString(), QStringLiteral("为图片添加文字与图像水印,"),
                             QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
     lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
     lmAboutDialog->SetLinkTitle(QStringLiteral("访问主页"));

@@ -19,10 +19,10 @@ struct TBatchOptions {
     int Width = 0;
     int Height = 0;
     bool Gray = false;
-    bool GrayBefore = false; // gray the picture before the labels; otherwise the finished image
-    int Alpha = 100;         // opacity in percent of a finished image grayed after the labels
-    int ExtIndex = 0;        // 0 PNG, 1 JPEG, 2 BMP
-    int Jobs = 0;            // pictures rendered at once; 0 picks one per core (at most the pool's size)
+    bool GrayBefore = false;   // gray the picture before the labels; otherwise the finished image
+    int Alpha = 100;           // opacity in percent of a finished image grayed after the labels
+    int ExtIndex = 0;          // 0 PNG, 1 JPEG, 2 BMP
+    int Jobs = 0;              // pictures rendered at once; 0 picks one per core (at most the pool's size)
     bool AllowDamaged = false; // write pictures whose data ends early (their missing part stays gray)
 };
 
@@ -43,7 +43,7 @@ struct TBatchResult {
     int Damaged = 0;     // pictures whose data ends early, left out unless AllowDamaged
     bool Stopped = false;
     QString Archive; // the archive written (beside an existing one for an incomplete run); empty if none
-    QString Error; // the error that ended the run early; empty when none
+    QString Error;   // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
 
     // Every picture found became an output.

@@ -18,7 +18,7 @@ class IMainHost {
 public:
     virtual ~IMainHost() = default;
 
-    virtual QWidget* HostWindow() = 0;       // parent for modal dialogs
+    virtual QWidget* HostWindow() = 0; // parent for modal dialogs
     virtual TPaintImage& BaseImage() = 0;
     virtual TlmMessageBox& MessageBox() = 0; // the shared lmMessageBox
     virtual void PlaySound(int index) = 0;   // 0 about box, 1 click
@@ -52,8 +52,8 @@ public:
     virtual bool RunLastSaveDialog(QString& fileName) {
         int filterIndex = 1;
         QString name;
-        if (!RunSaveDialog(QStringLiteral("( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp"), QString(),
-                           name, filterIndex))
+        if (!RunSaveDialog(QStringLiteral("( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp"),
+                           QString(), name, filterIndex))
             return false;
         fileName = name;
         return true;

@@ -1,9 +1,9 @@
 #pragma once
 // Helpers for the main window tests: scripted answers for modal boxes through the seam, running a
 // modal dialog while a callback acts in it, pictures made on the spot, and pointer events.
+#include "../common/ModalScript.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
-#include "../common/ModalScript.h"
 #include "core/PaintImage.h"
 
 #include <QApplication>
