@@ -183,7 +183,7 @@ void TPanelBaseEditorForm::tk_ImageAlphaChange(int position) {
         const int x = handle.left() + (handle.width() - 12) * (position - 1) / 99;
         QToolTip::showText(tk_ImageAlpha->mapToGlobal(QPoint(x, -30)), AlphaHint(), tk_ImageAlpha);
     }
-    FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+    FHost.RepaintWorkspace();
 }
 
 void TPanelBaseEditorForm::Restore() {
@@ -203,7 +203,7 @@ void TPanelBaseEditorForm::FormCloseQuery() {
     if (FHost.MessageBox().QuestionDlg(QStringLiteral("即可保存当前底图?\r\n确定保存?"))) {
         base.Save();
         base.SetAlpha(100);
-        FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+        FHost.RepaintWorkspace();
     } else {
         Restore();
     }

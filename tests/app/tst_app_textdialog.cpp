@@ -186,7 +186,8 @@ private slots:
         QCOMPARE(previewAtOpen, 6);
         QVERIFY(!boldAtOpen);
         QCOMPARE(LastLabel()->font().pointSize(), 6);
-        QCOMPARE(Dlg().cbxFonts->currentIndex(), -1);
+        // The font box shows the family the preview and the label use.
+        QCOMPARE(Dlg().cbxFonts->currentText(), Main().MainFont().family());
     }
 
     void editModeOpensWithTheLabelsSettings() {
