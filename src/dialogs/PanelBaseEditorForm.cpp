@@ -193,7 +193,12 @@ void TPanelBaseEditorForm::Restore() {
     base.SetAlpha(FEntryAlpha);
     if (FEntryGray)
         base.SetGray(true);
-    FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+    // Only a picture of another size moves the view back to its top-left.
+    const TPanelRect shown = FHost.WorkspaceRect();
+    if (shown.Width == int(base.GetImageWidth()) && shown.Height == int(base.GetImageHeight()))
+        FHost.RepaintWorkspace();
+    else
+        FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
 }
 
 void TPanelBaseEditorForm::FormCloseQuery() {

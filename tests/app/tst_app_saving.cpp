@@ -31,6 +31,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -484,6 +485,19 @@ private slots:
         Main().ImageGray1->trigger();
         Main().PlaceTextLabel(QStringLiteral("合并"), Main().MainFont(), Qt::black);
         Main().Flatten1->trigger();
+        QCOMPARE(Main().Panel->pos(), dragged);
+        // Moving the transparency slider, then discarding it.
+        TPanelBaseEditorForm* editor = Main().Dialogs().PanelBaseEditorForm;
+        script.ThenNo();
+        QPoint whileSliding;
+        QVERIFY(DriveModal([&] { Main().ChangeAlpha1->trigger(); },
+                           [&](QWidget*) {
+                               editor->tk_ImageAlpha->setValue(30);
+                               whileSliding = Main().Panel->pos();
+                               editor->close();
+                           }));
+        QCOMPARE(script.Of(TModalRequest::Question).size(), std::size_t(2));
+        QCOMPARE(whileSliding, dragged);
         QCOMPARE(Main().Panel->pos(), dragged);
     }
 };
