@@ -136,7 +136,7 @@ void TFontPreviewComboBox::CommitTypedName() {
     const int index = family.isEmpty() ? -1 : findText(family, Qt::MatchExactly);
     if (index >= 0)
         setCurrentIndex(index);
-    else
+    else if (!typed.trimmed().isEmpty())
         QApplication::beep();
     // Corrected or refused, the box shows the family in force.
     setEditText(currentIndex() >= 0 ? itemText(currentIndex()) : QString());
