@@ -21,6 +21,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -28,6 +31,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,12 +60,31 @@ const QBrush& CheckerBrush() {
     return brush;
 }
 
-// The desktop's sans-serif family, resolved to an installed family name, at 8 points.
+// The desktop's font, resolved to the installed family that draws it, at 8 points. A generic or
+// missing name resolves through the sans-serif alias; Chinese text falls back to the CJK font.
 QFont DefaultMainFont() {
-    const QFont app = QGuiApplication::font();
-    QFont f(QFontInfo(app).family());
+    QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    desktop.setStyleHint(QFont::SansSerif);
+    QFont f(QFontInfo(desktop).family());
     f.setPointSize(8);
     return f;
+}
+
+// The folders the file dialogs last took a file from or wrote one to.
+const char* const OpenFolderKey = "Folders/Open";
+const char* const SaveFolderKey = "Folders/Save";
+
+QString RememberedFolder(const char* key) {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                             QStringLiteral("moyin"));
+    const QString folder = settings.value(QLatin1String(key)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolder(const char* key, const QString& fileName) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                       QStringLiteral("moyin"));
+    settings.setValue(QLatin1String(key), QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
 }
 
 } // namespace
@@ -398,8 +422,24 @@ void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
 
 void TMainForm::ResizeWorkspace(int w, int h) {
     PanelBase->setGeometry(1, 1, w, h);
-    Panel->resize(w + 2, h + 2);
+    // A new picture shows from its top-left, where labels usually go, wherever the old one was dragged.
+    Panel->setGeometry(1, 1, w + 2, h + 2);
+    ScrollBox->UpdateRange();
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
     PanelBase->repaint();
+}
+
+void TMainForm::RepaintWorkspace() {
+    PanelBase->repaint();
+}
+
+void TMainForm::RestackLabels() {
+    // The compositor draws every image label below every text label, each kind in list order.
+    for (TImageFrame* f : ImageFrames.Live())
+        f->raise();
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->raise();
 }
 
 void TMainForm::PanelMouseEnter(QWidget* sender) {
@@ -476,6 +516,7 @@ TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode&
     frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
     frame->SetPopupMenu(PM_ImageObject);
     ImageFrames.Add(frame);
+    RestackLabels();
     return frame;
 }
 
@@ -486,6 +527,7 @@ TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, c
     label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
     label->SetPopupMenu(PM_LabelObject);
     LabelFrames.Add(label);
+    RestackLabels();
     return label;
 }
 
@@ -503,14 +545,22 @@ DrawScene TMainForm::CurrentScene() const {
 
 bool TMainForm::RunOpenDialog(const QString& filter, QString& fileName) {
     int index = 1;
-    return RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index);
+    if (!RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index,
+                           RememberedFolder(OpenFolderKey)))
+        return false;
+    RememberFolder(OpenFolderKey, fileName);
+    return true;
 }
 
 bool TMainForm::RunSaveDialog(const QString& filter, const QString& defaultExt, QString& fileName,
                               int& filterIndex) {
     FSaveFilter = filter;
-    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt))
+    QString folder = RememberedFolder(SaveFolderKey);
+    if (folder.isEmpty())
+        folder = RememberedFolder(OpenFolderKey);
+    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt, folder))
         return false;
+    RememberFolder(SaveFolderKey, fileName);
     FSaveFileName = fileName;
     FSaveFilterIndex = filterIndex;
     return true;
@@ -631,10 +681,17 @@ void TMainForm::Btn_DrawImageClick() {
     FSaveFileName.clear();
     int filterIndex = FSaveFilterIndex;
     PlaySound(1);
-    if (!RunSaveDialog(filter, QString(), fileName, filterIndex))
+    if (!RunSaveDialog(filter, QString::fromLatin1(ExtOfChosenType), fileName, filterIndex))
         return;
     // The dialog offers three types; anything else falls back to the first.
     const std::uint8_t ext = filterIndex >= 1 && filterIndex <= 3 ? std::uint8_t(filterIndex - 1) : 0;
+    // The dialog asked about the name it returned; a type whose extension replaces the typed one
+    // writes another file, which may be the base image's own source.
+    const QString target = ChangeImageExt(fileName, ext);
+    if (target != fileName && QFileInfo::exists(target) &&
+        !lmMessageBox->QuestionDlg(
+            QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
+        return;
     try {
         auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
         draw->Draw(ext);
@@ -661,13 +718,14 @@ void TMainForm::Flatten1Click() {
     FBaseImage->UpdateImage(stream.data());
     LabelFrames.Clear();
     ImageFrames.Clear();
-    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+    // The same picture with its labels merged: the view stays where the user had it.
+    RepaintWorkspace();
 }
 
 void TMainForm::ToggleGray() {
     FBaseImage->SetGray(!ImageGray1->isChecked());
     ImageGray1->setChecked(FBaseImage->GetGray());
-    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+    RepaintWorkspace();
 }
 
 void TMainForm::ImageGray1Click() {
@@ -678,7 +736,11 @@ void TMainForm::ImageGray1Click() {
         return;
     if (lmMessageBox->QuestionDlg(QStringLiteral("已灰度,是否保存结果?"))) {
         FBaseImage->Save();
+        // The stored picture is gray now; painting it through the gray matrix again would make the
+        // workspace differ from the saved file once labels are merged or a new picture comes.
+        FBaseImage->SetGray(false);
         ImageGray1->setEnabled(false);
+        RepaintWorkspace();
     } else {
         ToggleGray();
     }

@@ -58,6 +58,7 @@ public:
     TlmMessageBox& MessageBox() override { return *lmMessageBox; }
     void PlaySound(int index) override;
     void ResizeWorkspace(int w, int h) override;
+    void RepaintWorkspace() override;
     void SetPathItem(int index, const QString& text) override;
     QString PathItem(int index) const override;
     void SetImageGrayState(bool enabled, bool checked) override;
@@ -185,6 +186,7 @@ private:
     void lmAboutDialogShow();
     void lmAboutDialogHide();
     TLabelFrame* EnteredTextLabel() const;
+    void RestackLabels();
 
     std::unique_ptr<TPaintImage> FBaseImage;
     std::unique_ptr<TCaptureHost> FCaptureHost;
