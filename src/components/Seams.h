@@ -20,6 +20,7 @@ struct TModalRequest {
     int filterIndex = 1; // in/out: 1-based filter index for file dialogs
     QColor color;        // in/out: colour dialog
     QString defaultExt;  // save dialog: extension added to a name typed without one ("png", no dot)
+    QString details;     // boxes: the text the user can unfold below the message; empty for none
 };
 
 // Returns the dialog result: for boxes a button code (1 OK, 2 Cancel, 6 Yes, 7 No);
