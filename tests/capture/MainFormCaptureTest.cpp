@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 using namespace moyin;
@@ -81,7 +82,7 @@ private slots:
         const TPanelRect r = form.WorkspaceRect();
         QCOMPARE(QRect(r.Left, r.Top, r.Width, r.Height), QRect(1, 1, 320, 240));
 
-        // Saved as a BMP file, whatever the extension typed.
+        // Saved in the format the name says.
         FSaveName = FDir.filePath("capture.png");
         QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
@@ -90,7 +91,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FSaveName), 5000);
         QVERIFY(form.isVisible());
         QImageReader reader(FSaveName);
-        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(reader.format(), QByteArray("png"));
         QCOMPARE(CompareWithRegion(reader.read(), FScreen, QRect(5, 5, 64, 32)), QString());
         // The base image is still the first capture.
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
@@ -99,6 +100,16 @@ private slots:
         QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
         QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+        QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+
+        // So does closing the capture screen as the window manager would.
+        QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
+        QVERIFY(!form.isVisible());
+        QVERIFY(overlay->windowHandle());
+        overlay->windowHandle()->close();
         QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
         QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
