@@ -6,6 +6,7 @@
 
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +64,27 @@ TEST(Formats, TiffOrientationTagIsApplied) {
     const TDecodedPicture picture = DecodePicture(test::WithMetadata(test::Encode(stored, "tiff"), tags));
     EXPECT_EQ(picture.Format, TPictureFormat::Tiff);
     ExpectMarked(picture.Image, {40, 30}, 0);
+}
+
+TEST(Formats, TiffMetadataGoesIntoAJpegWithoutItsStorageTags) {
+    QImage source = test::MarkedPicture(40, 30);
+    source.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    test::TFixtureMetadata tags;
+    tags.Exif = {{"Exif.Image.Make", "Moyin Scanner"}, {"Exif.Image.Artist", "Li Si"}};
+    const QByteArray tiff = test::WithMetadata(test::Encode(source, "tiff"), tags);
+    ASSERT_TRUE(test::SeeMetadata(tiff).Has("Exif.Image.StripOffsets"));
+
+    const TDecodedPicture in = DecodePicture(tiff);
+    TEncodeOptions options;
+    options.Metadata = in.Metadata;
+    const QByteArray jpeg = EncodePicture(in.Image, TOutputFormat::Jpeg, options);
+    const test::TSeenMetadata seen = test::SeeMetadata(jpeg);
+    EXPECT_EQ(seen.Get("Exif.Image.Make"), "Moyin Scanner");
+    EXPECT_EQ(seen.Get("Exif.Image.Artist"), "Li Si");
+    EXPECT_FALSE(seen.Has("Exif.Image.StripOffsets"));
+    EXPECT_FALSE(seen.Has("Exif.Image.StripByteCounts"));
+    EXPECT_FALSE(seen.Has("Exif.Image.InterColorProfile"));
+    EXPECT_EQ(DecodePicture(jpeg).Image.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
 }
 
 TEST(Formats, UndecodableBytesGiveANullPictureAndAReason) {
@@ -180,6 +202,19 @@ TEST(Heic, DamagedHeicGivesANullPictureAndAReason) {
     EXPECT_EQ(picture.Format, TPictureFormat::Heif);
     EXPECT_TRUE(picture.Image.isNull());
     EXPECT_FALSE(picture.Error.isEmpty());
+}
+
+TEST(Heic, RespectsTheImageAllocationLimit) {
+    const QByteArray heic = test::MakeHeic(test::MarkedPicture(640, 480));
+    if (heic.isEmpty())
+        GTEST_SKIP() << "libheif has no HEVC encoder here";
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1); // megabytes; the picture needs 1.2
+    const TDecodedPicture limited = DecodePicture(heic);
+    QImageReader::setAllocationLimit(previous);
+    EXPECT_TRUE(limited.Image.isNull());
+    EXPECT_FALSE(limited.Error.isEmpty());
+    ExpectMarked(DecodePicture(heic).Image, {640, 480});
 }
 
 TEST(Heic, OtherBytesAreNotTakenForHeif) {

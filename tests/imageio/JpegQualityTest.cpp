@@ -48,5 +48,22 @@ TEST(JpegQuality, TableIsReadInNaturalOrder) {
     EXPECT_EQ((*table)[63], 99);
 }
 
+TEST(JpegQuality, EveryTruncationIsReadSafely) {
+    // A cut anywhere gives either no table or the whole one, never a read past the end.
+    const QByteArray jpeg = test::Encode(Photo(), "jpeg", 60);
+    const auto whole = ReadJpegLuminanceTable(jpeg);
+    ASSERT_TRUE(whole.has_value());
+    int found = 0;
+    for (qsizetype n = 0; n <= 400 && n <= jpeg.size(); ++n) {
+        const QByteArray cut(jpeg.constData(), n); // a copy, so sanitizers see the real end
+        const auto table = ReadJpegLuminanceTable(cut);
+        if (table) {
+            EXPECT_EQ(*table, *whole) << "cut at " << n;
+            ++found;
+        }
+    }
+    EXPECT_GT(found, 0);
+}
+
 } // namespace
 } // namespace moyin

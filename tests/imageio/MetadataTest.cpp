@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <future>
 #include <gtest/gtest.h>
 
 namespace moyin {
@@ -205,6 +206,30 @@ TEST(Metadata, BytesThatAreNoPictureGiveAWarningAndNoMetadata) {
     const TPictureMetadata m = ReadPictureMetadata(QByteArray("not a picture at all"), &warnings);
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(warnings.size(), 1);
+}
+
+TEST(Metadata, WorkersDecodeAndEncodeInParallel) {
+    // The batch runs one picture per worker; exiv2's shared state must not mix them up.
+    const QByteArray jpeg = CameraJpeg();
+    auto work = [&jpeg] {
+        int good = 0;
+        for (int i = 0; i < 10; ++i) {
+            const TDecodedPicture in = DecodePicture(jpeg);
+            TEncodeOptions options;
+            options.Metadata = in.Metadata;
+            const test::TSeenMetadata seen =
+                test::SeeMetadata(EncodePicture(in.Image, TOutputFormat::Jpeg, options));
+            good += seen.Get("Xmp.xmp.Rating") == "4" && seen.Get("Exif.Image.Make") == "Moyin Test Camera";
+        }
+        return good;
+    };
+    std::vector<std::future<int>> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.push_back(std::async(std::launch::async, work));
+    for (auto& w : workers) {
+        ASSERT_EQ(w.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        EXPECT_EQ(w.get(), 10);
+    }
 }
 
 } // namespace

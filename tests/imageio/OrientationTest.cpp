@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(EachOrientation, OrientationTest, ::testing::Range(1, 9
 TEST(Orientation, OutOfRangeTagLeavesThePictureAsStored) {
     const QImage upright = test::MarkedPicture(kWidth, kHeight);
     test::TFixtureMetadata tags;
-    tags.Exif["Exif.Image.Orientation"] = "9";
+    tags.Exif = {{"Exif.Image.Orientation", "9"}};
     const TDecodedPicture picture = DecodePicture(test::WithMetadata(test::Encode(upright, "png"), tags));
     EXPECT_EQ(picture.SourceOrientation, 1);
     EXPECT_EQ(picture.Image.convertToFormat(QImage::Format_RGB32), upright);
