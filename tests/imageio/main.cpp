@@ -2,6 +2,11 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+// The HEVC encoder that makes the HEIC fixtures keeps a few buffers until exit; not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
+
 int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
