@@ -91,6 +91,13 @@ TDecodedPicture DecodePictureFile(const QString& path, const TDecodeOptions& opt
     return DecodePicture(file.readAll(), options);
 }
 
+TEncodeOptions KeepingMetadataOf(const TDecodedPicture& picture) {
+    TEncodeOptions options;
+    options.Metadata = picture.Metadata;
+    options.KeepOrientation = !picture.Oriented;
+    return options;
+}
+
 const char* OutputFormatName(TOutputFormat format) {
     switch (format) {
     case TOutputFormat::Png:

@@ -6,7 +6,7 @@
 //   TDecodedPicture in = DecodePictureFile(path);
 //   if (in.Image.isNull()) -> the usual "cannot open" message
 //   ... draw ...
-//   TEncodeOptions out;  out.Metadata = in.Metadata;  out.Quality = ...;
+//   TEncodeOptions out = KeepingMetadataOf(in);  out.Quality = ...;  out.Strip = ...;
 //   SavePicture(target, result, TOutputFormat::Jpeg, out, &warnings);
 #pragma once
 
@@ -53,6 +53,10 @@ struct TEncodeOptions {
     // For pictures decoded without AutoOrient: their pixels still need the tag.
     bool KeepOrientation = false;
 };
+
+// Options that write `picture` back with its own metadata (and its orientation tag when it was
+// not turned upright); quality and stripping stay at their defaults.
+TEncodeOptions KeepingMetadataOf(const TDecodedPicture& picture);
 
 // Qt's format name ("png", "jpeg", "bmp", "webp") and the file extension with its dot.
 const char* OutputFormatName(TOutputFormat format);

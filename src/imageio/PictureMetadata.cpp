@@ -225,6 +225,10 @@ TPictureMetadata ReadPictureMetadata(const QByteArray& bytes, QStringList* warni
     TWarningScope scope(warnings);
     auto data = std::make_shared<TMetadataData>();
     try {
+        // Formats exiv2 does not know (PPM, ICO, TGA) have no metadata to lose: no warning.
+        if (Exiv2::ImageFactory::getType(Bytes(bytes), static_cast<long>(bytes.size())) ==
+            Exiv2::ImageType::none)
+            return {};
         auto image = Exiv2::ImageFactory::open(Bytes(bytes), static_cast<long>(bytes.size()));
         image->readMetadata();
         data->Exif = image->exifData();

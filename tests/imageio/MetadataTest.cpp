@@ -149,6 +149,36 @@ TEST(Metadata, PictureKeptAsStoredKeepsItsOrientationTag) {
     EXPECT_EQ(seen.Get("Exif.Photo.PixelXDimension"), "64");
 }
 
+TEST(Metadata, KeepingMetadataOfFollowsHowThePictureWasDecoded) {
+    const QByteArray jpeg = CameraJpeg();
+    struct {
+        bool AutoOrient;
+        const char* Orientation;
+    } const cases[] = {{true, "1"}, {false, "6"}};
+    for (const auto& c : cases) {
+        TDecodeOptions decode;
+        decode.AutoOrient = c.AutoOrient;
+        const TDecodedPicture in = DecodePicture(jpeg, decode);
+        const TEncodeOptions options = KeepingMetadataOf(in);
+        EXPECT_EQ(options.Quality, -1);
+        EXPECT_EQ(options.Strip, TStripMode::None);
+        const test::TSeenMetadata seen =
+            test::SeeMetadata(EncodePicture(in.Image, TOutputFormat::Png, options));
+        EXPECT_EQ(seen.Get("Exif.Image.Orientation"), c.Orientation) << "auto-orient " << c.AutoOrient;
+        EXPECT_EQ(seen.Get("Exif.Image.Model"), "MT-1");
+    }
+}
+
+TEST(Metadata, FormatsWithoutMetadataGiveNoWarning) {
+    const QByteArray ppm = test::Encode(test::MarkedPicture(16, 12), "ppm");
+    ASSERT_FALSE(ppm.isEmpty());
+    const TDecodedPicture in = DecodePicture(ppm);
+    EXPECT_EQ(in.Format, TPictureFormat::Other);
+    EXPECT_EQ(in.Image.size(), QSize(16, 12));
+    EXPECT_TRUE(in.Warnings.isEmpty()) << in.Warnings.join('\n').toStdString();
+    EXPECT_TRUE(in.Metadata.IsEmpty());
+}
+
 TEST(Metadata, BmpIsWrittenWithoutMetadata) {
     const TDecodedPicture in = DecodePicture(CameraJpeg());
     TEncodeOptions options;
@@ -201,9 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray::fromStdString("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta><rdf:RDF"s)}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(Metadata, BytesThatAreNoPictureGiveAWarningAndNoMetadata) {
+TEST(Metadata, CutMetadataGivesAWarningAndNoMetadata) {
     QStringList warnings;
-    const TPictureMetadata m = ReadPictureMetadata(QByteArray("not a picture at all"), &warnings);
+    const TPictureMetadata m = ReadPictureMetadata(CameraJpeg().left(40), &warnings);
     EXPECT_TRUE(m.IsEmpty());
     EXPECT_EQ(warnings.size(), 1);
 }
