@@ -82,7 +82,8 @@ bool IsPngSignature(const QByteArray& bytes) {
 // Room for a few thousand thumbnails; beyond that the least recently drawn are made again.
 constexpr qsizetype ThumbnailCacheBytes = 16 * 1024 * 1024;
 
-// Decodes a stored picture straight to thumbnail size, so a large picture is never held whole.
+// Decodes a stored picture at thumbnail size; for the usual RGB(A) pictures the PNG reader scales
+// row by row, so a large picture is not held whole.
 QImage MakeThumbnail(const QByteArray& png, int box, qreal ratio) {
     QBuffer source;
     source.setData(png);

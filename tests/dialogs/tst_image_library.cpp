@@ -100,6 +100,32 @@ std::vector<FileRow> FileRows(const QString& db) {
     return rows;
 }
 
+// Many rows at once, in one transaction of a connection of its own (the store commits each).
+bool InsertRows(const QString& db, int count, int firstId, const QByteArray& png, int height, int width) {
+    sqlite3* connection = nullptr;
+    bool ok =
+        sqlite3_open_v2(db.toUtf8().constData(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* statement = nullptr;
+    ok = ok && sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(connection,
+                                  "INSERT INTO ImageTable (ID, ImageName, Height, Width, PngImage) "
+                                  "VALUES (?, ?, ?, ?, ?)",
+                                  -1, &statement, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < count; ++i) {
+        const QByteArray name = QStringLiteral("logo%1").arg(i).toUtf8();
+        sqlite3_bind_int(statement, 1, firstId + i);
+        sqlite3_bind_text(statement, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 3, height);
+        sqlite3_bind_int(statement, 4, width);
+        sqlite3_bind_blob(statement, 5, png.constData(), int(png.size()), SQLITE_STATIC);
+        ok = sqlite3_step(statement) == SQLITE_DONE && sqlite3_reset(statement) == SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    ok = ok && sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(connection);
+    return ok;
+}
+
 QImage Solid(int width, int height, QRgb colour) {
     QImage img(width, height, QImage::Format_ARGB32);
     img.fill(colour);
@@ -628,9 +654,7 @@ private slots:
     // A large library opens without reading every picture: only the rows drawn get thumbnails,
     // and each is made once.
     void thumbnailsLazy() {
-        const QByteArray png = Encode(Logo(64, 64), "png");
-        for (int i = 0; i < 300; ++i)
-            AddLibraryImage(QStringLiteral("logo%1").arg(i), 64, 64, png, 1000 + i);
+        QVERIFY(InsertRows(Db(), 300, 1000, Encode(Logo(64, 64), "png"), 64, 64));
         Show();
         QCOMPARE(form->Rows().Count(), 300);
         form->ImageTree->viewport()->repaint();
