@@ -571,7 +571,8 @@ bool TAddImageForm::AddOneImageFile(const QString& fileName, QString* error) {
 int TAddImageForm::AddImageFiles(const QStringList& fileNames) {
     if (fileNames.size() == 1)
         return AddImageFile(fileNames.first()) ? 1 : 0;
-    // Several files: one box at the end names every refused file under its reason.
+    // Several files: one box at the end says why files were left out; the details list them,
+    // grouped by reason, in the order they came.
     int added = 0;
     QStringList reasons;
     QList<QStringList> refused;
@@ -587,20 +588,19 @@ int TAddImageForm::AddImageFiles(const QStringList& fileNames) {
             refused << QStringList();
             i = reasons.size() - 1;
         }
-        refused[i] << QFileInfo(fileName).fileName();
+        refused[i] << QStringLiteral("    %1").arg(QDir::toNativeSeparators(fileName));
     }
-    if (!reasons.isEmpty()) {
-        constexpr int listed = 10;
-        QStringList parts;
-        for (qsizetype i = 0; i < reasons.size(); ++i) {
-            QStringList lines{reasons[i]};
-            lines << refused[i].mid(0, listed);
-            if (refused[i].size() > listed)
-                lines << QStringLiteral("等 %1 个文件.").arg(refused[i].size());
-            parts << lines.join(QStringLiteral("\r\n"));
-        }
-        ShowError(parts.join(QStringLiteral("\r\n\r\n")));
+    if (reasons.isEmpty())
+        return added;
+    QStringList details;
+    for (qsizetype i = 0; i < reasons.size(); ++i) {
+        if (!details.isEmpty())
+            details << QString();
+        details << reasons[i] << refused[i];
     }
+    const QStringList lines =
+        QStringList{QStringLiteral("%1 个文件未添加到图像库.").arg(fileNames.size() - added)} + reasons;
+    FHost.MessageBox().ErrorDlg(lines.join(QStringLiteral("\r\n")), details.join(QLatin1Char('\n')));
     return added;
 }
 

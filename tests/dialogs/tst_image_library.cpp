@@ -763,23 +763,25 @@ private slots:
         QTest::addColumn<bool>("taken");         // the dialog takes the drop
         QTest::addColumn<QStringList>("added");  // display names of the new rows, in order
         QTest::addColumn<QStringList>("errors"); // the error boxes
+        QTest::addColumn<QString>("details");    // the details of the last box; "@" is the folder
 
         const QString notPng = QStringLiteral("所选文件不是有效的PNG图像.");
         QTest::newRow("one PNG") << QStringList{"logo.png"} << false << true << QStringList{"logo"}
-                                 << QStringList{};
+                                 << QStringList{} << QString();
         QTest::newRow("one PNG on the list")
-            << QStringList{"logo.png"} << true << true << QStringList{"logo"} << QStringList{};
+            << QStringList{"logo.png"} << true << true << QStringList{"logo"} << QStringList{} << QString();
         QTest::newRow("a JPEG") << QStringList{"photo.jpg"} << false << true << QStringList{}
-                                << QStringList{notPng};
+                                << QStringList{notPng} << QString();
         QTest::newRow("a JPEG named .png")
-            << QStringList{"fake.png"} << false << true << QStringList{} << QStringList{notPng};
+            << QStringList{"fake.png"} << false << true << QStringList{} << QStringList{notPng} << QString();
         QTest::newRow("several") << QStringList{"b.png", "photo.jpg", "folder", "notes.txt", "a.old.png"}
                                  << true << true << QStringList{"b", "a"}
-                                 << QStringList{notPng + "\r\nphoto.jpg\r\nnotes.txt"};
+                                 << QStringList{"2 个文件未添加到图像库.\r\n" + notPng}
+                                 << notPng + "\n    @photo.jpg\n    @notes.txt";
         QTest::newRow("a folder only")
-            << QStringList{"folder"} << false << false << QStringList{} << QStringList{};
+            << QStringList{"folder"} << false << false << QStringList{} << QStringList{} << QString();
         QTest::newRow("a web address") << QStringList{"https://example.com/logo.png"} << false << false
-                                       << QStringList{} << QStringList{};
+                                       << QStringList{} << QStringList{} << QString();
     }
     void dropFiles() {
         QFETCH(QStringList, files);
@@ -787,6 +789,7 @@ private slots:
         QFETCH(bool, taken);
         QFETCH(QStringList, added);
         QFETCH(QStringList, errors);
+        QFETCH(QString, details);
         Show();
         QVERIFY(form->AddImageFile(WritePng(QStringLiteral("first.png"), Logo(12, 12))));
         QVERIFY(!WritePng(QStringLiteral("logo.png"), Logo(60, 30)).isEmpty());
@@ -815,8 +818,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(int(script.Of(TModalRequest::Error).size()), int(errors.size()), 5000);
         QTest::qWait(20); // nothing more arrives
         QCOMPARE(form->Rows().Count(), expected);
+        const auto boxes = script.Of(TModalRequest::Error);
         for (int i = 0; i < int(errors.size()); ++i)
-            QCOMPARE(script.Of(TModalRequest::Error)[size_t(i)].text, errors[i]);
+            QCOMPARE(boxes[size_t(i)].text, errors[i]);
+        if (!boxes.empty())
+            QCOMPARE(boxes.back().details,
+                     QString(details).replace(QLatin1Char('@'), QDir::toNativeSeparators(dir->path() + "/")));
 
         const std::vector<FileRow> stored = FileRows(Db());
         QCOMPARE(int(stored.size()), expected);
