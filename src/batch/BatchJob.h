@@ -23,7 +23,7 @@ struct TBatchOptions {
     bool GrayBefore = false;   // gray the picture before the labels; otherwise the finished image
     int Alpha = 100;           // opacity in percent of a finished image grayed after the labels
     int ExtIndex = 0;          // 0 PNG, 1 JPEG, 2 BMP
-    int Jobs = 0;              // pictures rendered at once; 0 picks one per core (at most the pool's size)
+    int Jobs = 0;              // pictures rendered at once, on the run's own workers; 0: one per core
     bool AllowDamaged = false; // write pictures whose data ends early (their missing part stays gray)
     // Pixels of the pictures rendered at once (each picture and its stretched copy); a picture
     // above the bound runs alone. 0 takes DefaultMaxPixelsInFlight.

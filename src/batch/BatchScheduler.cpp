@@ -26,7 +26,8 @@ void TBatchScheduler::StartWhatFits(std::unique_lock<std::mutex>& Lock) {
         const int index = FNext;
         if (FNextCost < 0) {
             std::int64_t cost = 0;
-            if (FCost) {
+            // With one job or no bound the cost changes nothing: it is not read.
+            if (FCost && FLimits.Jobs > 1 && FLimits.MaxPixels > 0) {
                 // A header read: not under the lock, so finishing workers are never held up.
                 Lock.unlock();
                 cost = std::max<std::int64_t>(0, FCost(index));

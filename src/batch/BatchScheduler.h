@@ -21,7 +21,8 @@ struct TSchedulerLimits {
 
 class TBatchScheduler {
 public:
-    // Cost(i) gives item i's pixels; it is called on the taking thread before the item starts.
+    // Cost(i) gives item i's pixels; it is called on the taking thread before the item starts,
+    // when there is a bound to keep and more than one job.
     // Work(i) runs on a worker and keeps its result where the taker finds it.
     TBatchScheduler(TSchedulerLimits Limits, int Count, std::function<std::int64_t(int)> Cost,
                     std::function<void(int)> Work);

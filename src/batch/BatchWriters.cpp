@@ -24,8 +24,9 @@ QString SystemReason(int Errno) {
     case EROFS:
         return QStringLiteral("文件系统是只读的");
     case ENOENT:
-    case ENOTDIR:
         return QStringLiteral("文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("输出路径不是文件夹");
     case ENAMETOOLONG:
         return QStringLiteral("文件名过长");
     case EIO:
@@ -152,6 +153,7 @@ public:
         const QString target = FZip->FileName();
         const QFileInfo existing(target);
         const bool existed = existing.exists() || existing.isSymLink();
+        errno = 0;
         try {
             if (FBroken) {
                 FZip->Abandon();
@@ -166,10 +168,14 @@ public:
                 end.Archive = FZip->CommitBeside();
             }
         } catch (const std::exception& e) {
+            // Writing the central directory is where a full disk often shows.
+            const int error = errno;
             FZip->Abandon();
             end.Archive.clear();
             end.Lost = true;
-            end.Error = QString::fromUtf8(e.what());
+            end.Error = HitsEveryFile(error) ? QStringLiteral("无法写入压缩文件 \"%1\": %2.")
+                                                   .arg(QDir::toNativeSeparators(target), SystemReason(error))
+                                             : QString::fromUtf8(e.what());
         }
         return end;
     }

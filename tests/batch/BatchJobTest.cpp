@@ -489,7 +489,7 @@ TEST_F(BatchJob, AnUnwritableOutputFolderEndsTheRunWithOneReason) {
     EXPECT_FALSE(run.result.AllWritten());
     ASSERT_EQ(run.result.Issues.size(), 1u);
     EXPECT_EQ(run.result.Issues[0].kind, TBatchFileIssue::Failed);
-    EXPECT_TRUE(run.result.Error.contains(QStringLiteral("文件夹不存在"))) << run.result.Error.toStdString();
+    EXPECT_TRUE(run.result.Error.contains(QStringLiteral("输出路径不是文件夹"))) << run.result.Error.toStdString();
     const QString summary = BatchSummary(run.result);
     EXPECT_TRUE(summary.contains(QStringLiteral("1 个读取或写入失败"))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("1 个未处理"))) << summary.toStdString();
