@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
-# Builds and starts the program.
+# Builds the program (without tests) and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-if [ -x build/bin/moyin ]; then
-  exec ./build/bin/moyin "$@"
-fi
-exec ./build/bin/moyin-cli --help
+bash scripts/setup.sh product
+bash scripts/build.sh -DBUILD_TESTING=OFF
+exec ./build/bin/moyin "$@"

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs the build and test dependencies on Debian 12 when any is missing.
+# Installs what is missing on Debian 12. "setup.sh product" installs what building and running the
+# program needs; "setup.sh test" (the default) adds what the tests, the benchmarks and the checks need.
 set -euo pipefail
-PKGS=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
-      libminizip-dev libsdl2-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-      fonts-dejavu-core fonts-wqy-microhei python3 adwaita-icon-theme)
+PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
+         libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme)
+TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip)
+case "${1:-test}" in
+  product) PKGS=("${PRODUCT[@]}") ;;
+  test) PKGS=("${PRODUCT[@]}" "${TESTING[@]}") ;;
+  *) echo "usage: $0 [product|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -144,10 +144,8 @@ void TAddTextForm::PrepareAdd() {
     lblPreview->setPalette(pal);
     edtFontColor->SetDefaultColor(palette().color(QPalette::WindowText));
     edtFontColor->SetSelectedColor(palette().color(QPalette::WindowText));
-    {
-        const QSignalBlocker block(cbxFonts);
-        cbxFonts->setCurrentIndex(-1);
-    }
+    // The box shows the family the preview draws with, so the label gets what the box shows.
+    ShowFamily(mainFont.family());
     trkPointSize->setValue(0);
     chkBold->setChecked(false);
     chkItalic->setChecked(false);
@@ -167,10 +165,7 @@ void TAddTextForm::PrepareEdit(TLabelFrame* label) {
     lblPreview->setPalette(pal);
     edtFontColor->SetSelectedColor(label->FontColor());
     trkPointSize->setValue(FontSizeIndex(QString::number(label->font().pointSize())));
-    {
-        const QSignalBlocker block(cbxFonts);
-        cbxFonts->setCurrentFont(QFont(label->font().family()));
-    }
+    ShowFamily(label->font().family());
     chkBold->setChecked(label->font().bold());
     chkItalic->setChecked(label->font().italic());
     chkStrikeout->setChecked(label->font().strikeOut());
@@ -199,9 +194,18 @@ void TAddTextForm::edtCaptionChange() {
     lblPreview->adjustSize();
 }
 
+void TAddTextForm::ShowFamily(const QString& family) {
+    const QSignalBlocker block(cbxFonts);
+    cbxFonts->setCurrentIndex(cbxFonts->findText(family, Qt::MatchExactly));
+}
+
 void TAddTextForm::cbxFontsChange() {
+    // Without a listed family the preview keeps its own: an empty or unknown name would be drawn
+    // in whatever face the platform falls back to.
+    if (cbxFonts->currentIndex() < 0)
+        return;
     QFont f = lblPreview->font();
-    f.setFamily(cbxFonts->currentIndex() >= 0 ? cbxFonts->currentFont().family() : QString());
+    f.setFamily(cbxFonts->itemText(cbxFonts->currentIndex()));
     SetPreviewFont(f);
 }
 
@@ -259,8 +263,11 @@ void TAddTextForm::btnOKClick() {
         return;
     const QColor color = lblPreview->palette().color(QPalette::WindowText);
     if (FEditMode) {
-        if (FPLabAddress)
+        // What the dialog shows is what the label gets: its text as well as its font.
+        if (FPLabAddress) {
             FPLabAddress->AssignFont(lblPreview->font(), color);
+            FPLabAddress->SetCaption(edtCaption->toPlainText());
+        }
         return;
     }
     if (FMain.BaseImage().GetImageSize() == 0) {

@@ -68,6 +68,8 @@ private:
     void CreateControls();
     void SetStyleFlag(void (QFont::*setter)(bool), bool on);
     void SetPreviewFont(const QFont& font);
+    // Selects family in the font box without touching the preview; no selection when it is not listed.
+    void ShowFamily(const QString& family);
 
     TMainForm& FMain;
     QPointer<TLabelFrame> FPLabAddress;

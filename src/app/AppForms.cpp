@@ -3,11 +3,11 @@
 #include "app/AddTextForm.h"
 #include "app/MainForm.h"
 
+#include "batch/BatchDrawImageForm.h"
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
 #include "library/AddImageForm.h"
-#include "batch/BatchDrawImageForm.h"
 
 namespace moyin {
 

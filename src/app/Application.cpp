@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "MoyinVersion.h"
 #include "components/MessageBox.h"
 
 #include <exception>
@@ -8,7 +9,7 @@ namespace moyin {
 
 TMoyinApplication::TMoyinApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("moyin"));
-    setApplicationVersion(QStringLiteral("1.0.0.3"));
+    setApplicationVersion(QStringLiteral(MOYIN_VERSION));
 }
 
 bool TMoyinApplication::notify(QObject* receiver, QEvent* event) {

@@ -1,25 +1,29 @@
 #include "app/MainForm.h"
 
+#include "MoyinVersion.h"
 #include "app/AddTextForm.h"
 #include "components/AboutDialog.h"
 #include "components/Icons.h"
 #include "components/LmPath.h"
 #include "components/MessageBox.h"
 #include "components/Seams.h"
-#include "components/SoundEffects.h"
 #include "components/SmallControls.h"
+#include "components/SoundEffects.h"
 #include "core/DrawImage.h"
 #include "library/ImageStore.h"
 
+#include "batch/BatchDrawImageForm.h"
 #include "capture/CaptureHost.h"
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
 #include "library/AddImageForm.h"
-#include "batch/BatchDrawImageForm.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -27,12 +31,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace moyin {
 
-const char* const MainFormCaption = "墨印工坊  V: 1.0.0.3";
+const char* const MainFormCaption = "墨印工坊  V: " MOYIN_VERSION;
 const char* const SaveImageFilter = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
 const char* const MakerWebPage = "https://www.example.com/moyin";
 
@@ -54,12 +60,31 @@ const QBrush& CheckerBrush() {
     return brush;
 }
 
-// The desktop's sans-serif family, resolved to an installed family name, at 8 points.
+// The desktop's font, resolved to the installed family that draws it, at 8 points. A generic or
+// missing name resolves through the sans-serif alias; Chinese text falls back to the CJK font.
 QFont DefaultMainFont() {
-    const QFont app = QGuiApplication::font();
-    QFont f(QFontInfo(app).family());
+    QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    desktop.setStyleHint(QFont::SansSerif);
+    QFont f(QFontInfo(desktop).family());
     f.setPointSize(8);
     return f;
+}
+
+// The folders the file dialogs last took a file from or wrote one to.
+const char* const OpenFolderKey = "Folders/Open";
+const char* const SaveFolderKey = "Folders/Save";
+
+QString RememberedFolder(const char* key) {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                             QStringLiteral("moyin"));
+    const QString folder = settings.value(QLatin1String(key)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolder(const char* key, const QString& fileName) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                       QStringLiteral("moyin"));
+    settings.setValue(QLatin1String(key), QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
 }
 
 } // namespace
@@ -179,8 +204,8 @@ void TMainForm::CreateAboutDialog() {
     lmAboutDialog->SetCaption(QStringLiteral("关于."));
     lmAboutDialog->SetOptions(aoImage | aoWebLink);
     lmAboutDialog->SetImage(AboutPicture());
-    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: 1.0.0.3"), QString(),
-                            QStringLiteral("为图片添加文字与图像水印,"),
+    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: " MOYIN_VERSION),
+                            QString(), QStringLiteral("为图片添加文字与图像水印,"),
                             QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
     lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
     lmAboutDialog->SetLinkTitle(QStringLiteral("访问主页"));
@@ -397,8 +422,24 @@ void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
 
 void TMainForm::ResizeWorkspace(int w, int h) {
     PanelBase->setGeometry(1, 1, w, h);
-    Panel->resize(w + 2, h + 2);
+    // A new picture shows from its top-left, where labels usually go, wherever the old one was dragged.
+    Panel->setGeometry(1, 1, w + 2, h + 2);
+    ScrollBox->UpdateRange();
+    ScrollBox->horizontalScrollBar()->setValue(0);
+    ScrollBox->verticalScrollBar()->setValue(0);
     PanelBase->repaint();
+}
+
+void TMainForm::RepaintWorkspace() {
+    PanelBase->repaint();
+}
+
+void TMainForm::RestackLabels() {
+    // The compositor draws every image label below every text label, each kind in list order.
+    for (TImageFrame* f : ImageFrames.Live())
+        f->raise();
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->raise();
 }
 
 void TMainForm::PanelMouseEnter(QWidget* sender) {
@@ -475,6 +516,7 @@ TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode&
     frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
     frame->SetPopupMenu(PM_ImageObject);
     ImageFrames.Add(frame);
+    RestackLabels();
     return frame;
 }
 
@@ -485,6 +527,7 @@ TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, c
     label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
     label->SetPopupMenu(PM_LabelObject);
     LabelFrames.Add(label);
+    RestackLabels();
     return label;
 }
 
@@ -502,14 +545,22 @@ DrawScene TMainForm::CurrentScene() const {
 
 bool TMainForm::RunOpenDialog(const QString& filter, QString& fileName) {
     int index = 1;
-    return RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index);
+    if (!RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index,
+                           RememberedFolder(OpenFolderKey)))
+        return false;
+    RememberFolder(OpenFolderKey, fileName);
+    return true;
 }
 
 bool TMainForm::RunSaveDialog(const QString& filter, const QString& defaultExt, QString& fileName,
                               int& filterIndex) {
     FSaveFilter = filter;
-    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt))
+    QString folder = RememberedFolder(SaveFolderKey);
+    if (folder.isEmpty())
+        folder = RememberedFolder(OpenFolderKey);
+    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt, folder))
         return false;
+    RememberFolder(SaveFolderKey, fileName);
     FSaveFileName = fileName;
     FSaveFilterIndex = filterIndex;
     return true;
@@ -630,10 +681,17 @@ void TMainForm::Btn_DrawImageClick() {
     FSaveFileName.clear();
     int filterIndex = FSaveFilterIndex;
     PlaySound(1);
-    if (!RunSaveDialog(filter, QString(), fileName, filterIndex))
+    if (!RunSaveDialog(filter, QString::fromLatin1(ExtOfChosenType), fileName, filterIndex))
         return;
     // The dialog offers three types; anything else falls back to the first.
     const std::uint8_t ext = filterIndex >= 1 && filterIndex <= 3 ? std::uint8_t(filterIndex - 1) : 0;
+    // The dialog asked about the name it returned; a type whose extension replaces the typed one
+    // writes another file, which may be the base image's own source.
+    const QString target = ChangeImageExt(fileName, ext);
+    if (target != fileName && QFileInfo::exists(target) &&
+        !lmMessageBox->QuestionDlg(
+            QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
+        return;
     try {
         auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
         draw->Draw(ext);
@@ -660,13 +718,14 @@ void TMainForm::Flatten1Click() {
     FBaseImage->UpdateImage(stream.data());
     LabelFrames.Clear();
     ImageFrames.Clear();
-    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+    // The same picture with its labels merged: the view stays where the user had it.
+    RepaintWorkspace();
 }
 
 void TMainForm::ToggleGray() {
     FBaseImage->SetGray(!ImageGray1->isChecked());
     ImageGray1->setChecked(FBaseImage->GetGray());
-    ResizeWorkspace(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+    RepaintWorkspace();
 }
 
 void TMainForm::ImageGray1Click() {
@@ -677,7 +736,11 @@ void TMainForm::ImageGray1Click() {
         return;
     if (lmMessageBox->QuestionDlg(QStringLiteral("已灰度,是否保存结果?"))) {
         FBaseImage->Save();
+        // The stored picture is gray now; painting it through the gray matrix again would make the
+        // workspace differ from the saved file once labels are merged or a new picture comes.
+        FBaseImage->SetGray(false);
         ImageGray1->setEnabled(false);
+        RepaintWorkspace();
     } else {
         ToggleGray();
     }

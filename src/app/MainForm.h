@@ -37,7 +37,7 @@ struct TMainFormDialogs {
 };
 
 // Caption of the main window.
-extern const char* const MainFormCaption; // "墨印工坊  V: 1.0.0.3"
+extern const char* const MainFormCaption; // "墨印工坊  V: " and the version
 // Filter of the save command; the 1-based filter index minus one is the compositor's format.
 extern const char* const SaveImageFilter;
 // Opened by the link label and the About box link.
@@ -58,6 +58,7 @@ public:
     TlmMessageBox& MessageBox() override { return *lmMessageBox; }
     void PlaySound(int index) override;
     void ResizeWorkspace(int w, int h) override;
+    void RepaintWorkspace() override;
     void SetPathItem(int index, const QString& text) override;
     QString PathItem(int index) const override;
     void SetImageGrayState(bool enabled, bool checked) override;
@@ -185,6 +186,7 @@ private:
     void lmAboutDialogShow();
     void lmAboutDialogHide();
     TLabelFrame* EnteredTextLabel() const;
+    void RestackLabels();
 
     std::unique_ptr<TPaintImage> FBaseImage;
     std::unique_ptr<TCaptureHost> FCaptureHost;

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionSlider>
@@ -96,6 +97,49 @@ public:
 TFontPreviewComboBox::TFontPreviewComboBox(QWidget* parent) : QFontComboBox(parent) {
     setItemDelegate(new FontPreviewDelegate(this));
     view()->setMinimumWidth(300);
+    // A typed name never becomes an item of its own: the platform would draw it in a fallback face.
+    setInsertPolicy(QComboBox::NoInsert);
+    if (QLineEdit* edit = lineEdit())
+        connect(edit, &QLineEdit::editingFinished, this, [this] { CommitTypedName(); });
+}
+
+QStringList TFontPreviewComboBox::Families() const {
+    QStringList families;
+    families.reserve(count());
+    for (int i = 0; i < count(); ++i)
+        families << itemText(i);
+    return families;
+}
+
+QString TFontPreviewComboBox::MatchFamily(const QString& typed, const QStringList& families) {
+    const QString name = typed.simplified();
+    if (name.isEmpty())
+        return QString();
+    for (const QString& f : families)
+        if (f.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    for (const QString& f : families)
+        if (f.startsWith(name, Qt::CaseInsensitive))
+            return f;
+    for (const QString& f : families)
+        if (f.contains(name, Qt::CaseInsensitive))
+            return f;
+    return QString();
+}
+
+void TFontPreviewComboBox::CommitTypedName() {
+    const QString typed = currentText();
+    const int current = currentIndex();
+    if (current >= 0 && typed == itemText(current))
+        return;
+    const QString family = MatchFamily(typed, Families());
+    const int index = family.isEmpty() ? -1 : findText(family, Qt::MatchExactly);
+    if (index >= 0)
+        setCurrentIndex(index);
+    else if (!typed.trimmed().isEmpty())
+        QApplication::beep();
+    // Corrected or refused, the box shows the family in force.
+    setEditText(currentIndex() >= 0 ? itemText(currentIndex()) : QString());
 }
 
 // ---- TFontColorEdit ----

@@ -27,12 +27,22 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 };
 
-// A font combo box whose drop-down list shows each family's name followed by a sample in it.
+// A font combo box whose drop-down list shows each family's name followed by a sample in it. A
+// typed name is taken only as an installed family: the one of that name in any case, else the
+// first whose name begins with it, else the first that contains it; a name matching none is
+// refused and the box shows its family again. The box never shows a family it does not list.
 class TFontPreviewComboBox : public QFontComboBox {
     Q_OBJECT
 public:
     explicit TFontPreviewComboBox(QWidget* parent = nullptr);
     static QString SampleText() { return QStringLiteral("AaBbYyZz"); }
+
+    // The listed family a typed name stands for, by the rule above; empty when none.
+    static QString MatchFamily(const QString& typed, const QStringList& families);
+    QStringList Families() const;
+
+private:
+    void CommitTypedName();
 };
 
 // A colour field: the chosen colour's swatch and name; its menu offers the default colour,

@@ -2,8 +2,10 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "batch/ThreadPool.h"
+#include "core/ImageWarnings.h"
 
 int main(int argc, char** argv) {
+    moyin::InstallImageWarningFilter(); // codec warnings only with MOYIN_DEBUG set
     // The workers exist before any window, and outlive them all.
     moyin::StartThreadPool();
     // Points are 1/96 inch on every screen, as in the compositor, so a label on the workspace

@@ -1,9 +1,14 @@
-// Writes the program's two sound clips as WAV files: About.wav, a short rising chime for the About
-// box, and Click.wav, a soft click for command buttons. Both are synthesised here.
+// Makes the program's sound pack: About.wav (item 0), a short rising chime for the About box, and
+// Click.wav (item 1), a soft click for command buttons, synthesised here and packed with the
+// player's own tag, so the pack is what the player expects by construction.
+#include "components/DataBuilder.h"
+#include "components/SoundEffects.h"
+
+#include <QByteArray>
+#include <QString>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace {
@@ -11,17 +16,18 @@ namespace {
 constexpr int kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
-void PutLE(std::vector<unsigned char>& out, uint32_t v, int bytes) {
+void PutLE(QByteArray& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-bool WriteWav(const std::string& path, const std::vector<double>& samples) {
-    std::vector<unsigned char> b;
+// 16-bit mono PCM at kRate.
+QByteArray Wav(const std::vector<double>& samples) {
+    QByteArray b;
     const uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    b.insert(b.end(), {'R', 'I', 'F', 'F'});
+    b.append("RIFF");
     PutLE(b, 36 + dataBytes, 4);
-    b.insert(b.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    b.append("WAVEfmt ");
     PutLE(b, 16, 4);
     PutLE(b, 1, 2); // PCM
     PutLE(b, 1, 2); // mono
@@ -29,17 +35,13 @@ bool WriteWav(const std::string& path, const std::vector<double>& samples) {
     PutLE(b, kRate * 2, 4);
     PutLE(b, 2, 2);
     PutLE(b, 16, 2);
-    b.insert(b.end(), {'d', 'a', 't', 'a'});
+    b.append("data");
     PutLE(b, dataBytes, 4);
     for (double s : samples) {
         const long v = std::lround(std::fmax(-1.0, std::fmin(1.0, s)) * 32767.0);
         PutLE(b, static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFF, 2);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
+    return b;
 }
 
 // A bell-like note: a few partials with their own decay, a soft attack.
@@ -83,12 +85,16 @@ std::vector<double> Click() {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT.dat\n", argv[0]);
         return 2;
     }
-    const std::string dir = argv[1];
-    if (!WriteWav(dir + "/About.wav", Chime()) || !WriteWav(dir + "/Click.wav", Click())) {
-        std::fprintf(stderr, "%s: cannot write the clips into %s\n", argv[0], argv[1]);
+    moyin::TlmDataBuilder pack;
+    pack.SetTag(moyin::kSoundPackTag);
+    // The player plays clips by their index: the About chime first, then the click.
+    if (!pack.WriteStream(Wav(Chime()), QStringLiteral("About.wav"), moyin::btWav) ||
+        !pack.WriteStream(Wav(Click()), QStringLiteral("Click.wav"), moyin::btWav) ||
+        !pack.SaveToFile(QString::fromLocal8Bit(argv[1]))) {
+        std::fprintf(stderr, "%s: cannot write the sound pack %s\n", argv[0], argv[1]);
         return 1;
     }
     return 0;

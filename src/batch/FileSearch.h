@@ -9,12 +9,15 @@ namespace moyin {
 // Called with the number of matches so far (from 1) and the full path of each match.
 using TSearchCallback = std::function<void(int Count, const QString& Path)>;
 
-// Called for an entry that matches but cannot be taken (a broken link, a link loop, a name that
-// is not valid in the file system's encoding), with a name to show and the reason.
+// Called for an entry that matches but cannot be taken (a broken link, a link loop, a FIFO or a
+// device, a name that is not valid UTF-8), with a path to show (bytes that are no UTF-8 written
+// as \xNN) and the reason.
 using TSearchProblemCallback = std::function<void(const QString& Path, const QString& Reason)>;
 
 // Lists Folder itself (no subfolders) in the order the file system delivers the entries and
-// reports every existing file, hidden ones included, whose extension MatchFileExt accepts.
+// reports every regular file or link to one, hidden ones included, whose extension MatchFileExt
+// accepts. Folders are passed over; every other matching entry goes to Problem, and so does a
+// Folder that cannot be read.
 void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCallback& Callback,
                  const TSearchProblemCallback& Problem = {});
 

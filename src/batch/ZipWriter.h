@@ -31,7 +31,9 @@ TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort = TDef
 
 class TZipWriter {
 public:
-    // Creates the temporary archive beside FileName; throws ZipError when it cannot.
+    // Creates the temporary archive beside FileName ("out.zip.moyin-partial-<pid>-<n>"), after
+    // removing those that runs of the same target left when they were killed; throws ZipError
+    // when it cannot.
     explicit TZipWriter(const QString& FileName);
     ~TZipWriter(); // an archive never committed is removed
     TZipWriter(const TZipWriter&) = delete;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -47,6 +48,21 @@ int WholeNumber(const QString& text, const QString& option, int low, int high) {
     return v;
 }
 
+// The same file or folder, compared by absolute path (the archive may not exist yet).
+bool SamePath(const QString& a, const QString& b) {
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
+// The pictures the run found damaged, in input order.
+QStringList DamagedFiles(const TBatchResult& r) {
+    QStringList files;
+    for (const TBatchFileIssue& issue : r.Issues)
+        if (issue.kind == TBatchFileIssue::Damaged)
+            files << issue.File;
+    return files;
+}
+
 class ProgressBar {
 public:
     explicit ProgressBar(bool show) : FShow(show) {}
@@ -71,63 +87,94 @@ private:
     bool FDrawn = false;
 };
 
-int Batch(const QStringList& rawArgs) {
+const char* const Usage =
+    "  moyin-cli batch --arrangement A.json INPUT_DIR (--out-dir DIR | --zip FILE.zip [--zip-folder])\n"
+    "                  [--size WxH] [--gray before|after] [--opacity 1..100] [--format png|jpg|bmp]\n"
+    "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
+    "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
+    "      into DIR or one archive; --zip-folder puts the entries under INPUT_DIR's name. --size\n"
+    "      stretches when both sides are above 0; --opacity applies with --gray after. Pictures whose\n"
+    "      data ends early are left out unless --allow-damaged. Ctrl-C stops after the picture being\n"
+    "      written. Exit code 0 only when every picture was written.";
+
+int Batch(const QStringList& args) {
+    CommandLine line(QStringLiteral("batch"), QString::fromUtf8(Usage));
+    line.AddOption(QStringLiteral("arrangement"), QStringLiteral("A.json"),
+                   QStringLiteral("the labels to draw"));
+    line.AddOption(QStringLiteral("out-dir"), QStringLiteral("DIR"),
+                   QStringLiteral("write the pictures into DIR"));
+    line.AddOption(QStringLiteral("zip"), QStringLiteral("FILE.zip"),
+                   QStringLiteral("write one ZIP archive"));
+    line.AddFlag(QStringLiteral("zip-folder"), QStringLiteral("archive entries go under INPUT_DIR's name"));
+    line.AddOption(QStringLiteral("size"), QStringLiteral("WxH"), QStringLiteral("stretch every picture"));
+    line.AddOption(QStringLiteral("gray"), QStringLiteral("before|after"),
+                   QStringLiteral("gray the picture under the labels, or the whole result"));
+    line.AddOption(QStringLiteral("opacity"), QStringLiteral("1..100"),
+                   QStringLiteral("opacity of the result, with --gray after"));
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+                   QStringLiteral("the output format"));
+    line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
+                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+    line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
+    line.AddFlag(QStringLiteral("allow-damaged"),
+                 QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
+    int exitCode = 0;
+    if (!line.Parse(args, exitCode))
+        return exitCode;
+
     TBatchOptions o;
     DrawScene scene;
     QString library;
     try {
-        QStringList args = rawArgs;
-        o.ZipFolder = args.removeAll(QStringLiteral("--zip-folder")) > 0;
-        const ParsedArgs parsed = ParseArgs(
-            args, {"arrangement", "out-dir", "zip", "size", "gray", "opacity", "format", "library", "jobs"});
-        if (parsed.positional.size() != 1)
+        const QStringList positional = line.Positional();
+        if (positional.size() != 1)
             throw UsageError("batch needs one INPUT_DIR");
-        if (!parsed.options.contains("arrangement"))
+        if (!line.IsSet("arrangement"))
             throw UsageError("batch needs --arrangement FILE");
-        const bool toDir = parsed.options.contains("out-dir"), toZip = parsed.options.contains("zip");
+        const bool toDir = line.IsSet("out-dir"), toZip = line.IsSet("zip");
         if (toDir == toZip)
             throw UsageError("batch needs either --out-dir DIR or --zip FILE.zip");
+        o.ZipFolder = line.IsSet("zip-folder");
         if (o.ZipFolder && !toZip)
             throw UsageError("--zip-folder goes with --zip");
-        o.ImageFolder = parsed.positional[0];
+        o.AllowDamaged = line.IsSet("allow-damaged");
+        o.ImageFolder = positional[0];
         o.OutZip = toZip;
-        o.OutPath = parsed.Option(toZip ? "zip" : "out-dir");
-        if (parsed.options.contains("size")) {
+        o.OutPath = line.Value(toZip ? "zip" : "out-dir");
+        if (line.IsSet("size")) {
             static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
-            const auto m = size.match(parsed.Option("size"));
+            const auto m = size.match(line.Value("size"));
             if (!m.hasMatch())
                 throw UsageError("--size needs WIDTHxHEIGHT, such as 800x600");
             o.CustomSize = true;
             o.Width = m.captured(1).toInt();
             o.Height = m.captured(2).toInt();
         }
-        if (parsed.options.contains("gray")) {
-            const QString g = parsed.Option("gray");
+        if (line.IsSet("gray")) {
+            const QString g = line.Value("gray");
             if (g != QLatin1String("before") && g != QLatin1String("after"))
                 throw UsageError("--gray needs before or after");
             o.Gray = true;
             o.GrayBefore = g == QLatin1String("before");
         }
-        if (parsed.options.contains("opacity")) {
-            o.Alpha = WholeNumber(parsed.Option("opacity"), "opacity", 1, 100);
+        if (line.IsSet("opacity")) {
+            o.Alpha = WholeNumber(line.Value("opacity"), "opacity", 1, 100);
             if (!o.Gray || o.GrayBefore)
                 std::fprintf(stderr, "moyin-cli: 注意: --opacity 只在 --gray after 时起作用\n");
         }
-        if (parsed.options.contains("format")) {
-            o.ExtIndex = FormatIndexOf(parsed.Option("format"));
+        if (line.IsSet("format")) {
+            o.ExtIndex = FormatIndexOf(line.Value("format"));
             if (o.ExtIndex < 0)
                 throw UsageError("--format needs png, jpg or bmp");
         }
-        if (parsed.options.contains("jobs"))
-            o.Jobs = WholeNumber(parsed.Option("jobs"), "jobs", 1, 64);
-        library = parsed.Option("library", DefaultLibraryPath());
-        scene = LoadArrangementFile(parsed.Option("arrangement"));
+        if (line.IsSet("jobs"))
+            o.Jobs = WholeNumber(line.Value("jobs"), "jobs", 1, 64);
+        library = line.Value("library", DefaultLibraryPath());
+        scene = LoadArrangementFile(line.Value("arrangement"));
     } catch (const UsageError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     } catch (const ArrangementError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     }
 
     if (!QFileInfo(o.ImageFolder).isDir()) {
@@ -163,16 +210,33 @@ int Batch(const QStringList& rawArgs) {
 
     for (const TBatchFileIssue& issue : r.Issues)
         PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    // A run that did not complete leaves an existing archive alone and writes beside it.
+    const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
     std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")
                             .arg(r.Processed)
                             .arg(r.Found)
                             .arg(r.Written)
-                            .arg(QDir::toNativeSeparators(o.OutPath))
+                            .arg(QDir::toNativeSeparators(target))
                             .toUtf8()
                             .constData());
+    if (o.OutZip && !r.Archive.isEmpty() && !SamePath(r.Archive, o.OutPath))
+        std::printf("%s\n", QStringLiteral("已有的压缩文件 \"%1\" 保持不变, 本次的结果写入 \"%2\".")
+                                .arg(QDir::toNativeSeparators(o.OutPath), QDir::toNativeSeparators(r.Archive))
+                                .toUtf8()
+                                .constData());
     const QString summary = BatchSummary(r);
     if (!summary.isEmpty())
         std::printf("%s\n", summary.toUtf8().constData());
+    const QStringList damaged = DamagedFiles(r);
+    if (!damaged.isEmpty()) {
+        const QString head =
+            o.AllowDamaged
+                ? QStringLiteral("%1 个图像已损坏 (数据提前结束), 仍已写出:")
+                : QStringLiteral("%1 个图像已损坏 (数据提前结束), 未写入 (加 --allow-damaged 仍可写出):");
+        std::printf("%s\n", head.arg(std::max<qsizetype>(damaged.size(), r.Damaged)).toUtf8().constData());
+        for (const QString& file : damaged)
+            std::printf("  %s\n", QDir::toNativeSeparators(file).toUtf8().constData());
+    }
     if (r.Stopped)
         std::printf("%s\n", QStringLiteral("已停止.").toUtf8().constData());
     if (!r.Error.isEmpty())
@@ -180,16 +244,7 @@ int Batch(const QStringList& rawArgs) {
     return r.AllWritten() ? 0 : 1;
 }
 
-const RegisterCommand registered(
-    "batch",
-    "  moyin-cli batch --arrangement A.json INPUT_DIR (--out-dir DIR | --zip FILE.zip [--zip-folder])\n"
-    "                  [--size WxH] [--gray before|after] [--opacity 1..100] [--format png|jpg|bmp]\n"
-    "                  [--library DATA.db3] [--jobs N]\n"
-    "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
-    "      into DIR or one archive; --zip-folder puts the entries under INPUT_DIR's name. --size\n"
-    "      stretches when both sides are above 0; --opacity applies with --gray after. Ctrl-C stops\n"
-    "      after the picture being written. Exit code 0 only when every picture was written.",
-    Batch);
+const RegisterCommand registered("batch", Usage, Batch);
 
 } // namespace
 } // namespace moyin::cli

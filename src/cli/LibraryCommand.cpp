@@ -13,14 +13,11 @@
 #include <QImageWriter>
 #include <QSaveFile>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 namespace moyin::cli {
 namespace {
-
-struct LibraryGuard {
-    ~LibraryGuard() { CloseImageLibrary(); }
-};
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -38,9 +35,17 @@ struct Row {
     QString id, name, height, width;
 };
 
-int CollectRow(void* user, int count, char** values, char**) {
-    auto text = [&](int c) { return c < count && values[c] ? QString::fromUtf8(values[c]) : QString(); };
-    static_cast<std::vector<Row>*>(user)->push_back(Row{text(0), text(1), text(2), text(3)});
+// The values are picked by column name: a table made by another tool may order its columns
+// differently.
+int CollectRow(void* user, int count, char** values, char** names) {
+    auto text = [&](const char* column) {
+        for (int c = 0; c < count; ++c)
+            if (names[c] && qstricmp(names[c], column) == 0)
+                return values[c] ? QString::fromUtf8(values[c]) : QString();
+        return QString();
+    };
+    static_cast<std::vector<Row>*>(user)->push_back(
+        Row{text(ColID), text(ColImageName), text(ColHeight), text(ColWidth)});
     return 0;
 }
 
@@ -52,14 +57,9 @@ int List(const QString& library) {
     OpenImageLibraryReadOnly(library);
     std::vector<Row> rows;
     ReadImageLibrary(CollectRow, &rows);
-    for (const Row& r : rows) {
-        QString name = ShortName(r.name);
-        for (QChar& c : name)
-            if (c == '\t' || c == '\n' || c == '\r')
-                c = ' ';
-        std::printf("%s\t%s\t%sx%s\n", r.id.toUtf8().constData(), name.toUtf8().constData(),
+    for (const Row& r : rows)
+        std::printf("%s\t%s\t%sx%s\n", r.id.toUtf8().constData(), ListedName(r.name).toUtf8().constData(),
                     r.width.toUtf8().constData(), r.height.toUtf8().constData());
-    }
     return 0;
 }
 
@@ -68,12 +68,10 @@ bool IsPngSignature(const QByteArray& bytes) {
 }
 
 int Add(const QString& library, const QString& file, const QString& givenName, bool hasName) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("无法读取文件 \"%1\": %2").arg(Native(file), in.errorString()));
-        return 2;
-    }
-    const QByteArray bytes = in.readAll();
+    QByteArray bytes;
+    QString readError;
+    if (!ReadRegularFile(file, bytes, readError))
+        return UsageFailure(readError);
     // Only PNG files go into the library; what is stored is the decoded picture encoded again.
     QImage picture;
     if (IsPngSignature(bytes))
@@ -100,7 +98,7 @@ int Add(const QString& library, const QString& file, const QString& givenName, b
     OpenImageLibrary(library);
     const int id = NewLibraryImageID();
     AddLibraryImage(name, picture.height(), picture.width(), png, id);
-    std::printf("%d\t%s\t%dx%d\n", id, ShortName(name).toUtf8().constData(), picture.width(),
+    std::printf("%d\t%s\t%dx%d\n", id, ListedName(name).toUtf8().constData(), picture.width(),
                 picture.height());
     return 0;
 }
@@ -137,59 +135,85 @@ int Export(const QString& library, int id, const QString& out) {
     return 0;
 }
 
+struct Action {
+    const char* name;
+    qsizetype arguments; // positional arguments, the action's name included
+    const char* usage;
+};
+
+const Action Actions[] = {
+    {"list", 1,
+     "  moyin-cli library list [--library DATA.db3]\n"
+     "      prints ID, name and WIDTHxHEIGHT separated by tabs, one entry a line"},
+    {"add", 2,
+     "  moyin-cli library add FILE.png [--name NAME] [--library DATA.db3]\n"
+     "      stores the PNG picture under a new identifier (the library file is made when missing)"},
+    {"delete", 2, "  moyin-cli library delete ID [--library DATA.db3]"},
+    {"export", 3, "  moyin-cli library export ID OUT.png [--library DATA.db3]"},
+};
+
+QString LibraryUsage() {
+    QStringList lines;
+    for (const Action& a : Actions)
+        lines << QString::fromUtf8(a.usage);
+    lines << QStringLiteral("      the image library (default: DATA.db3 in the program's folder)");
+    return lines.join(QLatin1Char('\n'));
+}
+
+const Action* FindAction(const QString& name) {
+    for (const Action& a : Actions)
+        if (name == QLatin1String(a.name))
+            return &a;
+    return nullptr;
+}
+
 int Library(const QStringList& args) {
-    ParsedArgs parsed;
-    try {
-        parsed = ParseArgs(args, {"library", "name"});
-        const QStringList& p = parsed.positional;
-        const QString action = p.value(0);
-        const qsizetype wanted = action == "list"                        ? 1
-                                 : action == "add" || action == "delete" ? 2
-                                 : action == "export"                    ? 3
-                                                                         : -1;
-        if (wanted < 0)
-            throw UsageError(QStringLiteral("library needs list, add, delete or export"));
-        if (p.size() != wanted)
-            throw UsageError(QStringLiteral("wrong number of arguments for library %1").arg(action));
-        if (parsed.options.contains("name") && action != "add")
-            throw UsageError(QStringLiteral("--name belongs to library add"));
-    } catch (const UsageError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
-    }
-    const QStringList& p = parsed.positional;
-    const QString library = parsed.Option("library", DefaultLibraryPath());
+    // "library add --help" shows the help of add alone.
+    const Action* named = FindAction(args.value(0));
+    CommandLine line(QStringLiteral("library"), named ? QString::fromUtf8(named->usage) : LibraryUsage());
+    line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
+                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+    line.AddOption(QStringLiteral("name"), QStringLiteral("NAME"),
+                   QStringLiteral("add: the display name (default: the file name up to its first \".\")"));
+    int exitCode = 0;
+    if (!line.Parse(args, exitCode))
+        return exitCode;
+    const QStringList p = line.Positional();
+    const Action* action = FindAction(p.value(0));
+    if (!action)
+        return UsageFailure(QStringLiteral("library needs list, add, delete or export"));
+    if (p.size() != action->arguments)
+        return UsageFailure(QStringLiteral("wrong number of arguments for library %1 (see moyin-cli library "
+                                           "%1 --help)")
+                                .arg(p[0]));
+    if (line.IsSet(QStringLiteral("name")) && p[0] != QLatin1String("add"))
+        return UsageFailure(QStringLiteral("--name belongs to library add"));
+    const QString library = line.Value(QStringLiteral("library"), DefaultLibraryPath());
     LibraryGuard guard;
     try {
-        if (p[0] == "list")
+        if (p[0] == QLatin1String("list"))
             return List(library);
-        if (p[0] == "add")
-            return Add(library, p[1], parsed.Option("name"), parsed.options.contains("name"));
-        if (p[0] == "delete")
+        if (p[0] == QLatin1String("add"))
+            return Add(library, p[1], line.Value(QStringLiteral("name")), line.IsSet(QStringLiteral("name")));
+        if (p[0] == QLatin1String("delete"))
             return Delete(library, ParseID(p[1]));
         return Export(library, ParseID(p[1]), p[2]);
     } catch (const UsageError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     } catch (const ESQLiteError& e) {
-        PrintError(
-            QStringLiteral("图像库 \"%1\" 出错: %2").arg(Native(library), QString::fromUtf8(e.what())));
-        return 1;
+        QString message =
+            QStringLiteral("图像库 \"%1\" 出错: %2").arg(Native(library), QString::fromUtf8(e.what()));
+        // Writers wait for each other; only a lock held past that wait ends up here.
+        if ((e.Code() & 0xff) == SQLITE_BUSY)
+            message += QStringLiteral(" (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)");
+        PrintError(message);
+        return ExitFailed;
     } catch (const ImageError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     }
 }
 
-const RegisterCommand
-    registered("library",
-               "  moyin-cli library list [--library DATA.db3]\n"
-               "  moyin-cli library add FILE.png [--name NAME] [--library DATA.db3]\n"
-               "  moyin-cli library delete ID [--library DATA.db3]\n"
-               "  moyin-cli library export ID OUT.png [--library DATA.db3]\n"
-               "      the image library (default: DATA.db3 in the program's folder); list prints\n"
-               "      ID, name and WIDTHxHEIGHT separated by tabs, one entry a line.",
-               Library);
+const RegisterCommand registered("library", LibraryUsage().toStdString(), Library);
 
 } // namespace
 } // namespace moyin::cli

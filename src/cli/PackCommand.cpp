@@ -1,4 +1,5 @@
 // moyin-cli pack: make, list and unpack pack files such as Sound.dat.
+#include "CliSupport.h"
 #include "Commands.h"
 
 #include "components/DataBuilder.h"
@@ -16,35 +17,33 @@ struct PackOptions {
     QStringList rest; // positional arguments in order
 };
 
-// Parses --tag N and --no-compress anywhere among the arguments.
-std::optional<PackOptions> ParseOptions(const QStringList& args) {
+const char* const Usage = "  moyin-cli pack create OUT [--tag N] [--no-compress] FILE[=NAME]...\n"
+                          "      make a pack file; tag 0 (the default) generates one from the clock\n"
+                          "  moyin-cli pack list FILE [--tag N] [--no-compress]\n"
+                          "      list the items (tag 0 reads the tag the pack wrote itself)\n"
+                          "  moyin-cli pack extract FILE [--tag N] [--no-compress] INDEX OUT\n"
+                          "      write the item whose index is INDEX to OUT";
+
+// Reads --tag N and --no-compress anywhere among the arguments; nullopt with the exit code in
+// *ExitCode after "--help" or a wrong command line.
+std::optional<PackOptions> ParseOptions(const QStringList& args, int& ExitCode) {
+    CommandLine line(QStringLiteral("pack"), QString::fromUtf8(Usage));
+    line.AddOption(QStringLiteral("tag"), QStringLiteral("N"),
+                   QStringLiteral("the pack's tag (a 32-bit integer)"));
+    line.AddFlag(QStringLiteral("no-compress"), QStringLiteral("items are stored without zlib compression"));
+    if (!line.Parse(args, ExitCode))
+        return std::nullopt;
     PackOptions o;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--tag")) {
-            bool ok = false;
-            if (i + 1 < args.size())
-                o.tag = args[++i].toInt(&ok);
-            if (!ok) {
-                PrintError(QStringLiteral("--tag needs a 32-bit integer"));
-                return std::nullopt;
-            }
-        } else if (a.startsWith(QLatin1String("--tag="))) {
-            bool ok = false;
-            o.tag = a.mid(6).toInt(&ok);
-            if (!ok) {
-                PrintError(QStringLiteral("--tag needs a 32-bit integer"));
-                return std::nullopt;
-            }
-        } else if (a == QLatin1String("--no-compress")) {
-            o.compress = false;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            PrintError(QStringLiteral("unknown option '%1'").arg(a));
+    if (line.IsSet(QStringLiteral("tag"))) {
+        bool ok = false;
+        o.tag = line.Value(QStringLiteral("tag")).toInt(&ok);
+        if (!ok) {
+            ExitCode = UsageFailure(QStringLiteral("--tag needs a 32-bit integer"));
             return std::nullopt;
-        } else {
-            o.rest.append(a);
         }
     }
+    o.compress = !line.IsSet(QStringLiteral("no-compress"));
+    o.rest = line.Positional();
     return o;
 }
 
@@ -155,31 +154,25 @@ int Extract(const PackOptions& o) {
 }
 
 int Run(const QStringList& args) {
-    if (args.isEmpty()) {
-        PrintError(QStringLiteral("pack needs create, list or extract"));
-        return 2;
-    }
-    const auto options = ParseOptions(args.mid(1));
+    int exitCode = 0;
+    const auto options = ParseOptions(args, exitCode);
     if (!options)
-        return 2;
-    if (args[0] == QLatin1String("create"))
-        return Create(*options);
-    if (args[0] == QLatin1String("list"))
-        return List(*options);
-    if (args[0] == QLatin1String("extract"))
-        return Extract(*options);
-    PrintError(QStringLiteral("unknown pack action '%1' (create, list, extract)").arg(args[0]));
-    return 2;
+        return exitCode;
+    const QString action = options->rest.value(0);
+    if (options->rest.isEmpty())
+        return UsageFailure(QStringLiteral("pack needs create, list or extract"));
+    PackOptions o = *options;
+    o.rest.removeFirst();
+    if (action == QLatin1String("create"))
+        return Create(o);
+    if (action == QLatin1String("list"))
+        return List(o);
+    if (action == QLatin1String("extract"))
+        return Extract(o);
+    return UsageFailure(QStringLiteral("unknown pack action '%1' (create, list, extract)").arg(action));
 }
 
-const RegisterCommand kRegister("pack",
-                                "  moyin-cli pack create OUT [--tag N] [--no-compress] FILE[=NAME]...\n"
-                                "      make a pack file; tag 0 (the default) generates one from the clock\n"
-                                "  moyin-cli pack list FILE [--tag N] [--no-compress]\n"
-                                "      list the items (tag 0 reads the tag the pack wrote itself)\n"
-                                "  moyin-cli pack extract FILE [--tag N] [--no-compress] INDEX OUT\n"
-                                "      write the item whose index is INDEX to OUT",
-                                Run);
+const RegisterCommand kRegister("pack", Usage, Run);
 
 } // namespace
 } // namespace moyin::cli

@@ -2,17 +2,23 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "core/DrawImage.h"
+#include "core/PaintImage.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
-#include <set>
 
 namespace moyin::cli {
 namespace {
+
+const char* const Usage =
+    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp]\n"
+    "                   [--allow-damaged] INPUT OUTPUT\n"
+    "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
+    "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
+    "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.";
 
 // Index into ImageExts for a format name or file suffix; -1 when it names none.
 int FormatIndex(const QString& name) {
@@ -26,83 +32,87 @@ int FormatIndex(const QString& name) {
     return -1;
 }
 
-// Closes the process-wide library however the command ends.
+QString Native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
 int Render(const QStringList& args) {
-    ParsedArgs parsed;
-    try {
-        parsed = ParseArgs(args, {"arrangement", "library", "format"});
-        if (parsed.positional.size() != 2)
-            throw UsageError("render needs INPUT and OUTPUT");
-        if (!parsed.options.contains("arrangement"))
-            throw UsageError("render needs --arrangement FILE");
-    } catch (const UsageError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
-    }
-    const QString input = parsed.positional[0], output = parsed.positional[1];
+    CommandLine line(QStringLiteral("render"), QString::fromUtf8(Usage));
+    line.AddOption(QStringLiteral("arrangement"), QStringLiteral("A.json"),
+                   QStringLiteral("the labels to draw"));
+    line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
+                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+                   QStringLiteral("the output format"));
+    line.AddFlag(QStringLiteral("allow-damaged"),
+                 QStringLiteral("write a picture whose data ends early (its missing part stays gray)"));
+    int exitCode = 0;
+    if (!line.Parse(args, exitCode))
+        return exitCode;
+    const QStringList positional = line.Positional();
+    if (positional.size() != 2)
+        return UsageFailure(QStringLiteral("render needs INPUT and OUTPUT"));
+    if (!line.IsSet(QStringLiteral("arrangement")))
+        return UsageFailure(QStringLiteral("render needs --arrangement FILE"));
+    const QString input = positional[0], output = positional[1];
 
     int format = 0;
-    if (parsed.options.contains("format")) {
-        format = FormatIndex(parsed.Option("format"));
-        if (format < 0) {
-            PrintError(QStringLiteral("unknown format '%1' (png, jpg or bmp)").arg(parsed.Option("format")));
-            return 2;
-        }
+    if (line.IsSet(QStringLiteral("format"))) {
+        format = FormatIndex(line.Value(QStringLiteral("format")));
+        if (format < 0)
+            return UsageFailure(QStringLiteral("unknown format '%1' (png, jpg or bmp)")
+                                    .arg(line.Value(QStringLiteral("format"))));
     } else if (const int fromName = FormatIndex(QFileInfo(output).suffix()); fromName >= 0) {
         format = fromName;
     }
+    // The format decides the extension, so the file written may be another than OUTPUT.
+    const QString written = ChangeImageExt(output, std::uint8_t(format));
 
     DrawScene scene;
     try {
-        scene = LoadArrangementFile(parsed.Option("arrangement"));
+        scene = LoadArrangementFile(line.Value(QStringLiteral("arrangement")));
     } catch (const ArrangementError& e) {
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     }
 
-    QFile inputFile(input);
-    if (!inputFile.open(QIODevice::ReadOnly)) {
-        PrintError(QStringLiteral("无法读取图片文件 \"%1\": %2")
-                       .arg(QDir::toNativeSeparators(input), inputFile.errorString()));
-        return 2;
-    }
-    const QByteArray picture = inputFile.readAll();
-    inputFile.close();
+    QByteArray picture;
+    QString readError;
+    if (!ReadRegularFile(input, picture, readError))
+        return UsageFailure(readError);
+    if (SameFile(input, written))
+        return UsageFailure(
+            QStringLiteral("输出文件 \"%1\" 就是输入的图片 \"%2\", 不能覆盖. 请另选输出文件名.")
+                .arg(Native(written), Native(input)));
+    if (ImageDataEndsEarly(picture) && !line.IsSet(QStringLiteral("allow-damaged")))
+        return UsageFailure(
+            QStringLiteral("图片文件 \"%1\" 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)")
+                .arg(Native(input)));
 
     LibraryGuard guard;
     // Rendering only reads the library: a missing file is an error, never created here.
-    if (!AttachLibrary(scene, parsed.Option("library", DefaultLibraryPath())))
-        return 1;
+    if (!AttachLibrary(scene, line.Value(QStringLiteral("library"), DefaultLibraryPath())))
+        return ExitFailed;
 
     std::shared_ptr<IDrawImage> draw;
     try {
         draw = NewDrawImage(picture, output, std::move(scene));
     } catch (const ImageError& e) { // a picture too large to work on
-        PrintError(QString::fromUtf8(e.what()));
-        return 2;
+        return UsageFailure(QString::fromUtf8(e.what()));
     }
-    if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0) {
-        PrintError(QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP)")
-                       .arg(QDir::toNativeSeparators(input)));
-        return 2;
-    }
+    if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0)
+        return UsageFailure(
+            QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP)").arg(Native(input)));
     try {
         draw->Draw(std::uint8_t(format));
     } catch (const ImageError& e) { // the output could not be written; nothing is left behind
         PrintError(QString::fromUtf8(e.what()));
-        return 1;
+        return ExitFailed;
     }
-    std::printf("%s\n",
-                QDir::toNativeSeparators(ChangeImageExt(output, std::uint8_t(format))).toUtf8().constData());
+    std::printf("%s\n", Native(written).toUtf8().constData());
     return 0;
 }
 
-const RegisterCommand registered(
-    "render",
-    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp] INPUT OUTPUT\n"
-    "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
-    "      sets OUTPUT's extension. The library is read only when there are image labels.",
-    Render);
+const RegisterCommand registered("render", Usage, Render);
 
 } // namespace
 } // namespace moyin::cli

@@ -1,9 +1,11 @@
+#include "CliSupport.h"
 #include "Commands.h"
+#include "core/ImageWarnings.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <cstdio>
 #include <unistd.h>
 
@@ -26,37 +28,48 @@ void PrintHelp(FILE* out) {
     std::fprintf(out, "moyin-cli: the headless front end of Moyin (墨印工坊)\n\nUsage:\n");
     for (const auto& [name, info] : moyin::cli::Registry())
         std::fprintf(out, "%s\n", info.usage.c_str());
-    std::fprintf(out, "  moyin-cli --help\n");
+    std::fprintf(out, "  moyin-cli COMMAND --help\n      the options of one command\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     // Text rendering needs a GUI application; no window is ever shown.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // Without a session (cron, CI, ssh) Qt would warn on every run; a private folder keeps stderr ours.
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
         const QString dir = QDir::tempPath() + QStringLiteral("/moyin-runtime-%1").arg(getuid());
-        if (QDir().mkpath(dir) && QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                  QFileDevice::ExeOwner))
+        if (QDir().mkpath(dir) &&
+            QFile::setPermissions(dir,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
+    // The image codecs' own warnings (libpng, libjpeg) are not ours to print.
+    moyin::InstallImageWarningFilter();
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        PrintHelp(args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        PrintHelp(stderr);
+        return moyin::cli::ExitUsage;
+    }
+    const QString command = args[0];
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        (command == QLatin1String("help") && args.size() == 1)) {
+        PrintHelp(stdout);
+        return 0;
     }
     const auto& reg = moyin::cli::Registry();
-    auto it = reg.find(args[0].toStdString());
-    if (it == reg.end()) {
-        moyin::cli::PrintError(QStringLiteral("unknown command '%1' (see moyin-cli --help)").arg(args[0]));
-        return 2;
-    }
+    // "moyin-cli help render" is "moyin-cli render --help".
+    const bool helpFor = command == QLatin1String("help");
+    auto it = reg.find((helpFor ? args[1] : command).toStdString());
+    if (it == reg.end())
+        return moyin::cli::UsageFailure(
+            QStringLiteral("unknown command '%1' (see moyin-cli --help)").arg(helpFor ? args[1] : command));
     try {
-        return it->second.run(args.mid(1));
+        return it->second.run(helpFor ? QStringList{QStringLiteral("--help")} : args.mid(1));
     } catch (const std::exception& e) {
         moyin::cli::PrintError(QString::fromUtf8(e.what()));
-        return 1;
+        return moyin::cli::ExitFailed;
     }
 }

@@ -36,26 +36,43 @@ QString WithDefaultSuffix(const QString& fileName, const QString& suffix) {
     return fileName + QLatin1Char('.') + suffix;
 }
 
+bool FollowsType(const QString& defaultExt) {
+    return defaultExt == QLatin1String(ExtOfChosenType);
+}
+
 // Shared by both file dialogs when a person answers.
 bool RunRealFileDialog(QWidget* parent, QFileDialog::AcceptMode mode, const QString& caption,
-                       const QString& filter, QString& fileName, int& filterIndex, const QString& suffix) {
+                       const QString& filter, QString& fileName, int& filterIndex, const QString& suffix,
+                       const QString& startFolder) {
     QFileDialog dialog(parent, caption);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
     const QStringList filters = QtNameFilters(filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = filterIndex >= 1 && filterIndex <= filters.size() ? filterIndex : 1;
         dialog.selectNameFilter(filters.at(index - 1));
     }
-    if (!suffix.isEmpty())
+    if (FollowsType(suffix)) {
+        // The overwrite question then names the file that will really be written.
+        auto follow = [&dialog, filter](const QString& nameFilter) {
+            dialog.setDefaultSuffix(FilterExt(filter, FilterIndexOf(filter, nameFilter)));
+        };
+        follow(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    } else if (!suffix.isEmpty()) {
         dialog.setDefaultSuffix(suffix);
-    if (!fileName.isEmpty()) {
-        const QFileInfo info(fileName);
-        if (!info.path().isEmpty() && info.path() != QLatin1String("."))
-            dialog.setDirectory(info.path());
-        dialog.selectFile(info.fileName());
     }
+    const QFileInfo info(fileName);
+    const bool namesFolder =
+        !fileName.isEmpty() && !info.path().isEmpty() && info.path() != QLatin1String(".");
+    if (namesFolder)
+        dialog.setDirectory(info.path());
+    else if (!startFolder.isEmpty() && QFileInfo(startFolder).isDir())
+        dialog.setDirectory(startFolder);
+    if (!fileName.isEmpty())
+        dialog.selectFile(info.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
@@ -81,16 +98,17 @@ int AnswerModal(TModalRequest& request) {
 }
 
 bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex) {
+                       int& filterIndex, const QString& startFolder) {
     if (!HasModalAnswerer())
         return RunRealFileDialog(parent, QFileDialog::AcceptOpen, caption, filter, fileName, filterIndex,
-                                 QString());
+                                 QString(), startFolder);
     TModalRequest request;
     request.kind = TModalRequest::OpenFile;
     request.caption = caption;
     request.text = filter;
     request.value = fileName;
     request.filterIndex = filterIndex;
+    request.directory = startFolder;
     if (AnswerModal(request) != 1)
         return false;
     fileName = request.value;
@@ -99,22 +117,24 @@ bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& f
 }
 
 bool RunSaveFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex, const QString& defaultExt) {
-    const QString suffix = BareSuffix(defaultExt);
+                       int& filterIndex, const QString& defaultExt, const QString& startFolder) {
+    const bool follows = FollowsType(defaultExt);
+    const QString suffix = follows ? defaultExt : BareSuffix(defaultExt);
     if (!HasModalAnswerer())
         return RunRealFileDialog(parent, QFileDialog::AcceptSave, caption, filter, fileName, filterIndex,
-                                 suffix);
+                                 suffix, startFolder);
     TModalRequest request;
     request.kind = TModalRequest::SaveFile;
     request.caption = caption;
     request.text = filter;
     request.value = fileName;
     request.filterIndex = filterIndex;
-    request.defaultExt = suffix;
+    request.defaultExt = follows ? FilterExt(filter, filterIndex) : suffix;
+    request.directory = startFolder;
     if (AnswerModal(request) != 1)
         return false;
     // The answer stands for what a person typed; the dialog adds the extension as the real one does.
-    fileName = WithDefaultSuffix(request.value, suffix);
+    fileName = WithDefaultSuffix(request.value, follows ? FilterExt(filter, request.filterIndex) : suffix);
     filterIndex = request.filterIndex;
     return true;
 }
@@ -170,6 +190,16 @@ QStringList QtNameFilters(const QString& pipeFilter) {
         result << description + QLatin1String(" (") + globs.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return result;
+}
+
+QString FilterExt(const QString& pipeFilter, int filterIndex) {
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    const qsizetype at = qsizetype(filterIndex - 1) * 2 + 1;
+    if (filterIndex < 1 || at >= parts.size())
+        return QString();
+    const QString first = parts.at(at).section(QLatin1Char(';'), 0, 0).trimmed();
+    const QString ext = QFileInfo(first).suffix();
+    return ext.contains(QLatin1Char('*')) ? QString() : ext;
 }
 
 QString ToQtFilter(const QString& pipeFilter) {

@@ -20,6 +20,8 @@ struct TModalRequest {
     int filterIndex = 1; // in/out: 1-based filter index for file dialogs
     QColor color;        // in/out: colour dialog
     QString defaultExt;  // save dialog: extension added to a name typed without one ("png", no dot)
+    QString directory;   // file dialogs: the folder shown first when value names none
+    QString details;     // boxes: the text the user can unfold below the message; empty for none
 };
 
 // Returns the dialog result: for boxes a button code (1 OK, 2 Cancel, 6 Yes, 7 No);
@@ -31,11 +33,20 @@ bool HasModalAnswerer();
 int AnswerModal(TModalRequest& request); // requires HasModalAnswerer()
 
 // File, folder and colour dialogs through the seam. Each returns false on cancel.
+// A dialog starts in the folder of fileName, or in startFolder when fileName names none.
 bool RunOpenFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex);
-// A name chosen without an extension gets defaultExt ("ZIP", "*.ZIP" and ".ZIP" all mean the same).
+                       int& filterIndex, const QString& startFolder = QString());
+// A name chosen without an extension gets defaultExt ("ZIP", "*.ZIP" and ".ZIP" all mean the same);
+// with ExtOfChosenType it gets the extension of the type chosen in the dialog, which follows that
+// choice while the dialog is open. The dialog asks before it lets an existing file be chosen, under
+// the name with its extension.
 bool RunSaveFileDialog(QWidget* parent, const QString& caption, const QString& filter, QString& fileName,
-                       int& filterIndex, const QString& defaultExt = QString());
+                       int& filterIndex, const QString& defaultExt = QString(),
+                       const QString& startFolder = QString());
+inline constexpr char ExtOfChosenType[] = "*.<type>";
+// The extension of the first pattern of a filter's type ("*.jpg;*.jpeg" gives "jpg"); empty when
+// the index names no type or the pattern has no extension.
+QString FilterExt(const QString& pipeFilter, int filterIndex);
 bool RunColorDialog(QWidget* parent, QColor& color);
 bool RunFolderDialog(QWidget* parent, const QString& caption, QString& folder);
 

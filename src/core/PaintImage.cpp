@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <cstring>
 
 namespace moyin {
 
@@ -166,6 +167,85 @@ QImage TPaintImage::TakeDecoded() {
     QImage out = std::exchange(GPImage, QImage());
     FDecodedTaken = !out.isNull();
     return out;
+}
+
+namespace {
+
+quint32 BigEndian32(const unsigned char* p) {
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+// Walks the JPEG's markers instead of looking for the last FF D9: cameras append data after the
+// end marker (maker notes, a second picture for a wider screen), and an Exif thumbnail carries an
+// FF D9 of its own inside the header, so neither "ends with FF D9" nor "holds an FF D9" is a test.
+// Segments with a length are skipped whole; inside scan data a marker is any FF not followed by
+// 00 (stuffing), D0..D7 (restart) or FF (fill). The picture is complete when its EOI is reached;
+// whatever follows is not looked at. Stray bytes where a marker belongs are passed over, as
+// decoders do.
+bool JpegEndsEarly(const unsigned char* d, qsizetype n) {
+    qsizetype i = 2; // after SOI
+    while (i < n) {
+        if (d[i] != 0xff) { // scan data, or stray bytes before a marker
+            const void* next = std::memchr(d + i, 0xff, static_cast<size_t>(n - i));
+            if (!next)
+                return true;
+            i = static_cast<const unsigned char*>(next) - d;
+        }
+        if (i + 1 >= n)
+            return true;
+        const unsigned char m = d[i + 1];
+        if (m == 0xff) { // fill byte
+            ++i;
+            continue;
+        }
+        if (m == 0xd9)
+            return false;
+        if (m == 0x00 || (m >= 0xd0 && m <= 0xd7) || m == 0x01) { // stuffing, restart, TEM
+            i += 2;
+            continue;
+        }
+        if (m == 0xd8) { // a second SOI before the first picture ended: not a marker we skip
+            i += 2;
+            continue;
+        }
+        // A marker with a length field.
+        if (i + 3 >= n)
+            return true;
+        const qsizetype length = (qsizetype(d[i + 2]) << 8) | d[i + 3];
+        if (length < 2 || i + 2 + length > n)
+            return true;
+        i += 2 + length;
+    }
+    return true;
+}
+
+// A PNG ends with its IEND chunk (length 0, type, CRC); chunks are walked by their lengths, so
+// bytes after IEND are allowed and an IEND look-alike inside compressed data is never taken.
+bool PngEndsEarly(const unsigned char* d, qsizetype n) {
+    qsizetype i = 8; // after the signature
+    while (true) {
+        if (i + 12 > n)
+            return true;
+        const quint32 length = BigEndian32(d + i);
+        if (length > 0x7fffffffu || i + 12 + qsizetype(length) > n)
+            return true;
+        if (std::memcmp(d + i + 4, "IEND", 4) == 0)
+            return false;
+        i += 12 + qsizetype(length);
+    }
+}
+
+} // namespace
+
+bool ImageDataEndsEarly(const QByteArray& stream) {
+    const auto* d = reinterpret_cast<const unsigned char*>(stream.constData());
+    const qsizetype n = stream.size();
+    if (n >= 2 && d[0] == 0xff && d[1] == 0xd8)
+        return JpegEndsEarly(d, n);
+    static const unsigned char png[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n >= 8 && std::memcmp(d, png, 8) == 0)
+        return PngEndsEarly(d, n);
+    return false;
 }
 
 } // namespace moyin

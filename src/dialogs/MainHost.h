@@ -18,13 +18,18 @@ class IMainHost {
 public:
     virtual ~IMainHost() = default;
 
-    virtual QWidget* HostWindow() = 0;       // parent for modal dialogs
+    virtual QWidget* HostWindow() = 0; // parent for modal dialogs
     virtual TPaintImage& BaseImage() = 0;
     virtual TlmMessageBox& MessageBox() = 0; // the shared lmMessageBox
     virtual void PlaySound(int index) = 0;   // 0 about box, 1 click
 
-    // Gives the workspace panel the size w x h and repaints it (also forces a repaint).
+    // Gives the workspace panel the size w x h for a changed base image and repaints it; the
+    // picture shows from its top-left, however far the workspace had been dragged or scrolled.
     virtual void ResizeWorkspace(int w, int h) = 0;
+    // Repaints the workspace after a visual adjustment of the same picture, leaving it where it is.
+    virtual void RepaintWorkspace() {
+        ResizeWorkspace(int(BaseImage().GetImageWidth()), int(BaseImage().GetImageHeight()));
+    }
     // Path bar item by index (1 height, 3 width, 5 read-out, 7 file name).
     virtual void SetPathItem(int index, const QString& text) = 0;
     virtual QString PathItem(int index) const = 0;
@@ -52,8 +57,8 @@ public:
     virtual bool RunLastSaveDialog(QString& fileName) {
         int filterIndex = 1;
         QString name;
-        if (!RunSaveDialog(QStringLiteral("( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp"), QString(),
-                           name, filterIndex))
+        if (!RunSaveDialog(QStringLiteral("( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp"),
+                           QString(), name, filterIndex))
             return false;
         fileName = name;
         return true;

@@ -183,7 +183,7 @@ void TPanelBaseEditorForm::tk_ImageAlphaChange(int position) {
         const int x = handle.left() + (handle.width() - 12) * (position - 1) / 99;
         QToolTip::showText(tk_ImageAlpha->mapToGlobal(QPoint(x, -30)), AlphaHint(), tk_ImageAlpha);
     }
-    FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+    FHost.RepaintWorkspace();
 }
 
 void TPanelBaseEditorForm::Restore() {
@@ -193,7 +193,12 @@ void TPanelBaseEditorForm::Restore() {
     base.SetAlpha(FEntryAlpha);
     if (FEntryGray)
         base.SetGray(true);
-    FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+    // Only a picture of another size moves the view back to its top-left.
+    const TPanelRect shown = FHost.WorkspaceRect();
+    if (shown.Width == int(base.GetImageWidth()) && shown.Height == int(base.GetImageHeight()))
+        FHost.RepaintWorkspace();
+    else
+        FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
 }
 
 void TPanelBaseEditorForm::FormCloseQuery() {
@@ -203,7 +208,7 @@ void TPanelBaseEditorForm::FormCloseQuery() {
     if (FHost.MessageBox().QuestionDlg(QStringLiteral("即可保存当前底图?\r\n确定保存?"))) {
         base.Save();
         base.SetAlpha(100);
-        FHost.ResizeWorkspace(int(base.GetImageWidth()), int(base.GetImageHeight()));
+        FHost.RepaintWorkspace();
     } else {
         Restore();
     }

@@ -1,5 +1,7 @@
 #include "library/ImageStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <atomic>
@@ -78,6 +80,27 @@ QByteArray CreateTableText(const QString& Table) {
 
 std::atomic<TSQliteStraw*> ImageLibrary{nullptr};
 
+// Writers of other processes wait this long for each other before a lock counts as an error.
+constexpr int BusyTimeoutMs = 10000;
+const char* const JournalSuffix = "-journal";
+
+// A writer killed inside a transaction leaves a hot journal, and only a connection that may write
+// can roll it back; a read-only connection would fail on it (or, worse, must never read the
+// half-written pages). So a reader first lets the engine roll the journal back, losing nothing
+// that was committed. A file the process may not write is left to the read-only open to report.
+void RecoverInterruptedWrite(const QString& FileName) {
+    if (!QFileInfo::exists(FileName + JournalSuffix))
+        return;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(FileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        // The first read of the schema rolls a hot journal back.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
+
 TSQliteStraw& Library() {
     TSQliteStraw* lib = ImageLibrary.load(std::memory_order_acquire);
     if (!lib)
@@ -104,6 +127,8 @@ void TSQliteStraw::RaiseError(int code) const {
 
 void TSQliteStraw::Open() {
     Close();
+    if (FReadOnly)
+        RecoverInterruptedWrite(FFileName);
     // Workers read through this connection: an engine built without locking cannot serve them.
     if (sqlite3_threadsafe() == 0)
         throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("SQLite engine built without thread safety"));
@@ -113,14 +138,17 @@ void TSQliteStraw::Open() {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(FFileName.toUtf8().constData(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
         // The engine reads the file lazily; a file that is not a database must fail here, before
         // anything could be written into it.
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
     }
     if (rc != SQLITE_OK) {
-        ESQLiteError error =
-            db ? ESQLiteError(rc, QString::fromUtf8(sqlite3_errmsg(db))) : ESQLiteError(rc, QString());
+        QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        if (FReadOnly && (rc & 0xff) == SQLITE_READONLY && QFileInfo::exists(FFileName + JournalSuffix))
+            message = QStringLiteral("图像库有一次未完成的写入 (%1), 需要能写入该文件才能恢复: %2")
+                          .arg(QDir::toNativeSeparators(FFileName + JournalSuffix), message);
+        const ESQLiteError error = message.isNull() ? ESQLiteError(rc, QString()) : ESQLiteError(rc, message);
         sqlite3_close_v2(db);
         throw error;
     }
@@ -208,7 +236,10 @@ void TSQliteStraw::InsertData(const QString& Table, const QString& ImageName, in
     CheckCall(Table);
     // Held for the whole insert, so no other thread sees or joins a half-made row.
     ConnectionLock lock(FDataBase);
-    RunScript("SAVEPOINT InsertData;");
+    // On its own the insert takes the write lock at once: a deferred transaction that read first
+    // could not wait for another writer (the engine reports the deadlock as busy instead).
+    const bool own = sqlite3_get_autocommit(FDataBase) != 0;
+    RunScript(own ? "BEGIN IMMEDIATE;" : "SAVEPOINT InsertData;");
     try {
         if (!TableExistsed(Table))
             CreateTable(Table);
@@ -235,12 +266,13 @@ void TSQliteStraw::InsertData(const QString& Table, const QString& ImageName, in
                 RaiseError(sqlite3_errcode(FDataBase));
         if (Image.size() > 0)
             SetImage(Table, "rowid", row, Image);
-        RunScript("RELEASE InsertData;");
+        RunScript(own ? "COMMIT;" : "RELEASE InsertData;");
     } catch (...) {
-        // A statement-level failure leaves the savepoint open; a fatal one has already rolled
-        // back the whole transaction.
+        // A statement-level failure leaves the transaction or savepoint open; a fatal one has
+        // already rolled back the whole transaction.
         if (!sqlite3_get_autocommit(FDataBase))
-            sqlite3_exec(FDataBase, "ROLLBACK TO InsertData; RELEASE InsertData;", nullptr, nullptr, nullptr);
+            sqlite3_exec(FDataBase, own ? "ROLLBACK;" : "ROLLBACK TO InsertData; RELEASE InsertData;",
+                         nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -423,6 +455,22 @@ QString TSQliteStraw::ReadTabName(int TabID) {
     return text ? QString::fromUtf8(text, size) : QString();
 }
 
+QStringList TSQliteStraw::Columns(const QString& Table) {
+    CheckCall(Table);
+    ConnectionLock lock(FDataBase);
+    Statement st;
+    const QByteArray sql = "PRAGMA table_info(\"" + Table.toUtf8() + "\");";
+    int rc = sqlite3_prepare_v2(FDataBase, sql.constData(), -1, &st.Handle, nullptr);
+    if (rc != SQLITE_OK)
+        RaiseError(rc);
+    QStringList names;
+    while ((rc = sqlite3_step(st.Handle)) == SQLITE_ROW)
+        names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.Handle, 1)));
+    if (rc != SQLITE_DONE)
+        RaiseError(rc);
+    return names;
+}
+
 bool TSQliteStraw::IDExists(const QString& Table, int ID) {
     CheckCall(Table);
     ConnectionLock lock(FDataBase);
@@ -464,9 +512,34 @@ void OpenImageLibraryReadOnly(const QString& FileName) {
     lib->SetFileName(FileName);
     lib->SetReadOnly(true);
     lib->Open();
-    if (!lib->TableExistsed(QLatin1String(ImageTableName)))
-        throw ESQLiteError(SQLITE_ERROR,
-                           QStringLiteral("no such table: %1").arg(QLatin1String(ImageTableName)));
+    const QString table = QLatin1String(ImageTableName);
+    const QStringList tables = lib->Tables();
+    if (tables.isEmpty()) {
+        // An empty database (an empty file included) is an empty library. A read-only connection
+        // cannot create the table; a view in its private temporary schema stands in for it, so
+        // reads find nothing and writes are still refused.
+        QByteArray sql = "CREATE TEMP VIEW " + table.toUtf8() + " AS SELECT";
+        const char* separator = " ";
+        for (const char* column : {ColID, ColImageName, ColHeight, ColWidth, ColPngImage}) {
+            sql += separator + QByteArray("NULL AS ") + column;
+            separator = ", ";
+        }
+        lib->RunStatement(sql + " WHERE 0;");
+        Publish(std::move(lib));
+        return;
+    }
+    // Table names are compared without regard to case, as the engine does.
+    if (!tables.contains(table, Qt::CaseInsensitive))
+        throw ESQLiteError(SQLITE_ERROR, QStringLiteral("no such table: %1").arg(table));
+    const QStringList present = lib->Columns(table);
+    QStringList missing;
+    for (const char* column : {ColID, ColImageName, ColHeight, ColWidth, ColPngImage})
+        if (!present.contains(QLatin1String(column), Qt::CaseInsensitive))
+            missing << QLatin1String(column);
+    if (!missing.isEmpty())
+        throw ESQLiteError(
+            SQLITE_ERROR,
+            QStringLiteral("图像库的表 \"%1\" 缺少列 %2").arg(table, missing.join(QStringLiteral(", "))));
     Publish(std::move(lib));
 }
 

@@ -48,7 +48,9 @@ public:
 
     // Opens FileName (created when missing, unless ReadOnly). A file that exists but is not a
     // database raises here; it is never changed. A file the process may not write opens for
-    // reading only, and every write then raises.
+    // reading only, and every write then raises. Writers of other processes are waited for up
+    // to 10 seconds. A read-only open first rolls back what a writer killed inside a transaction
+    // left behind (that needs the right to write the file; without it the open raises and says so).
     void Open();
     void Close();
     void CreateTable(const QString& Table);
@@ -78,6 +80,10 @@ public:
     QString ReadTabName(int TabID);
     // True when some row of Table holds ID.
     bool IDExists(const QString& Table, int ID);
+    // The column names of Table, in table order; raises on engine errors.
+    QStringList Columns(const QString& Table);
+    // Runs one whole statement text; raises on failure.
+    void RunStatement(const QByteArray& sql) { RunScript(sql); }
 
     QString FileName() const { return FFileName; }
     void SetFileName(const QString& Value) { FFileName = Value; }
@@ -119,7 +125,9 @@ private:
 // OpenImageLibrary creates a missing file and a missing table; on any failure it raises
 // ESQLiteError and leaves no library open.
 void OpenImageLibrary(const QString& FileName);
-// For readers that must not change anything (rendering): the file must exist and hold the table.
+// For readers that must not change anything (rendering): the file must exist. An empty database
+// reads as an empty library; otherwise it must hold the table (its name in any letter case) with
+// all five columns, or ESQLiteError names what is missing.
 void OpenImageLibraryReadOnly(const QString& FileName);
 void CloseImageLibrary();
 bool ImageLibraryOpened();

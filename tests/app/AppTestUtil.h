@@ -1,9 +1,10 @@
 #pragma once
 // Helpers for the main window tests: scripted answers for modal boxes through the seam, running a
 // modal dialog while a callback acts in it, pictures made on the spot, and pointer events.
+#include "../common/ModalScript.h"
+#include "TestSettings.h"
 #include "app/Application.h"
 #include "app/MainForm.h"
-#include "../common/ModalScript.h"
 #include "core/PaintImage.h"
 
 #include <QApplication>
@@ -123,6 +124,7 @@ inline QString FirstDifference(const QImage& a, const QImage& b) {
     int main(int argc, char** argv) {                                                                        \
         QCoreApplication::setAttribute(Qt::AA_Use96Dpi);                                                     \
         moyin::TMoyinApplication app(argc, argv);                                                            \
+        moyin::test::UseTemporarySettings();                                                                 \
         TestClass test;                                                                                      \
         return QTest::qExec(&test, argc, argv);                                                              \
     }

@@ -2,6 +2,7 @@
 // command of the popup menus and the save command, and exceptions that escape a handler. Modal
 // boxes and file dialogs are answered through the seam; everything behind them is real.
 #include "AppTestUtil.h"
+#include "MoyinVersion.h"
 
 #include "app/AddTextForm.h"
 #include "app/AppForms.h"
@@ -101,7 +102,7 @@ private slots:
 
     void layout() {
         TMainForm& m = Main();
-        QCOMPARE(m.windowTitle(), QStringLiteral("墨印工坊  V: 1.0.0.3"));
+        QCOMPARE(m.windowTitle(), QStringLiteral("墨印工坊  V: " MOYIN_VERSION));
         QCOMPARE(m.size(), QSize(792, 650));
         QCOMPARE(m.ToolsPanel->height(), 42);
         const QList<QToolButton*> buttons = {m.Btn_OpenImage,      m.Btn_NewBitmap, m.Btn_Capture,

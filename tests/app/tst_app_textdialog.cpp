@@ -12,13 +12,19 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <memory>
 
 using namespace moyin;
@@ -186,7 +192,8 @@ private slots:
         QCOMPARE(previewAtOpen, 6);
         QVERIFY(!boldAtOpen);
         QCOMPARE(LastLabel()->font().pointSize(), 6);
-        QCOMPARE(Dlg().cbxFonts->currentIndex(), -1);
+        // The font box shows the family the preview and the label use.
+        QCOMPARE(Dlg().cbxFonts->currentText(), Main().MainFont().family());
     }
 
     void editModeOpensWithTheLabelsSettings() {
@@ -221,6 +228,112 @@ private slots:
         QCOMPARE(label->Caption(), QStringLiteral("粗体十四"));
         QCOMPARE(label->pos(), QPoint(40, 50));
         QCOMPARE(Main().LabelFrames.Count(), 1);
+    }
+
+    // The editor gives the label what the dialog shows: the text typed there as well as the font.
+    void editorAppliesTheTextToo() {
+        LoadBase(Main(), ColourfulPicture(300, 200));
+        QFont f = Main().MainFont();
+        f.setPointSize(12);
+        TLabelFrame* label = Main().PlaceTextLabel(QStringLiteral("旧的文本"), f, Qt::black);
+        const int oldWidth = label->width();
+        Enter(label);
+        QVERIFY(DriveModal([&] { Main().Editor1->trigger(); },
+                           [&](QWidget*) {
+                               Dlg().edtCaption->setPlainText(QStringLiteral("新的文本, 更长一些"));
+                               QTest::mouseClick(Dlg().chkItalic, Qt::LeftButton);
+                               QTest::mouseClick(Dlg().btnOK, Qt::LeftButton);
+                           }));
+        QCOMPARE(label->Caption(), QStringLiteral("新的文本, 更长一些"));
+        QVERIFY(label->font().italic());
+        QVERIFY(label->width() > oldWidth); // sized to the new text
+        QCOMPARE(label->Snapshot().Caption, QStringLiteral("新的文本, 更长一些"));
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+    }
+
+    // A name typed into the font box is taken only as an installed family, shown as such, and the
+    // label gets exactly that family.
+    void typedFontNames_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // empty: refused, the family before stays
+        QTest::newRow("other case") << "dejavu serif"
+                                    << "DejaVu Serif";
+        QTest::newRow("beginning of a name") << "DejaVu Sans M"
+                                             << "DejaVu Sans Mono";
+        QTest::newRow("part of a name") << "micro hei"
+                                        << "WenQuanYi Micro Hei";
+        QTest::newRow("no such font") << "NoSuchFontXyz" << QString();
+    }
+
+    void typedFontNames() {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const QStringList installed = QFontDatabase::families();
+        for (const char* needed : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "WenQuanYi Micro Hei"})
+            if (!installed.contains(QString::fromLatin1(needed)))
+                QSKIP(
+                    qPrintable(QStringLiteral("font %1 is not installed").arg(QString::fromLatin1(needed))));
+        LoadBase(Main(), ColourfulPicture(300, 200));
+        // Enter in the font box takes the name, then presses the dialog's default button.
+        QString before, shown, preview;
+        bool closedByEnter = false;
+        QVERIFY(DriveModal([&] { Main().Btn_TextClick(); },
+                           [&](QWidget*) {
+                               TAddTextForm& d = Dlg();
+                               Type(QStringLiteral("字体 Font"));
+                               before = d.cbxFonts->currentText();
+                               QLineEdit* edit = d.cbxFonts->lineEdit();
+                               edit->selectAll();
+                               QTest::keyClicks(edit, typed);
+                               QTest::keyClick(edit, Qt::Key_Return);
+                               closedByEnter = !d.isVisible();
+                               shown = d.cbxFonts->currentText();
+                               preview = d.lblPreview->font().family();
+                           }));
+        QVERIFY(closedByEnter);
+        if (expected.isEmpty())
+            expected = before;
+        QVERIFY(installed.contains(expected));
+        QCOMPARE(shown, expected);
+        QCOMPARE(preview, expected);
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+        TLabelFrame* label = LastLabel();
+        QVERIFY(label);
+        QCOMPARE(label->font().family(), expected);
+        QCOMPARE(label->Snapshot().FontName, expected);
+        QCOMPARE(QFontInfo(label->font()).family(), expected);
+    }
+
+    // A new label starts in the desktop's sans-serif family, which the font box shows, and Chinese
+    // text in it is drawn by a font that has the characters.
+    void newLabelStartsInTheDesktopSansSerif() {
+        LoadBase(Main(), ColourfulPicture(300, 200));
+        QString shown;
+        QVERIFY(AddWithOK(QStringLiteral("墨印 Moyin"), [&] { shown = Dlg().cbxFonts->currentText(); }));
+        TLabelFrame* label = LastLabel();
+        QVERIFY(label);
+        const QString family = label->font().family();
+        QCOMPARE(shown, family);
+        QVERIFY(QFontDatabase::families().contains(family));
+        QFont sans(QStringLiteral("sans-serif"));
+        sans.setStyleHint(QFont::SansSerif);
+        QFont serif(QStringLiteral("serif"));
+        serif.setStyleHint(QFont::Serif);
+        QCOMPARE(family, QFontInfo(sans).family());
+        QVERIFY(family != QFontInfo(serif).family());
+        // Every glyph exists: the Chinese ones come from the CJK fallback.
+        QTextLayout layout(label->Caption(), label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        int glyphs = 0;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            for (quint32 index : run.glyphIndexes()) {
+                QVERIFY2(index != 0, qPrintable(run.rawFont().familyName()));
+                ++glyphs;
+            }
+        }
+        QVERIFY(glyphs >= 8);
     }
 
     void sizeOutsideTheTableGoesToTheLastTick() {

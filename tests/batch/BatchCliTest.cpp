@@ -113,3 +113,33 @@ TEST_F(BatchCli, UsageErrorsExitWithTwo) {
     }
     EXPECT_FALSE(QFileInfo::exists(zip));
 }
+
+// A picture cut off halfway is named as damaged and left out, unless the user asks for it.
+TEST_F(BatchCli, DamagedPicturesAreListedAndWrittenOnlyWhenAllowed) {
+    WritePicture(in + "/whole.png", MakePicture(40, 30));
+    const QByteArray jpeg = Encode(MakePicture(160, 120), "jpeg");
+    WriteFile(in + "/cut.jpg", jpeg.left(jpeg.size() / 2));
+    struct Case {
+        bool allow;
+        int code;
+        QStringList written;
+    } cases[] = {{false, 1, {"whole.png"}}, {true, 0, {"cut.png", "whole.png"}}};
+    for (const Case& c : cases) {
+        const QString out = tmp.filePath(c.allow ? "allowed" : "refused");
+        QStringList args{"--arrangement", arrangement, "--library", library, in, "--out-dir", out};
+        if (c.allow)
+            args << "--allow-damaged";
+        const CliRun r = RunCli(args);
+        EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+        // The summary names the damaged file under its own heading.
+        if (!c.allow) {
+            const qsizetype heading = r.out.indexOf(QStringLiteral("已损坏 (数据提前结束)"));
+            EXPECT_GE(heading, 0) << r.out.toStdString();
+            EXPECT_GT(r.out.indexOf(QStringLiteral("cut.jpg"), heading), heading) << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(QStringLiteral("--allow-damaged"))) << r.out.toStdString();
+        }
+        QStringList files = FilesIn(out);
+        files.sort();
+        EXPECT_EQ(files, c.written);
+    }
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads a ZIP archive with Python's own zipfile module and prints what it holds as JSON:
-every entry's name, flag bits, compression method and size, and whether all CRCs check out."""
+every entry's name, flag bits, compression method, size, date, the system it was made on and its
+external attributes, and whether all CRCs check out."""
 import json
 import sys
 import zipfile
@@ -18,6 +19,8 @@ def main():
                     "method": info.compress_type,
                     "size": info.file_size,
                     "date": list(info.date_time),
+                    "create_system": info.create_system,
+                    "external_attr": info.external_attr,
                 }
                 for info in archive.infolist()
             ]

@@ -1,6 +1,9 @@
 // moyin-cli as a user runs it: the built program in a child process, files in a temporary folder.
+#include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -9,7 +12,14 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QtEndian>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,14 +34,26 @@ protected:
 
     QString Path(const QString& name) const { return dir.filePath(name); }
 
-    Result Run(const QStringList& args) {
-        QProcess process;
+    QProcessEnvironment Environment(const QStringList& extra = {}) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", dir.path());
-        process.setProcessEnvironment(env);
+        env.remove("MOYIN_DEBUG");
+        for (const QString& pair : extra)
+            env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        return env;
+    }
+
+    // MOYIN_CLI_UNDER_TEST runs another build of the program through the same tests.
+    static QString Program() {
+        return qEnvironmentVariable("MOYIN_CLI_UNDER_TEST", QStringLiteral(MOYIN_CLI_PATH));
+    }
+
+    Result Run(const QStringList& args, const QStringList& extraEnv = {}) {
+        QProcess process;
+        process.setProcessEnvironment(Environment(extraEnv));
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MOYIN_CLI_PATH), args);
+        process.start(Program(), args);
         Result r;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -398,6 +420,400 @@ TEST_F(CliTest, LibraryUsageErrors) {
         EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
         EXPECT_FALSE(r.err.isEmpty());
     }
+}
+
+// ---- the command line --------------------------------------------------------------------------
+
+TEST_F(CliTest, EveryCommandHasItsHelp) {
+    for (const QStringList& args :
+         {QStringList{"render", "--help"}, QStringList{"library", "--help"},
+          QStringList{"library", "add", "-h"}, QStringList{"batch", "--help"}, QStringList{"pack", "--help"},
+          QStringList{"pack", "list", "--help"}, QStringList{"help", "render"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 0) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        const QString command = args[0] == "help" ? args[1] : args[0];
+        EXPECT_TRUE(r.out.startsWith("Usage:")) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("moyin-cli " + command)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("--help")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+    }
+    const Result r = Run({"render", "--help"});
+    EXPECT_TRUE(r.out.contains("--allow-damaged")) << r.out.toStdString();
+    EXPECT_TRUE(Run({"batch", "--help"}).out.contains("--allow-damaged"));
+}
+
+// Every subcommand reports a wrong command line alike: one line on stderr and exit code 2.
+TEST_F(CliTest, WrongCommandLinesAreReportedAlike) {
+    struct Case {
+        QStringList args;
+        const char* says;
+    } cases[] = {
+        {{"render", "--colour", "red", "a.png", "b.png"}, "--colour"},
+        {{"library", "list", "--colour", "red"}, "--colour"},
+        {{"batch", "--colour", "red", "in", "--zip", "x.zip"}, "--colour"},
+        {{"pack", "list", "p.dat", "--colour"}, "--colour"},
+        {{"render", "--arrangement"}, "--arrangement"},
+        {{"batch", "in", "--zip"}, "--zip"},
+        {{"pack", "list", "p.dat", "--tag"}, "--tag"},
+        {{"render", "--format", "png", "--format", "bmp", "--arrangement", "a.json", "a.png", "b.png"},
+         "--format"},
+        {{"library", "list", "--library", "a.db3", "--library", "b.db3"}, "--library"},
+        {{"pack", "list", "p.dat", "--tag", "1", "--tag=2"}, "--tag"},
+        {{"batch", "--allow-damaged", "--allow-damaged", "--arrangement", "a.json", "in", "--zip", "x.zip"},
+         "--allow-damaged"},
+        {{"frobnicate"}, "frobnicate"},
+    };
+    for (const Case& c : cases) {
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.startsWith("moyin-cli: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+}
+
+// A negative number is an argument, not a cluster of one-letter options.
+TEST_F(CliTest, NegativeNumbersAreArguments) {
+    SavePng("p.png", 2, 2, Qt::black);
+    const QString lib = Path("DATA.db3");
+    AddToLibrary(lib, "p.png");
+    for (const QStringList& args :
+         {QStringList{"library", "delete", "-5", "--library", lib},
+          QStringList{"library", "export", "-7", Path("x.png"), "--library", lib}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 1) << args.join(' ').toStdString() << "\n" << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(args[2])) << r.err.toStdString();
+    }
+}
+
+// ---- image codec warnings ----------------------------------------------------------------------
+
+quint32 Crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        crc ^= quint8(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
+    QByteArray out(4, '\0');
+    qToBigEndian<quint32>(quint32(data.size()), out.data());
+    out += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(Crc32(type + data), crc.data());
+    return out + crc;
+}
+
+// A PNG with an "iCCP" chunk right after its header: Name, then the profile zlib-compressed.
+QByteArray PngWithProfile(const QByteArray& name, const QByteArray& profile) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 200));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
+    const QByteArray zlib = qCompress(profile).mid(4); // qCompress puts the length in front
+    const qsizetype afterHeader = 8 + 4 + 4 + 13 + 4;
+    return png.left(afterHeader) + Chunk("iCCP", name + '\0' + '\0' + zlib) + png.mid(afterHeader);
+}
+
+TEST_F(CliTest, ImageCodecWarningsStayOffStderr) {
+    // A profile whose own description is no valid PNG keyword: Qt's writer passes it on as the name.
+    QColorSpace described(QColorSpace::SRgb);
+    described.setDescription(QStringLiteral(" Kamera-Profil ") + QString(90, QLatin1Char('x')));
+    const QByteArray profile = described.iccProfile();
+    ASSERT_FALSE(profile.isEmpty());
+    const QByteArray cases[] = {
+        PngWithProfile(" bad  name ", QByteArray(40, '\x01')), // a profile too short, a name libpng rejects
+        PngWithProfile("ICC Profile", profile),
+    };
+    WriteText("a.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+    int index = 0;
+    for (const QByteArray& png : cases) {
+        const QString in = QStringLiteral("icc%1.png").arg(index++);
+        WriteText(in, png);
+        for (const char* format : {"png", "jpg"}) {
+            const Result r = Run({"render", "--arrangement", Path("a.json"), "--format", format, Path(in),
+                                  Path(QStringLiteral("out-%1").arg(in))});
+            EXPECT_EQ(r.code, 0) << r.err.toStdString();
+            EXPECT_TRUE(r.err.isEmpty()) << in.toStdString() << ": " << r.err.toStdString();
+        }
+        // The warnings are there to be seen when asked for: the file does make libpng speak.
+        const Result debug =
+            Run({"render", "--arrangement", Path("a.json"), Path(in), Path("debug.png")}, {"MOYIN_DEBUG=1"});
+        EXPECT_EQ(debug.code, 0);
+        EXPECT_TRUE(debug.err.contains("libpng")) << in.toStdString() << ": " << debug.err.toStdString();
+    }
+}
+
+// ---- odd libraries -----------------------------------------------------------------------------
+
+// Runs SQL on a database file of its own (made when missing), outside the program.
+void ExecSql(const QString& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+struct OddLibrary {
+    const char* name;
+    const char* sql;    // run on a fresh file; nullptr leaves the file empty
+    int code;           // of "library list"
+    const char* listed; // stdout of "library list"
+    const char* says;   // in stderr
+};
+
+void PrintTo(const OddLibrary& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OddLibraries : public CliTest, public ::testing::WithParamInterface<OddLibrary> {};
+
+TEST_P(OddLibraries, ListThemOrSayWhatIsMissing) {
+    const OddLibrary c = GetParam();
+    const QString lib = Path("odd.db3");
+    WriteText("odd.db3", "");
+    if (c.sql)
+        ExecSql(lib, c.sql);
+    const QByteArray before = [&] {
+        QFile f(lib);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const Result r = Run({"library", "list", "--library", lib});
+    EXPECT_EQ(r.code, c.code) << r.err.toStdString();
+    EXPECT_EQ(r.out, QString::fromUtf8(c.listed));
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    if (c.code != 0) {
+        EXPECT_TRUE(r.err.startsWith("moyin-cli: ")) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+    }
+    // Rendering reads the same way: an image label whose picture is not there is left out.
+    WriteText(
+        "a.json",
+        Arrangement({}, {QJsonObject{{"id", 3}, {"left", 0}, {"top", 0}, {"width", 2}, {"height", 2}}}));
+    SavePng("in.png", 4, 4, Qt::white);
+    const Result render =
+        Run({"render", "--arrangement", Path("a.json"), "--library", lib, Path("in.png"), Path("out.png")});
+    EXPECT_EQ(render.code, c.code == 0 ? 0 : 1) << render.err.toStdString();
+    QFile f(lib);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before) << "reading changed the library";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddLibraries,
+    ::testing::Values(
+        OddLibrary{"EmptyFile", nullptr, 0, "", ""},
+        OddLibrary{"LowerCaseTable",
+                   "CREATE TABLE imagetable (ID INTEGER, ImageName STRING, Height INTEGER, Width INTEGER, "
+                   "PngImage BLOB); INSERT INTO imagetable VALUES (5, 'five', 3, 4, NULL);",
+                   0, "5\tfive\t4x3\n", ""},
+        OddLibrary{"ColumnsInAnotherOrder",
+                   "CREATE TABLE IMAGETABLE (PngImage BLOB, Width INTEGER, Height INTEGER, ImageName STRING, "
+                   "ID INTEGER); INSERT INTO IMAGETABLE VALUES (NULL, 8, 6, 'six', 7);",
+                   0, "7\tsix\t8x6\n", ""},
+        OddLibrary{"NoWidth",
+                   "CREATE TABLE ImageTable (ID INTEGER, ImageName STRING, Height INTEGER, PngImage BLOB); "
+                   "INSERT INTO ImageTable VALUES (5, 'five', 3, NULL);",
+                   1, "", "Width"},
+        OddLibrary{"NoHeight",
+                   "CREATE TABLE ImageTable (ID INTEGER, ImageName STRING, Width INTEGER, PngImage BLOB);", 1,
+                   "", "Height"},
+        OddLibrary{"NoPicture", "CREATE TABLE ImageTable (ID INTEGER, ImageName STRING, Height, Width);", 1,
+                   "", "PngImage"},
+        OddLibrary{"OtherTablesOnly", "CREATE TABLE Other (x);", 1, "", "ImageTable"}),
+    [](const ::testing::TestParamInfo<OddLibrary>& info) { return std::string(info.param.name); });
+
+TEST_F(CliTest, AddPrintsTheNameAsListDoes) {
+    SavePng("p.png", 2, 2, Qt::black);
+    const QString lib = Path("DATA.db3");
+    const Result r = Run({"library", "add", Path("p.png"), "--library", lib, "--name", "a\tb\nc\rd"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = ListLines(lib);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(r.out, lines[0] + "\n");
+    EXPECT_TRUE(lines[0].endsWith("\ta b c d\t2x2")) << lines[0].toStdString();
+}
+
+// ---- interrupted and parallel writers ----------------------------------------------------------
+
+TEST_F(CliTest, ReadersRecoverALibraryWhoseWriterWasKilled) {
+    SavePng("logo.png", 3, 2, Qt::red);
+    const QString lib = Path("DATA.db3");
+    const int kept = AddToLibrary(lib, "logo.png", {"--name", "kept"});
+    const QStringList before = ListLines(lib);
+    ASSERT_EQ(before.size(), 1);
+
+    QProcess writer;
+    writer.start(QStringLiteral(MOYIN_KILLED_WRITER), {lib, "40"});
+    ASSERT_TRUE(writer.waitForStarted(10000));
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (!said.contains("ready") && waited.elapsed() < 60000 && writer.state() == QProcess::Running) {
+        writer.waitForReadyRead(1000);
+        said += writer.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("ready")) << writer.readAllStandardError().toStdString();
+    ::kill(pid_t(writer.processId()), SIGKILL);
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    // The killed transaction left its journal behind, and half of its pages in the file.
+    ASSERT_TRUE(QFileInfo::exists(lib + "-journal"));
+
+    // Every reading command sees exactly what was committed.
+    EXPECT_EQ(ListLines(lib), before);
+    const Result exported =
+        Run({"library", "export", QString::number(kept), Path("back.png"), "--library", lib});
+    EXPECT_EQ(exported.code, 0) << exported.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(lib + "-journal"));
+    // And the library takes new entries again.
+    AddToLibrary(lib, "logo.png", {"--name", "after"});
+    EXPECT_EQ(ListLines(lib).size(), 2);
+}
+
+TEST_F(CliTest, ParallelAddersAllSucceed) {
+    SavePng("logo.png", 40, 30, Qt::green);
+    const QString lib = Path("DATA.db3");
+    AddToLibrary(lib, "logo.png"); // the file and its table exist before the rush
+    constexpr int Processes = 8, Rounds = 4;
+    int failures = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> adders;
+        for (int i = 0; i < Processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(Environment());
+            p->start(Program(), {"library", "add", Path("logo.png"), "--library", lib, "--name",
+                                 QStringLiteral("r%1p%2").arg(round).arg(i)});
+            adders.push_back(std::move(p));
+        }
+        for (auto& p : adders) {
+            if (!p->waitForFinished(60000)) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+            if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
+                ++failures;
+                ADD_FAILURE() << p->readAllStandardError().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(ListLines(lib).size(), 1 + Processes * Rounds);
+}
+
+// A lock held past the writers' wait still ends the command with a message that says why.
+TEST_F(CliTest, ALockHeldTooLongIsExplained) {
+    SavePng("logo.png", 4, 4, Qt::green);
+    const QString lib = Path("DATA.db3");
+    AddToLibrary(lib, "logo.png");
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(lib.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Result r = Run({"library", "add", Path("logo.png"), "--library", lib});
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("database is locked")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("另一个程序正在写入图像库"))) << r.err.toStdString();
+    EXPECT_EQ(ListLines(lib).size(), 1);
+}
+
+// ---- odd input files ---------------------------------------------------------------------------
+
+TEST_F(CliTest, OnlyRegularFilesAreRead) {
+    const QString fifo = Path("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.png"));
+    WriteText("a.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+    const QString lib = Path("DATA.db3");
+    for (const QString& odd : {fifo, Path("folder.png")}) {
+        for (const QStringList& args :
+             {QStringList{"render", "--arrangement", Path("a.json"), odd, Path("out.png")},
+              QStringList{"library", "add", odd, "--library", lib}}) {
+            // Run waits with a timeout: a command that blocks on the FIFO fails here.
+            const Result r = Run(args);
+            EXPECT_EQ(r.code, 2) << args.join(' ').toStdString();
+            EXPECT_TRUE(r.err.contains(QFileInfo(odd).fileName())) << r.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("out.png")));
+    EXPECT_FALSE(QFileInfo::exists(lib));
+    // A link to a regular file is read as the file.
+    SavePng("real.png", 5, 4, Qt::blue);
+    ASSERT_TRUE(QFile::link(Path("real.png"), Path("link.png")));
+    const Result r = Run({"library", "add", Path("link.png"), "--library", lib});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith("\tlink\t5x4\n")) << r.out.toStdString();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST_F(CliTest, RenderNeverReplacesItsInput) {
+    QImage photo(64, 48, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(photo.save(Path("photo.jpg"), "jpeg"));
+    ASSERT_TRUE(photo.save(Path("pic.png"), "png"));
+    ASSERT_EQ(::link(QFile::encodeName(Path("pic.png")).constData(),
+                     QFile::encodeName(Path("twin.png")).constData()),
+              0);
+    WriteText("a.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+    struct Case {
+        QStringList args; // after the arrangement
+        const char* input;
+    } cases[] = {
+        {{"--format", "jpg", Path("photo.jpg"), Path("photo.png")}, "photo.jpg"}, // the format renames OUTPUT
+        {{Path("photo.jpg"), Path("photo.jpg")}, "photo.jpg"},
+        {{Path("pic.png"), Path("sub/../pic.png")}, "pic.png"},
+        {{Path("pic.png"), Path("twin")}, "pic.png"}, // a hard link of the input, once named
+    };
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    for (const Case& c : cases) {
+        const QByteArray before = ReadBytes(Path(c.input));
+        const Result r = Run(QStringList{"render", "--arrangement", Path("a.json")} + c.args);
+        EXPECT_EQ(r.code, 2) << c.args.join(' ').toStdString() << "\n" << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(c.input)) << r.err.toStdString();
+        EXPECT_EQ(ReadBytes(Path(c.input)), before) << c.input;
+    }
+    // Another name is fine.
+    const Result r = Run({"render", "--arrangement", Path("a.json"), "--format", "jpg", Path("photo.jpg"),
+                          Path("marked.png")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("marked.jpg")));
+}
+
+TEST_F(CliTest, RenderRefusesADamagedPictureUnlessAllowed) {
+    QImage photo(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(photo.save(&buffer, "jpeg", 90));
+    WriteText("cut.jpg", jpeg.left(jpeg.size() / 2));
+    WriteText("a.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+
+    Result r = Run({"render", "--arrangement", Path("a.json"), Path("cut.jpg"), Path("out.png")});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("cut.jpg")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("数据提前结束"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("out.png")));
+
+    r = Run({"render", "--arrangement", Path("a.json"), "--allow-damaged", Path("cut.jpg"), Path("out.png")});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(Path("out.png")).size(), QSize(320, 240));
+    EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString(); // libjpeg's own complaint is not shown
 }
 
 } // namespace

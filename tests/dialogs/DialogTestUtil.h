@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the dialog tests: pictures and files made on the spot, plus the shared way of
 // answering modal boxes and driving modal dialogs.
+#include "../app/TestSettings.h"
 #include "../common/ModalScript.h"
 
 #include <QApplication>
@@ -61,3 +62,14 @@ inline void Shot(QWidget& widget, const QString& name) {
 }
 
 } // namespace moyin::test
+
+// A test main whose settings live in a temporary folder (the main window remembers its folders).
+#define MOYIN_DIALOG_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv) {                                                                        \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        moyin::test::UseTemporarySettings();                                                                 \
+        TestClass test;                                                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -545,5 +545,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(BaseDialogsTest)
+MOYIN_DIALOG_TEST_MAIN(BaseDialogsTest)
 #include "tst_base_dialogs.moc"

@@ -522,5 +522,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImageLibraryTest)
+MOYIN_DIALOG_TEST_MAIN(ImageLibraryTest)
 #include "tst_image_library.moc"

@@ -7,9 +7,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -659,3 +662,194 @@ TEST_F(StoreTest, ConcurrentReadsFromWorkersSeeWholePictures) {
 }
 
 } // namespace
+
+// ---- readers of odd and interrupted libraries, writers at the same time --------------------------
+
+TEST_F(StoreTest, ReadOnlyOpenOfAnEmptyDatabaseReadsAnEmptyLibrary) {
+    WriteAll(path, QByteArray());
+    OpenImageLibraryReadOnly(path);
+    EXPECT_TRUE(ReadRows().empty());
+    QByteArray out;
+    EXPECT_FALSE(ReadLibraryImage(1, out));
+    EXPECT_FALSE(LibraryImageExists(1));
+    EXPECT_THROW(AddLibraryImage("p", 1, 1, MakePng(1, 1, Qt::red), 1), ESQLiteError);
+    CloseImageLibrary();
+    EXPECT_EQ(ReadAll(path), QByteArray()) << "reading wrote into the file";
+}
+
+TEST_F(StoreTest, ReadOnlyOpenTakesTheTableInAnyLetterCase) {
+    const QByteArray png = MakePng(2, 3, Qt::green);
+    {
+        RawDb raw(path);
+        raw.Exec("CREATE TABLE imageTABLE (ID INTEGER, ImageName STRING, Height INTEGER, Width INTEGER, "
+                 "PngImage BLOB);");
+    }
+    OpenImageLibrary(path); // a writer finds it too and makes no second table
+    AddLibraryImage("p", 3, 2, png, 4);
+    CloseImageLibrary();
+    OpenImageLibraryReadOnly(path);
+    const std::vector<LibraryRow> rows = ReadRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, "4");
+    QByteArray out;
+    EXPECT_TRUE(ReadLibraryImage(4, out));
+    EXPECT_EQ(out, png);
+}
+
+TEST_F(StoreTest, ReadOnlyOpenNamesTheMissingColumns) {
+    const struct {
+        const char* columns;
+        const char* missing;
+    } cases[] = {
+        {"ID INTEGER, ImageName STRING, Height INTEGER, PngImage BLOB", "Width"},
+        {"ID INTEGER, ImageName STRING, Width INTEGER, PngImage BLOB", "Height"},
+        {"ImageName STRING, Height INTEGER, Width INTEGER, PngImage BLOB", "ID"},
+        {"ID INTEGER, Height INTEGER, Width INTEGER", "ImageName, PngImage"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(path);
+        {
+            RawDb raw(path);
+            raw.Exec(std::string("CREATE TABLE ImageTable (") + c.columns + ");");
+        }
+        try {
+            OpenImageLibraryReadOnly(path);
+            ADD_FAILURE() << c.columns;
+        } catch (const ESQLiteError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("缺少列 ") + c.missing), std::string::npos)
+                << e.what();
+        }
+        EXPECT_FALSE(ImageLibraryOpened());
+    }
+}
+
+// Kills a child process inside a transaction that has written past the page cache, leaving a hot
+// journal and half-written pages in the file.
+void LeaveHotJournal(const QString& path) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        try {
+            TSQliteStraw writer;
+            writer.SetFileName(path);
+            writer.Open();
+            writer.BeginTransaction();
+            // More than the page cache holds, so changed pages reach the file before the commit.
+            const QByteArray big(256 * 1024, 'x');
+            for (int i = 0; i < 40; ++i)
+                writer.InsertData("ImageTable", "lost", 1, 1, big, 100 + i);
+            // Still inside the transaction, with the connection open, when the kill comes.
+            (void)!write(ready[1], "r", 1);
+            for (;;)
+                pause();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "writer: %s\n", e.what());
+            std::_Exit(1);
+        }
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1); // the child ends the pipe if it fails
+    close(ready[0]);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+}
+
+// A writer killed inside its transaction leaves a hot journal and half-written pages: a reader
+// rolls them back and sees exactly what was committed.
+TEST_F(StoreTest, ReadOnlyOpenRecoversAKilledWriter) {
+    const QByteArray png = MakePng(3, 3, Qt::blue);
+    OpenImageLibrary(path);
+    AddLibraryImage("kept", 3, 3, png, 1);
+    CloseImageLibrary();
+    const QByteArray committed = ReadAll(path);
+
+    LeaveHotJournal(path);
+    ASSERT_TRUE(QFileInfo::exists(path + "-journal"));
+    ASSERT_NE(ReadAll(path), committed) << "the killed transaction never reached the file";
+
+    OpenImageLibraryReadOnly(path);
+    const std::vector<LibraryRow> rows = ReadRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "kept");
+    QByteArray out;
+    EXPECT_TRUE(ReadLibraryImage(1, out));
+    EXPECT_EQ(out, png);
+    EXPECT_FALSE(LibraryImageExists(100));
+    CloseImageLibrary();
+    EXPECT_FALSE(QFileInfo::exists(path + "-journal"));
+}
+
+// Checks run by a process that may not write the library or its folder; 0 when every one holds.
+int CheckUnrecoverableLibrary(const QString& path) {
+    try {
+        OpenImageLibraryReadOnly(path);
+        std::fprintf(stderr, "a hot journal was read past without rolling it back\n");
+        return 10;
+    } catch (const ESQLiteError& e) {
+        if (e.Code() != 8 || !QString::fromUtf8(e.what()).contains(QStringLiteral("DATA.db3-journal"))) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 11;
+        }
+    }
+    return ImageLibraryOpened() ? 12 : 0;
+}
+
+// Without the right to write, the journal cannot be rolled back: the reader says so, and a later
+// reader that may write still recovers everything.
+TEST_F(StoreTest, ReadOnlyOpenSaysWhyItCannotRecover) {
+    OpenImageLibrary(path);
+    AddLibraryImage("kept", 3, 3, MakePng(3, 3, Qt::blue), 1);
+    CloseImageLibrary();
+    LeaveHotJournal(path);
+    ASSERT_TRUE(QFileInfo::exists(path + "-journal"));
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto folder = readOnly | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), folder));
+    if (geteuid() != 0) {
+        EXPECT_EQ(CheckUnrecoverableLibrary(path), 0);
+    } else {
+        EXPECT_EXIT(
+            {
+                if (setgid(65534) != 0 || setuid(65534) != 0)
+                    std::_Exit(20);
+                std::_Exit(CheckUnrecoverableLibrary(path));
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    OpenImageLibraryReadOnly(path);
+    const std::vector<LibraryRow> rows = ReadRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "kept");
+}
+
+// Another connection holds the write lock for a moment; the insert waits for it instead of
+// failing at once with "database is locked".
+TEST_F(StoreTest, AnInsertWaitsForAnotherWriter) {
+    OpenImageLibrary(path);
+    AddLibraryImage("first", 1, 1, MakePng(1, 1, Qt::red), 1);
+    RawDb other(path);
+    other.Exec("BEGIN IMMEDIATE; INSERT INTO ImageTable (ID) VALUES (2);");
+    std::atomic<bool> inserted{false};
+    std::thread committer([&] {
+        // Gives the insert below time to start waiting; its outcome does not depend on this.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Exec("COMMIT;");
+    });
+    try {
+        AddLibraryImage("second", 1, 1, MakePng(1, 1, Qt::red), 3);
+        inserted = true;
+    } catch (const ESQLiteError& e) {
+        ADD_FAILURE() << e.what();
+    }
+    committer.join();
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(ReadRows().size(), 3u);
+}

@@ -1,0 +1,26 @@
+# Fails when a link probe needs Qt Widgets. Inputs: READELF, PROBES (engine=program pairs).
+set(offenders)
+foreach(pair IN LISTS PROBES)
+  string(REPLACE "=" ";" parts "${pair}")
+  list(GET parts 0 engine)
+  list(GET parts 1 program)
+  execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot read the libraries ${program} needs")
+  endif()
+  # Every engine stands on Qt Core: without it in the list the probe shows nothing of the closure
+  # and this check would pass for the wrong reason.
+  if(NOT dynamic MATCHES "NEEDED[^\n]*libQt6Core")
+    message(FATAL_ERROR "${engine}: the link probe does not record Qt Core; the check cannot see its libraries")
+  endif()
+  if(dynamic MATCHES "NEEDED[^\n]*libQt6Widgets")
+    list(APPEND offenders ${engine})
+  else()
+    message(STATUS "${engine}: no Qt Widgets")
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders ", " offenders)
+  message(FATAL_ERROR "Qt6::Widgets is in the link closure of: ${offenders}. Engines stay free of widgets; "
+                      "move the widget code into a window target.")
+endif()

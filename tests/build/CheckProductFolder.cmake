@@ -1,0 +1,47 @@
+# The product folder holds the product and, once the program has run, its image library
+# "DATA.db3" (the user's, not the tests'). MODE=record notes the state of "DATA.db3" before the
+# tests; MODE=check fails when anything else is there, part of the product is missing, or a test
+# created or changed "DATA.db3". Inputs: BIN_DIR, EXPECTED (product file names, comma-separated),
+# STATE, MODE.
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
+set(library ${BIN_DIR}/DATA.db3)
+if(EXISTS ${library})
+  file(SHA256 ${library} hash)
+  file(TIMESTAMP ${library} stamp "%Y-%m-%dT%H:%M:%S" UTC)
+  set(now "${hash} ${stamp}")
+else()
+  set(now "absent")
+endif()
+
+if(MODE STREQUAL "record")
+  file(WRITE ${STATE} "${now}")
+  return()
+endif()
+
+file(GLOB present RELATIVE ${BIN_DIR} ${BIN_DIR}/*)
+set(extra ${present})
+list(REMOVE_ITEM extra ${EXPECTED} DATA.db3)
+set(missing ${EXPECTED})
+list(REMOVE_ITEM missing ${present})
+set(problems)
+if(extra)
+  list(APPEND problems "not part of the product: ${extra}")
+endif()
+if(missing)
+  list(APPEND problems "missing: ${missing}")
+endif()
+# The note is used once, so a check run on its own never compares with an old run.
+if(EXISTS ${STATE})
+  file(READ ${STATE} before)
+  file(REMOVE ${STATE})
+  if(before STREQUAL "absent" AND NOT now STREQUAL "absent")
+    list(APPEND problems "a test created DATA.db3")
+  elseif(NOT before STREQUAL now)
+    list(APPEND problems "a test changed or removed DATA.db3")
+  endif()
+endif()
+if(problems)
+  list(JOIN problems "\n  " problems)
+  message(FATAL_ERROR "${BIN_DIR} should hold only: ${EXPECTED} (and the program's own DATA.db3)\n  ${problems}")
+endif()
+message(STATUS "${BIN_DIR} holds the product and the tests left it alone")
