@@ -231,8 +231,7 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
 
 QString BatchSummary(const TBatchResult& r) {
     QStringList parts;
-    if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty() || !r.Issues.empty() ||
-        r.ArchiveBeside) {
+    if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty() || !r.Issues.empty()) {
         parts << QStringLiteral("共找到 %1 个图像文件, 已写入 %2 个.").arg(r.Found).arg(r.Written);
         if (r.Renamed > 0)
             parts << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
@@ -240,18 +239,11 @@ QString BatchSummary(const TBatchResult& r) {
             parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
         if (r.TooLarge > 0)
             parts << QStringLiteral("%1 个图像过大, 无法处理, 已跳过.").arg(r.TooLarge);
-        if (r.DamagedWritten > 0)
-            parts << QStringLiteral("%1 个图像数据提前结束, 已按损坏的图像写入.").arg(r.DamagedWritten);
-        if (r.Damaged > r.DamagedWritten)
-            parts << QStringLiteral("%1 个图像数据提前结束, 已跳过.").arg(r.Damaged - r.DamagedWritten);
         if (r.Failed > 0)
             parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
         if (left > 0)
             parts << QStringLiteral("%1 个未处理.").arg(left);
-        if (r.ArchiveBeside)
-            parts << QStringLiteral("已有同名的压缩文件, 本次未完成的结果另存为 \"%1\".")
-                         .arg(QDir::toNativeSeparators(r.Archive));
     }
     return parts.join(QLatin1Char('\n'));
 }

@@ -81,8 +81,9 @@ QStringList FindImageFiles(const QString& Folder);
 TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
                       const TBatchProgress& Progress = {});
 
-// What became of the pictures, in the program's language; empty when every picture found was
-// simply written under its own name.
+// What became of the pictures, in counts and in the program's language; empty when every
+// picture found was simply written under its own name. Damaged pictures and an archive written
+// beside an existing one are left to the caller, which names the files.
 QString BatchSummary(const TBatchResult& Result);
 
 // The output name of one picture: base name (cut at the first ".") plus ImageExts[ExtIndex].

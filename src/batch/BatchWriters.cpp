@@ -73,7 +73,7 @@ int WriteWholeFile(const QString& Folder, const QString& Path, const QByteArray&
             done += n;
     }
     // A full disk often shows only when the data reaches it.
-    if (!error && ::fsync(fd) != 0 && errno != EINVAL)
+    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
         error = errno;
     if (::close(fd) != 0 && !error && errno != EINTR)
         error = errno;
