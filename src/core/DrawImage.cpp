@@ -359,8 +359,8 @@ QImage TDrawImage::Render() {
             QPainter p(&content);
             p.setRenderHint(QPainter::Antialiasing);
             if (label.Outline.Width > 0) {
-                // The outline is a stroke of the glyph outlines, laid out line by line as the
-                // text itself is, so the fill drawn over it covers its inner half.
+                // Outlined text is filled from the same glyph outlines the stroke follows, laid out
+                // line by line as drawn text is, so fill and stroke always line up.
                 const QFont font(look.Font, &content);
                 const QFontMetricsF metrics(font, &content);
                 QPainterPath path;
@@ -370,8 +370,10 @@ QImage TDrawImage::Render() {
                                  lines[n]);
                 p.strokePath(path, QPen(Opaque(label.Outline.Color), label.Outline.Width, Qt::SolidLine,
                                         Qt::RoundCap, Qt::RoundJoin));
+                p.fillPath(path, Opaque(label.Color));
+            } else {
+                DrawText(p, look, label.Color, QPoint(pad, pad));
             }
-            DrawText(p, look, label.Color, QPoint(pad, pad));
             p.end();
             DrawStamp(painter, MakeStamp(content, QPoint(pad, pad), look.Size, label.Shadow, label.Rotation),
                       box, label.Opacity, label.Tile, picture);
