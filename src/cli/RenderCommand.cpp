@@ -123,8 +123,7 @@ int Render(const QStringList& args) {
     // The capture date and camera of EXIF are not read yet: {date} is the file's modification date.
     const TPictureFacts facts = FileFacts(input, width, height, 1);
     draw->SetPictureFacts(facts);
-    if (const QString clipped = ClippedLabels(LayoutScene(draw->Scene(), facts, QSize(width, height)));
-        !clipped.isEmpty()) {
+    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
         if (clip == QLatin1String("skip")) {
             PrintError(QStringLiteral("图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
                            .arg(Native(input), clipped));

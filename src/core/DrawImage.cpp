@@ -287,6 +287,21 @@ void TDrawImage::SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw)
     FOnAfferDraw = std::move(OnAfferDraw);
 }
 
+TPictureFacts TDrawImage::FactsFor(int W, int H) const {
+    TPictureFacts facts = FFacts;
+    if (facts.Width <= 0 || facts.Height <= 0) {
+        facts.Width = W;
+        facts.Height = H;
+    }
+    return facts;
+}
+
+std::vector<TPlacedLabel> TDrawImage::PlannedLayout() {
+    const int W = int(GetImageWidth());
+    const int H = int(GetImageHeight());
+    return LayoutScene(FScene, FactsFor(W, H), QSize(W, H));
+}
+
 QImage TDrawImage::Render() {
     const int W = int(GetImageWidth());
     const int H = int(GetImageHeight());
@@ -311,11 +326,7 @@ QImage TDrawImage::Render() {
     out.setDotsPerMeterY(TextDotsPerMeter);
 
     const QSize picture(W, H);
-    TPictureFacts facts = FFacts;
-    if (facts.Width <= 0 || facts.Height <= 0) {
-        facts.Width = W;
-        facts.Height = H;
-    }
+    const TPictureFacts facts = FactsFor(W, H);
     const TLabelSet set = LabelsFor(FScene, W, H);
     FLayout.clear();
 
@@ -414,6 +425,13 @@ void TDrawImage::Draw(std::uint8_t ExtIndex) {
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile,
                                          DrawScene Scene) {
     return std::make_shared<TDrawImage>(AStream, AOutFile, std::move(Scene));
+}
+
+std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene,
+                                         const TPictureFacts& Facts) {
+    auto draw = std::make_shared<TDrawImage>(AStream, AOutFile, std::move(Scene));
+    draw->SetPictureFacts(Facts);
+    return draw;
 }
 
 } // namespace moyin

@@ -52,6 +52,10 @@ public:
     virtual void Draw(std::uint8_t ExtIndex) = 0;
     virtual void SetOnProDraw(TOnProDraw OnProDraw) = 0;
     virtual void SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw) = 0;
+    // Facts for the text variables; a width or height of 0 is taken from the picture.
+    virtual void SetPictureFacts(const TPictureFacts& facts) = 0;
+    // Where the labels will land on the picture as it is now (clips included), before drawing.
+    virtual std::vector<TPlacedLabel> PlannedLayout() = 0;
 };
 
 // Renders its own copy of a picture with the scene on top: the picture (through the matrix in
@@ -76,14 +80,16 @@ public:
 
     // The composite as ARGB32_Premultiplied, hooks and progress included, without encoding.
     QImage Render();
-    // Facts for the text variables; a width or height of 0 is taken from the picture.
-    void SetPictureFacts(const TPictureFacts& facts) { FFacts = facts; }
+    void SetPictureFacts(const TPictureFacts& facts) override { FFacts = facts; }
+    std::vector<TPlacedLabel> PlannedLayout() override;
     // The boxes of the last rendering.
     const std::vector<TPlacedLabel>& Layout() const { return FLayout; }
     const QString& FileName() const { return FFileName; }
     const DrawScene& Scene() const { return FScene; }
 
 private:
+    TPictureFacts FactsFor(int W, int H) const;
+
     QString FFileName;
     TOnProDraw FOnProDraw;
     TOnBeforeDraw FOnBeforeDraw;
@@ -94,5 +100,7 @@ private:
 };
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);
+std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene,
+                                         const TPictureFacts& Facts);
 
 } // namespace moyin

@@ -337,6 +337,7 @@ TEST(LabelStyle, ClippedLabelsAreReported) {
     EXPECT_FALSE(AnyClipped(LayoutScene(scene, {}, {200, 120})));
     EXPECT_TRUE(AnyClipped(LayoutScene(scene, {}, {100, 120}))); // narrower than the logo
     TDrawImage draw(PlainBase(100, 120), QString(), scene);
+    EXPECT_EQ(draw.PlannedLayout()[0].Box, QRect(-25, 85, 120, 30));
     draw.Render();
     ASSERT_EQ(draw.Layout().size(), 1u);
     EXPECT_TRUE(draw.Layout()[0].Clipped);
@@ -352,6 +353,19 @@ TEST(LabelStyle, PortraitPicturesGetThePortraitLabels) {
     scene.Portrait = portrait;
     EXPECT_EQ(InkBox(Rendered(PlainBase(200, 120), scene), Base), QRect(10, 10, 20, 20));
     EXPECT_EQ(InkBox(Rendered(PlainBase(120, 200), scene), Base), QRect(30, 60, 20, 20));
+}
+
+TEST(LabelStyle, FactsGivenAtCreationReachTheCaptions) {
+    TPictureFacts facts;
+    facts.FileName = "a.b.png";
+    DrawScene scene;
+    scene.TextLabels = {Text("[{name}]", 10, 10)};
+    DrawScene spelled;
+    spelled.TextLabels = {Text("[a]", 10, 10)};
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    NewDrawImage(PlainBase(), QString(), scene, facts)->Draw(0, out);
+    EXPECT_EQ(FirstDifference(Decode(out.data()), Rendered(PlainBase(), spelled)), QPoint(-1, -1));
 }
 
 TEST(LabelStyle, CaptionsShowThePicturesFacts) {
