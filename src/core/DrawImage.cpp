@@ -217,6 +217,11 @@ void DrawStamp(QPainter& painter, const TStamp& stamp, const QRect& box, int opa
     painter.restore();
 }
 
+// Drawn through a layer: faded, shadowed, turned or repeated.
+template <typename Label> bool Styled(const Label& label) {
+    return label.Opacity < 100 || label.Shadow || std::fmod(label.Rotation, 360.0) != 0 || label.Tile;
+}
+
 QSize ImageBox(const ImageLabelData& label, QSize picture) {
     return RotatedSize(ImageLabelSize(label, picture), label.Rotation);
 }
@@ -339,7 +344,9 @@ QImage TDrawImage::Render() {
         QByteArray bytes;
         if (FScene.ReadImage && FScene.ReadImage(label.ID, bytes)) {
             const QImage image = ImageFromStream(bytes);
-            if (!image.isNull() && IsPlainLabel(label)) {
+            // Placed or sized for the picture but not styled: drawn straight, as a label of that
+            // box always was.
+            if (!image.isNull() && !Styled(label)) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform);
                 painter.drawImage(QRectF(box), image);
             } else if (!image.isNull() && !size.isEmpty()) {
@@ -358,8 +365,7 @@ QImage TDrawImage::Render() {
     for (std::size_t i = 0; i < set.TextLabels.size(); ++i) {
         const TextLabelData& label = set.TextLabels[i];
         const TTextLook look = TextLook(label, facts, picture);
-        const bool layered = label.Opacity < 100 || label.Outline.Width > 0 || label.Shadow ||
-                             std::fmod(label.Rotation, 360.0) != 0 || label.Tile;
+        const bool layered = Styled(label) || label.Outline.Width > 0;
         const QRect box = PlaceLabel(label, RotatedSize(look.Size, label.Rotation), picture);
         FLayout.push_back({true, int(i), box, IsClip(box, picture, bool(label.Tile))});
         if (!layered) {

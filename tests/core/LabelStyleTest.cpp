@@ -307,7 +307,7 @@ TEST(LabelStyle, TilingCoversThePictureWithTheSpacingAsked) {
 TEST(LabelStyle, AnchoredAndRelativeLabelsFollowThePicturesSize) {
     DrawScene scene;
     scene.ReadImage = Library();
-    ImageLabelData logo = Image(1, 0, 0, 40, 20);
+    ImageLabelData logo = Image(2, 0, 0, 40, 20);
     logo.Anchor = TAnchor::BottomRight;
     logo.Left = 10;
     logo.Top = 5;
@@ -315,6 +315,12 @@ TEST(LabelStyle, AnchoredAndRelativeLabelsFollowThePicturesSize) {
     scene.ImageLabels = {logo};
     EXPECT_EQ(InkBox(Rendered(PlainBase(200, 120), scene), Base), QRect(150, 95, 40, 20));
     EXPECT_EQ(InkBox(Rendered(PlainBase(400, 240), scene), Base), QRect(310, 195, 80, 40));
+    // Exactly what a plain label of that box draws.
+    DrawScene same;
+    same.ReadImage = Library();
+    same.ImageLabels = {Image(2, 310, 195, 80, 40)};
+    EXPECT_EQ(FirstDifference(Rendered(PlainBase(400, 240), scene), Rendered(PlainBase(400, 240), same)),
+              QPoint(-1, -1));
 
     DrawScene text;
     TextLabelData t = Text("HH", 0, 0);
