@@ -304,7 +304,8 @@ TPictureFacts TDrawImage::FactsFor(int W, int H) const {
 std::vector<TPlacedLabel> TDrawImage::PlannedLayout() {
     const int W = int(GetImageWidth());
     const int H = int(GetImageHeight());
-    return LayoutScene(FScene, FactsFor(W, H), QSize(W, H));
+    const TPictureFacts facts = FactsFor(W, H);
+    return LayoutScene(FScene, facts, QSize(facts.Width, facts.Height));
 }
 
 QImage TDrawImage::Render() {
@@ -330,12 +331,18 @@ QImage TDrawImage::Render() {
     out.setDotsPerMeterX(TextDotsPerMeter);
     out.setDotsPerMeterY(TextDotsPerMeter);
 
-    const QSize picture(W, H);
     const TPictureFacts facts = FactsFor(W, H);
-    const TLabelSet set = LabelsFor(FScene, W, H);
+    // Labels are placed on the picture the facts describe; a smaller decode of it (a preview)
+    // gets them scaled down with it.
+    const QSize picture(facts.Width, facts.Height);
+    const TLabelSet set = LabelsFor(FScene, picture.width(), picture.height());
     FLayout.clear();
 
     QPainter painter(&out);
+    if (picture != QSize(W, H)) {
+        painter.scale(double(W) / picture.width(), double(H) / picture.height());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
     for (std::size_t i = 0; i < set.ImageLabels.size(); ++i) {
         const ImageLabelData& label = set.ImageLabels[i];
         const QSize size = ImageLabelSize(label, picture);
@@ -398,6 +405,7 @@ QImage TDrawImage::Render() {
         if (FOnProDraw)
             FOnProDraw(true, int(i) + 1);
     }
+    painter.resetTransform();
     if (FOnAfferDraw)
         FOnAfferDraw(*this, painter, out);
     if (painter.isActive())

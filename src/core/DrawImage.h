@@ -52,7 +52,9 @@ public:
     virtual void Draw(std::uint8_t ExtIndex) = 0;
     virtual void SetOnProDraw(TOnProDraw OnProDraw) = 0;
     virtual void SetOnDraw(TOnBeforeDraw OnBeforeDraw, TOnAfferDraw OnAfferDraw) = 0;
-    // Facts for the text variables; a width or height of 0 is taken from the picture.
+    // Facts for the text variables and the placement. Labels are placed for the facts' width and
+    // height (0: the picture's own) and scaled to the picture when it is another size, so a
+    // reduced decode shows them as on the full picture.
     virtual void SetPictureFacts(const TPictureFacts& facts) = 0;
     // Where the labels will land on the picture as it is now (clips included), before drawing.
     virtual std::vector<TPlacedLabel> PlannedLayout() = 0;

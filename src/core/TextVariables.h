@@ -8,7 +8,7 @@ namespace moyin {
 
 struct TPictureFacts {
     QString FileName; // without folder; empty for a blank or captured base picture
-    int Width = 0;    // of the picture as read, 0 when not known
+    int Width = 0;    // of the picture the labels are placed on, 0 when not known
     int Height = 0;
     int Index = 1;  // 1-based position in the batch
     QDate Date;     // capture date, else the file's modification date; invalid: today

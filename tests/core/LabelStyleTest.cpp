@@ -334,6 +334,39 @@ TEST(LabelStyle, AnchoredAndRelativeLabelsFollowThePicturesSize) {
     EXPECT_NEAR(large.center().x(), 200, 3);
 }
 
+TEST(LabelStyle, AReducedDecodeShowsTheLabelsScaledDown) {
+    DrawScene scene;
+    scene.ReadImage = Library();
+    ImageLabelData logo = Image(2, 10, 20, 40, 20);
+    logo.Anchor = TAnchor::BottomRight;
+    scene.ImageLabels = {logo};
+    TextLabelData t = Text("IIII", 20, 20, 30);
+    t.Bold = true;
+    scene.TextLabels = {t};
+    const QImage full = Rendered(PlainBase(400, 240), scene);
+    TPictureFacts facts;
+    facts.Width = 400;
+    facts.Height = 240;
+    const QImage half = Rendered(PlainBase(200, 120), scene, facts);
+    // The logo's box (350, 200, 40, 20) on the full picture, halved.
+    const QRect logoInk = InkBox(half.copy(100, 60, 100, 60), Base).translated(100, 60);
+    EXPECT_LE(std::abs(logoInk.left() - 175), 1);
+    EXPECT_LE(std::abs(logoInk.top() - 100), 1);
+    EXPECT_LE(std::abs(logoInk.right() - 194), 1);
+    EXPECT_LE(std::abs(logoInk.bottom() - 109), 1);
+    // The text, halved too.
+    const QRect fullText = InkBox(full.copy(0, 0, 300, 150), Base);
+    const QRect halfText = InkBox(half.copy(0, 0, 150, 75), Base);
+    EXPECT_LE(std::abs(halfText.left() - fullText.left() / 2), 1);
+    EXPECT_LE(std::abs(halfText.top() - fullText.top() / 2), 1);
+    EXPECT_LE(std::abs(halfText.width() - fullText.width() / 2), 2);
+    EXPECT_LE(std::abs(halfText.height() - fullText.height() / 2), 2);
+    // Placement and clips are those of the full picture.
+    TDrawImage draw(PlainBase(200, 120), QString(), scene);
+    draw.SetPictureFacts(facts);
+    EXPECT_EQ(draw.PlannedLayout()[0].Box, QRect(350, 200, 40, 20));
+}
+
 TEST(LabelStyle, ClippedLabelsAreReported) {
     DrawScene scene;
     scene.ReadImage = Library();
