@@ -287,6 +287,32 @@ private slots:
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
     }
 
+    void pictureOfAnotherShapeIsNotStretched() {
+        // One window or an area, as the user may choose in the desktop's own dialog.
+        QImage area = PatternImage({300, 200});
+        area.invertPixels();
+        const QString file = FDir.filePath(QStringLiteral("area.png"));
+        QVERIFY(area.save(file, "PNG"));
+        FPortal->Uri = QUrl::fromLocalFile(file).toString();
+
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Capture(form);
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
+        // In the middle at its own size (one picture pixel per screen pixel here).
+        const QRect shown(QPoint((overlay->width() - 300) / 2, (overlay->height() - 200) / 2),
+                          QSize(300, 200));
+        QCOMPARE(overlay->property("pictureRect").toRect(), shown);
+        // Dragged from outside the picture: the selection stops at its edge.
+        Drag(overlay, shown.topLeft() - QPoint(40, 30), shown.topLeft() + QPoint(100, 50));
+        QCOMPARE(overlay->property("selection").toRect(), QRect(shown.topLeft(), QSize(100, 50)));
+        QTest::keyClick(overlay, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+        QCOMPARE(CompareWithRegion(form.BaseImage().DecodedImage(), area, QRect(0, 0, 100, 50)), QString());
+    }
+
     void refusalBringsTheWindowBack_data() {
         QTest::addColumn<uint>("response");
         QTest::newRow("cancelled by the user") << 1u;
