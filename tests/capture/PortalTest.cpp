@@ -1,7 +1,8 @@
 // Capture through the desktop portal, against a portal of our own on a private session bus: the
 // real main window's capture button, the portal's picture in the selection overlay, its refusals and
 // its absence. Offscreen no screen can be grabbed, so the library turns to the portal; under Xvfb
-// the run says it is a Wayland session, so the portal comes first although a grab would work.
+// the run says it is a Wayland session, so the portal comes first although a grab would work. Run
+// on two offscreen screens, the portal's picture of the whole desktop is cut to the overlay's screen.
 #include "../app/TestSettings.h"
 #include "CaptureTestUtil.h"
 #include "app/MainForm.h"
@@ -13,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -218,8 +220,9 @@ private slots:
         if (!Bus)
             QSKIP(qPrintable(BusError));
         QVERIFY(FDir.isValid());
-        // Unlike any screen: the overlay must show this very picture.
-        FPicture = PatternImage(QGuiApplication::primaryScreen()->geometry().size());
+        // The whole desktop, as the portal pictures it, and unlike any screen: the overlay must show
+        // this very picture, or with several screens the part of it that is its own screen.
+        FPicture = PatternImage(QGuiApplication::primaryScreen()->virtualGeometry().size());
         FPicture.invertPixels();
         FPictureFile = FDir.filePath(QStringLiteral("portal shot.png"));
         QVERIFY(FPicture.save(FPictureFile, "PNG"));
@@ -263,14 +266,19 @@ private slots:
         const QVariantMap options = FPortal->Options.first();
         QCOMPARE(options.value(QStringLiteral("interactive")), QVariant(true));
         QVERIFY(!options.value(QStringLiteral("handle_token")).toString().isEmpty());
-        QCOMPARE(overlay->geometry(), QGuiApplication::primaryScreen()->geometry());
+        QScreen* screen = QGuiApplication::screenAt(overlay->geometry().center());
+        QVERIFY(screen);
+        QCOMPARE(overlay->geometry(), screen->geometry());
+        const QRect part = screen->geometry().translated(-screen->virtualGeometry().topLeft());
+        QCOMPARE(overlay->property("pictureRect").toRect(), overlay->rect());
 
         Drag(overlay, {120, 60}, {440, 300});
         QTest::keyClick(overlay, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
         QCOMPARE(form.BaseImage().GetImageHeight(), 240u);
-        QCOMPARE(CompareWithRegion(form.BaseImage().DecodedImage(), FPicture, QRect(120, 60, 320, 240)),
+        QCOMPARE(CompareWithRegion(form.BaseImage().DecodedImage(), FPicture,
+                                   QRect(part.topLeft() + QPoint(120, 60), QSize(320, 240))),
                  QString());
         QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
         QVERIFY(FailureBox() == nullptr);
