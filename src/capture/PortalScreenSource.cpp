@@ -78,8 +78,11 @@ void TPortalScreenSource::Take(QScreen* Screen) {
     const QString token = NextToken();
     QString sender = FBus.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-    Listen(PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token);
     FPending = true;
+    if (!Listen(PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token)) {
+        Fail();
+        return;
+    }
 
     // A portal that goes away while the user is choosing would otherwise leave us waiting for good.
     FWatcher =
@@ -105,8 +108,8 @@ void TPortalScreenSource::Take(QScreen* Screen) {
         }
         // Older portals choose the path themselves.
         const QString path = reply.value().path();
-        if (path != FRequestPath)
-            Listen(path);
+        if (path != FRequestPath && !Listen(path))
+            Fail();
     });
 }
 
@@ -128,11 +131,11 @@ void TPortalScreenSource::OnResponse(uint Response, const QVariantMap& Results) 
     emit Taken(PartForScreen(shot, FScreen));
 }
 
-void TPortalScreenSource::Listen(const QString& RequestPath) {
+bool TPortalScreenSource::Listen(const QString& RequestPath) {
     StopListening();
     FRequestPath = RequestPath;
-    FBus.connect(PortalService, FRequestPath, RequestInterface, QStringLiteral("Response"), this,
-                 SLOT(OnResponse(uint, QVariantMap)));
+    return FBus.connect(PortalService, FRequestPath, RequestInterface, QStringLiteral("Response"), this,
+                        SLOT(OnResponse(uint, QVariantMap)));
 }
 
 void TPortalScreenSource::StopListening() {

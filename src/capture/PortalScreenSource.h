@@ -24,7 +24,8 @@ private slots:
     void OnResponse(uint Response, const QVariantMap& Results);
 
 private:
-    void Listen(const QString& RequestPath);
+    // False when the answer could not be listened for: without it we would wait for good.
+    bool Listen(const QString& RequestPath);
     void StopListening();
     void EndRequest();
     void Fail();
