@@ -14,6 +14,7 @@
 #include <QDBusObjectPath>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,11 +25,9 @@
 #include <csignal>
 #include <memory>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace moyin;
 using namespace capturetest;
@@ -80,20 +79,26 @@ public:
             FError = QStringLiteral("no pipe");
             return false;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
         const QByteArray program = daemon.toLocal8Bit();
         const QByteArray configArg = "--config-file=" + config.toLocal8Bit();
         char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>(configArg.constData()),
                         const_cast<char*>("--print-address"), const_cast<char*>("--nofork"), nullptr};
-        const int spawned = posix_spawn(&FPid, program.constData(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (spawned != 0) {
+        const pid_t parent = getpid();
+        FPid = fork();
+        if (FPid == 0) {
+            // Goes with the test, however the test ends (a timeout kills it outright).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent)
+                _exit(1);
+            dup2(out[1], STDOUT_FILENO);
             close(out[0]);
-            FPid = -1;
+            close(out[1]);
+            execv(program.constData(), argv);
+            _exit(127);
+        }
+        close(out[1]);
+        if (FPid < 0) {
+            close(out[0]);
             FError = QStringLiteral("dbus-daemon did not start");
             return false;
         }
@@ -380,6 +385,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(FailureBox() == nullptr, 5000);
         QCOMPARE(form.BaseImage().GetImageWidth(), 0u);
         QCOMPARE(FPortal->Options.size(), failure == QLatin1String("none") ? 0 : 1);
+    }
+
+    // MOYIN_SCREEN_SOURCE names the one source to use, whatever the session says.
+    void namedSourceIsTheOnlyOneTried_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("portalAsked");
+        QTest::addColumn<bool>("pictureShown");
+        const bool grabWorks = QGuiApplication::platformName() == QLatin1String("xcb");
+        QTest::newRow("portal") << "portal" << true << true;
+        QTest::newRow("grab") << "grab" << false << grabWorks;
+        QTest::newRow("none") << "none" << false << false;
+    }
+    void namedSourceIsTheOnlyOneTried() {
+        QFETCH(QString, source);
+        QFETCH(bool, portalAsked);
+        QFETCH(bool, pictureShown);
+        qputenv("MOYIN_SCREEN_SOURCE", source.toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv("MOYIN_SCREEN_SOURCE"); });
+
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Capture(form);
+        if (pictureShown) {
+            QWidget* overlay = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
+            const QRect part =
+                overlay->geometry().translated(-overlay->screen()->virtualGeometry().topLeft());
+            Drag(overlay, {120, 60}, {440, 300});
+            QTest::keyClick(overlay, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+            const QString differs =
+                CompareWithRegion(form.BaseImage().DecodedImage(), FPicture,
+                                  QRect(part.topLeft() + QPoint(120, 60), QSize(320, 240)));
+            // The portal's picture exactly when the portal was asked; a grab shows the real screen.
+            QCOMPARE(differs.isEmpty(), portalAsked);
+        } else {
+            QMessageBox* box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = FailureBox()) != nullptr, 10000);
+            QCOMPARE(box->text(), QStringLiteral("无法抓取屏幕图像."));
+            QVERIFY(form.isVisible());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(FailureBox() == nullptr, 5000);
+        }
+        QCOMPARE(FPortal->Options.size(), portalAsked ? 1 : 0);
     }
 
     void closingTheProgramClosesTheOpenRequest() {
