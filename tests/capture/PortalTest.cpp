@@ -163,10 +163,11 @@ public:
     explicit TFakeScreenshot(const QDBusConnection& Connection) : FBus(Connection) {}
 
     bool Answers = true;
+    bool OwnPaths = false; // as older portals, which did not take the caller's token
     uint Response = 0;
     QString Uri;
     QList<QVariantMap> Options;
-    QStringList ExpectedPaths;
+    QStringList RequestPaths;
     TFakeRequest Request;
 
 public slots:
@@ -174,9 +175,10 @@ public slots:
         Options << options;
         QString sender = message.service().mid(1);
         sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        const QString path = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') +
-                             options.value(QStringLiteral("handle_token")).toString();
-        ExpectedPaths << path;
+        const QString token = OwnPaths ? QStringLiteral("portal%1").arg(RequestPaths.size())
+                                       : options.value(QStringLiteral("handle_token")).toString();
+        const QString path = PortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+        RequestPaths << path;
         FBus.unregisterObject(path);
         FBus.registerObject(path, &Request, QDBusConnection::ExportAllSlots);
         if (Answers)
@@ -214,7 +216,7 @@ class PortalTest : public QObject {
                FPortalBus->interface()->isServiceRegistered(PortalService);
     }
 
-    // The capture button, then the outcome: the main window back, or the overlay up.
+    // The main window's capture button: the window goes away while the capture runs.
     static void Capture(TMainForm& form) {
         QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
         QVERIFY(!form.isVisible());
@@ -244,10 +246,11 @@ private slots:
             return;
         QVERIFY(OfferPortal(true));
         FPortal->Answers = true;
+        FPortal->OwnPaths = false;
         FPortal->Response = 0;
         FPortal->Uri = QUrl::fromLocalFile(FPictureFile).toString();
         FPortal->Options.clear();
-        FPortal->ExpectedPaths.clear();
+        FPortal->RequestPaths.clear();
         FPortal->Request.Closed = 0;
     }
     void cleanupTestCase() {
@@ -293,11 +296,26 @@ private slots:
         // A second capture asks the portal again, on a request of its own.
         Capture(form);
         QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
-        QCOMPARE(FPortal->ExpectedPaths.size(), 2);
-        QVERIFY(FPortal->ExpectedPaths.at(0) != FPortal->ExpectedPaths.at(1));
+        QCOMPARE(FPortal->RequestPaths.size(), 2);
+        QVERIFY(FPortal->RequestPaths.at(0) != FPortal->RequestPaths.at(1));
         QTest::keyClick(overlay, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+    }
+
+    void answerOnThePortalsOwnPathIsHeard() {
+        FPortal->OwnPaths = true;
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        Capture(form);
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
+        QCOMPARE(FPortal->RequestPaths.size(), 1);
+        QVERIFY(!FPortal->RequestPaths.first().endsWith(
+            FPortal->Options.first().value(QStringLiteral("handle_token")).toString()));
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
     }
 
     void pictureOfAnotherShapeIsNotStretched() {
