@@ -10,6 +10,7 @@
 #include "components/SmallControls.h"
 #include "components/SoundEffects.h"
 #include "core/DrawImage.h"
+#include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
 #include "batch/BatchDrawImageForm.h"
@@ -21,20 +22,33 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeySequence>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStyleOptionToolButton>
+#include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
 
 namespace moyin {
 
@@ -87,18 +101,68 @@ void RememberFolder(const char* key, const QString& fileName) {
     settings.setValue(QLatin1String(key), QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
 }
 
+const char* const GeometryKey = "MainWindow/Geometry";
+
+// The zoom steps of the zoom in and out commands.
+constexpr double ZoomSteps[] = {0.05, 0.1, 0.125, 0.25, 0.33, 0.5, 0.67, 0.75, 1.0,
+                                1.5,  2.0, 3.0,   4.0,  6.0,  8.0, 12.0, 16.0};
+constexpr double MinZoom = 0.01;
+constexpr double MaxZoom = 16.0;
+
+QSize ViewSize(QSize picture, double zoom) {
+    if (picture.isEmpty())
+        return QSize(0, 0);
+    return QSize(std::max(1, int(std::lround(picture.width() * zoom))),
+                 std::max(1, int(std::lround(picture.height() * zoom))));
+}
+
+// A tool button that shows keyboard focus with a clear frame, so Tab visibly walks the tool panel.
+class TToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QToolButton::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QToolButton::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QToolButton::focusOutEvent(e);
+        update();
+    }
+};
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(MainFormCaption));
     setFont(DefaultMainFont());
+    FUndoStack = new QUndoStack(this);
+    FUndoStack->setUndoLimit(UndoStepLimit);
+    FAutosaveTimer = new QTimer(this);
+    FAutosaveTimer->setSingleShot(true);
+    FAutosaveTimer->setInterval(1500);
+    connect(FAutosaveTimer, &QTimer::timeout, this, [this] { SaveWorkspace(); });
+    connect(FUndoStack, &QUndoStack::indexChanged, this, [this] { ScheduleAutosave(); });
     CreateControls();
     CreateMenus();
+    CreateShortcuts();
     resize(792, 650);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect a = s->availableGeometry();
         move(a.center() - QPoint(792 / 2, 650 / 2));
     }
+    RestoreGeometry();
     FormCreate();
 }
 
@@ -143,6 +207,27 @@ void TMainForm::FormDestroy() {
     DestroyCapture();
     FCaptureHost.reset();
     CloseImageLibrary();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    RememberGeometry();
+    if (FAutosave)
+        SaveWorkspace();
+    QMainWindow::closeEvent(e);
+}
+
+void TMainForm::RememberGeometry() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                       QStringLiteral("moyin"));
+    settings.setValue(QLatin1String(GeometryKey), saveGeometry());
+}
+
+void TMainForm::RestoreGeometry() {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                             QStringLiteral("moyin"));
+    const QByteArray geometry = settings.value(QLatin1String(GeometryKey)).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -227,14 +312,14 @@ void TMainForm::CreateAboutDialog() {
 QToolButton* TMainForm::AddToolButton(const QString& name, const QString& icon, const QString& hint,
                                       void (TMainForm::*handler)()) {
     const int index = ToolsPanel->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size();
-    auto* b = new QToolButton(ToolsPanel);
+    auto* b = new TToolButton(ToolsPanel);
     b->setObjectName(name);
     b->setGeometry(4 + index * (ToolButtonSize + 2), (ToolsPanelHeight - ToolButtonSize) / 2, ToolButtonSize,
                    ToolButtonSize);
     b->setIconSize(QSize(32, 32));
     b->setIcon(MoyinIcon(icon));
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     // The hint's "||0" names the balloon's picture; only the text before it is shown.
     b->setToolTip(hint.section(QStringLiteral("||"), 0, 0));
     connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -326,7 +411,26 @@ void TMainForm::CreateControls() {
     PathBar->SetItem(2, QStringLiteral("宽"));
     PathBar->SetItem(4, QStringLiteral("标签"));
     PathBar->SetItem(6, QStringLiteral("文件"));
-    layout->addWidget(PathBar);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bottom->addWidget(PathBar, 1);
+    ZoomBar = new TZoomBar(central);
+    ZoomBar->setObjectName(QStringLiteral("ZoomBar"));
+    ZoomBar->setFixedHeight(PathBar->sizeHint().height());
+    bottom->addWidget(ZoomBar);
+    layout->addLayout(bottom);
+    connect(ZoomBar->Btn_ZoomIn, &QToolButton::clicked, this, [this] { ZoomIn(); });
+    connect(ZoomBar->Btn_ZoomOut, &QToolButton::clicked, this, [this] { ZoomOut(); });
+    connect(ZoomBar->Btn_ZoomFit, &QToolButton::clicked, this, [this] { ZoomFit(); });
+    connect(ZoomBar->Btn_ZoomActual, &QToolButton::clicked, this, [this] { ZoomActual(); });
+
+    // Ctrl+wheel zooms wherever the pointer is on the workspace; the plain wheel scrolls as before.
+    ScrollBox->viewport()->installEventFilter(this);
+    ScrollBox->OnViewportResize = [this] {
+        if (FFitMode && !FPictureSize.isEmpty() && std::abs(FitZoom() - FZoom) > 1e-9)
+            ZoomFit();
+    };
 
     setCentralWidget(central);
 }
@@ -388,12 +492,19 @@ void TMainForm::CreateMenus() {
     fsStrikeOut1 = tagged(FontStyle1, "fsStrikeOut1", QStringLiteral("删去线"), 104);
     ChangeText1 = tagged(PM_LabelObject, "ChangeText1", QStringLiteral("更改文本"), 2);
     Editor1 = tagged(PM_LabelObject, "Editor1", QStringLiteral("编辑器"), 3);
+    for (QAction* a : {FsNone1, FsBold1, fsItalic1, fsUnderline1, fsStrikeOut1})
+        a->setCheckable(true);
+    // The menus show the label's current style and size checked.
+    connect(PM_LabelObject, &QMenu::aboutToShow, this, [this] { ShowLabelMenuState(); });
 
     PM_ImageObject = new QMenu(this);
     PM_ImageObject->setObjectName(QStringLiteral("PM_ImageObject"));
     Delete2 = item(PM_ImageObject, "Delete2", QStringLiteral("删除"));
     Delete2->setData(0);
     connect(Delete2, &QAction::triggered, this, [this] { ImageObjecMenuEvent(Delete2); });
+    ImageSize2 = PM_ImageObject->addMenu(QStringLiteral("大小"));
+    ImageSize2->setObjectName(QStringLiteral("ImageSize2"));
+    BuildImageSizeMenu();
 }
 
 void TMainForm::BuildSizeMenu() {
@@ -412,22 +523,202 @@ void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
     if (FBaseImage->GetPaintClass() != pcImage)
         return;
     const QImage& img = FBaseImage->AdjustedImage();
-    const QRect r = exposed & QRect(QPoint(0, 0), img.size());
-    if (r.isEmpty())
+    if (std::abs(FZoom - 1.0) < 1e-9) {
+        const QRect r = exposed & QRect(QPoint(0, 0), img.size());
+        if (r.isEmpty())
+            return;
+        if (img.hasAlphaChannel())
+            painter.fillRect(r, CheckerBrush());
+        painter.drawImage(r, img, r);
+        return;
+    }
+    const QRect view(QPoint(0, 0), PanelBase->size());
+    const QRect r = exposed & view;
+    if (r.isEmpty() || img.isNull())
         return;
     if (img.hasAlphaChannel())
         painter.fillRect(r, CheckerBrush());
-    painter.drawImage(r, img, r);
+    if (FZoom < 1.0) {
+        // Below 1:1 every repaint draws from one smoothly scaled copy, made once per picture and zoom.
+        const QImage& scaled = ScaledPicture();
+        painter.drawImage(r, scaled, r);
+        return;
+    }
+    // Above 1:1 the exposed part is drawn from the picture's own pixels, each a square block, so a
+    // close look shows the pixels that will be saved; no enlarged copy is ever held.
+    const double sx = double(view.width()) / img.width();
+    const double sy = double(view.height()) / img.height();
+    const QRect source = QRect(QPoint(int(std::floor(r.left() / sx)), int(std::floor(r.top() / sy))),
+                               QPoint(int(std::floor(r.right() / sx)), int(std::floor(r.bottom() / sy))))
+                             .intersected(img.rect());
+    const QRectF target(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
+    painter.setClipRect(r);
+    painter.drawImage(target, img, source);
+}
+
+const QImage& TMainForm::ScaledPicture() {
+    const QImage& img = FBaseImage->AdjustedImage();
+    const QSize size = PanelBase->size();
+    if (FScaledKey != img.cacheKey() || FScaledPicture.size() != size) {
+        FScaledPicture = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        FScaledKey = img.cacheKey();
+    }
+    return FScaledPicture;
 }
 
 void TMainForm::ResizeWorkspace(int w, int h) {
-    PanelBase->setGeometry(1, 1, w, h);
-    // A new picture shows from its top-left, where labels usually go, wherever the old one was dragged.
-    Panel->setGeometry(1, 1, w + 2, h + 2);
+    FPictureSize = QSize(std::max(0, w), std::max(0, h));
+    // A new picture is shown whole: fitted when it is larger than the visible workspace, at 1:1
+    // otherwise, from its top-left, wherever the old one was dragged or scrolled.
+    FFitMode = true;
+    FZoom = FitZoom();
+    LayoutWorkspace();
+    Panel->move(1, 1);
     ScrollBox->UpdateRange();
     ScrollBox->horizontalScrollBar()->setValue(0);
     ScrollBox->verticalScrollBar()->setValue(0);
+    if (!FPictureSize.isEmpty()) {
+        SetPathItem(1, QString::number(h));
+        SetPathItem(3, QString::number(w));
+    }
     PanelBase->repaint();
+}
+
+// ---- zoom ----
+
+double TMainForm::FitZoom() const {
+    if (FPictureSize.isEmpty())
+        return 1.0;
+    // Room without scroll bars, less the container's frame around the picture.
+    const QSize room = ScrollBox->maximumViewportSize() - QSize(4, 4);
+    const double z = std::min(
+        {1.0, double(room.width()) / FPictureSize.width(), double(room.height()) / FPictureSize.height()});
+    return std::max(MinZoom, z);
+}
+
+void TMainForm::LayoutWorkspace() {
+    const QSize view = ViewSize(FPictureSize, FZoom);
+    PanelBase->setGeometry(1, 1, view.width(), view.height());
+    Panel->resize(view.width() + 2, view.height() + 2);
+    for (TImageFrame* f : ImageFrames.Live())
+        f->SetZoom(FZoom);
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->SetZoom(FZoom);
+    ScrollBox->UpdateRange();
+    ZoomBar->SetZoom(FZoom, FFitMode);
+}
+
+QPointF TMainForm::WorkspaceOrigin() const {
+    return QPointF(PanelBase->mapTo(ScrollBox->viewport(), QPoint(0, 0)));
+}
+
+void TMainForm::PlaceWorkspaceOrigin(QPointF origin) {
+    QScrollBar* hs = ScrollBox->horizontalScrollBar();
+    QScrollBar* vs = ScrollBox->verticalScrollBar();
+    // The picture's left edge inside the view: no scrolling needed. Past it: the container goes
+    // back to its home and the scroll bars take the rest, so they reach every part of the picture.
+    auto place = [](double o, int& panel, int& scroll) {
+        if (o >= 2.0) {
+            panel = int(std::lround(o - 2.0)) + 1;
+            scroll = 0;
+        } else {
+            panel = 1;
+            scroll = int(std::lround(2.0 - o));
+        }
+    };
+    int px = 1, py = 1, sx = 0, sy = 0;
+    place(origin.x(), px, sx);
+    place(origin.y(), py, sy);
+    Panel->move(px, py);
+    ScrollBox->UpdateRange();
+    hs->setValue(sx);
+    vs->setValue(sy);
+    // Where the range could not take the whole offset, the container keeps the rest.
+    for (int i = 0; i < 3; ++i) {
+        const QPointF err = origin - WorkspaceOrigin();
+        const QPoint d(int(std::lround(err.x())), int(std::lround(err.y())));
+        if (d.isNull())
+            break;
+        Panel->move(Panel->pos() + d);
+        ScrollBox->UpdateRange();
+    }
+}
+
+void TMainForm::ZoomAt(double zoom, QPoint viewportPos) {
+    if (FPictureSize.isEmpty()) {
+        ZoomBar->SetZoom(FZoom, FFitMode);
+        return;
+    }
+    zoom = std::clamp(zoom, MinZoom, MaxZoom);
+    const QPointF anchor(viewportPos);
+    const QPointF picture = (anchor - WorkspaceOrigin()) / FZoom;
+    FZoom = zoom;
+    FFitMode = false;
+    LayoutWorkspace();
+    PlaceWorkspaceOrigin(anchor - picture * zoom);
+    PanelBase->update();
+}
+
+void TMainForm::SetZoom(double zoom) {
+    const QRect vp = ScrollBox->viewport()->rect();
+    const QRect shown = QRect(WorkspaceOrigin().toPoint(), PanelBase->size()).intersected(vp);
+    ZoomAt(zoom, shown.isEmpty() ? vp.center() : shown.center());
+}
+
+void TMainForm::ZoomIn() {
+    for (double step : ZoomSteps)
+        if (step > FZoom * 1.001) {
+            SetZoom(step);
+            return;
+        }
+}
+
+void TMainForm::ZoomOut() {
+    double next = 0;
+    for (double step : ZoomSteps)
+        if (step < FZoom * 0.999)
+            next = step;
+    if (next > 0)
+        SetZoom(next);
+}
+
+void TMainForm::ZoomFit() {
+    FFitMode = true;
+    FZoom = FitZoom();
+    LayoutWorkspace();
+    PlaceWorkspaceOrigin(QPointF(2, 2));
+    PanelBase->update();
+}
+
+void TMainForm::ZoomActual() {
+    SetZoom(1.0);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ScrollBox->viewport() && e->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(e);
+        if (we->modifiers() & Qt::ControlModifier) {
+            const int steps = we->angleDelta().y();
+            if (steps != 0) {
+                const QPoint at = we->position().toPoint();
+                double target = FZoom;
+                if (steps > 0) {
+                    for (double step : ZoomSteps)
+                        if (step > FZoom * 1.001) {
+                            target = step;
+                            break;
+                        }
+                } else {
+                    for (double step : ZoomSteps)
+                        if (step < FZoom * 0.999)
+                            target = step;
+                }
+                ZoomAt(target, at);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMainForm::RepaintWorkspace() {
@@ -498,37 +789,311 @@ void TMainForm::UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag) {
 }
 
 void TMainForm::UpdateLabelBounds() {
-    UpdateFramesPanelRect(GetPanelRect(PanelBase), false);
-    UpdateFramesPanelRect(GetPanelRect(PanelBase), true);
+    UpdateFramesPanelRect(WorkspaceRect(), false);
+    UpdateFramesPanelRect(WorkspaceRect(), true);
 }
 
 TPanelRect TMainForm::WorkspaceRect() const {
-    return GetPanelRect(PanelBase);
+    // Labels know the workspace in picture pixels, whatever the zoom.
+    TPanelRect r = GetPanelRect(PanelBase);
+    r.Width = FPictureSize.width();
+    r.Height = FPictureSize.height();
+    return r;
+}
+
+void TMainForm::ConnectLabel(TImageFrame* frame) {
+    if (frame->LabelId == 0)
+        frame->LabelId = FNextLabelId++;
+    frame->SetZoom(FZoom);
+    frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
+    frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    frame->SetOnDragEnd([this](QWidget* s, QPoint start) {
+        TLabelState before = LabelState(s);
+        before.Rect.moveTopLeft(start);
+        FUndoStack->push(
+            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+    });
+    frame->SetPopupMenu(PM_ImageObject);
+}
+
+void TMainForm::ConnectLabel(TLabelFrame* label) {
+    if (label->LabelId == 0)
+        label->LabelId = FNextLabelId++;
+    label->SetZoom(FZoom);
+    label->SetOnLabelEnter([this](QWidget* s) { LabelEnter(s); });
+    label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    label->SetOnDragEnd([this](QWidget* s, QPoint start) {
+        TLabelState before = LabelState(s);
+        before.Rect.moveTopLeft(start);
+        FUndoStack->push(
+            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+    });
+    label->SetPopupMenu(PM_LabelObject);
 }
 
 TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
-    TImageFrame* frame = CreateImageFrame(PanelBase, GetPanelRect(PanelBase), png);
+    TImageFrame* frame = CreateImageFrame(PanelBase, WorkspaceRect(), png);
     if (!frame)
         return nullptr;
     frame->Node = node;
     frame->Node.Text = ShortName(node.Text);
-    frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
-    frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
-    frame->SetPopupMenu(PM_ImageObject);
+    ConnectLabel(frame);
     ImageFrames.Add(frame);
     RestackLabels();
+    FUndoStack->push(
+        new TLabelPresenceCommand(*this, LabelState(frame), true, QStringLiteral("添加图像标签")));
     return frame;
 }
 
 TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color) {
-    TLabelFrame* label = CreateLabelFrame(PanelBase, GetPanelRect(PanelBase), text);
+    TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), text);
     label->AssignFont(font, color);
-    label->SetOnLabelEnter([this](QWidget* s) { LabelEnter(s); });
-    label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
-    label->SetPopupMenu(PM_LabelObject);
+    ConnectLabel(label);
     LabelFrames.Add(label);
     RestackLabels();
+    FUndoStack->push(
+        new TLabelPresenceCommand(*this, LabelState(label), true, QStringLiteral("添加文字标签")));
     return label;
+}
+
+// ---- undo ----
+
+TLabelState TMainForm::LabelState(const QWidget* label) const {
+    TLabelState s;
+    if (const auto* t = qobject_cast<const TLabelFrame*>(label)) {
+        s.Id = t->LabelId;
+        s.IsText = true;
+        s.Index = LabelFrames.IndexOf(t);
+        s.Rect = t->PictureRect();
+        s.Caption = t->Caption();
+        s.Font = t->font();
+        s.Color = t->FontColor();
+    } else if (const auto* f = qobject_cast<const TImageFrame*>(label)) {
+        s.Id = f->LabelId;
+        s.IsText = false;
+        s.Index = ImageFrames.IndexOf(f);
+        s.Rect = f->PictureRect();
+        s.Node = f->Node;
+        s.Picture = f->pixmap();
+    }
+    return s;
+}
+
+QWidget* TMainForm::LabelById(int id) const {
+    for (TLabelFrame* t : LabelFrames.Live())
+        if (t->LabelId == id)
+            return t;
+    for (TImageFrame* f : ImageFrames.Live())
+        if (f->LabelId == id)
+            return f;
+    return nullptr;
+}
+
+void TMainForm::ApplyLabelState(const TLabelState& state) {
+    QWidget* w = LabelById(state.Id);
+    if (auto* t = qobject_cast<TLabelFrame*>(w)) {
+        t->setText(state.Caption);
+        t->AssignFont(state.Font, state.Color);
+        t->SetPicturePos(state.Rect.topLeft());
+    } else if (auto* f = qobject_cast<TImageFrame*>(w)) {
+        f->Node = state.Node;
+        f->SetPictureSize(state.Rect.size());
+        f->SetPicturePos(state.Rect.topLeft());
+    }
+}
+
+TLabelFrame* TMainForm::NewTextLabel(const TLabelState& state) {
+    TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), state.Caption);
+    label->AssignFont(state.Font, state.Color);
+    label->SetPicturePos(state.Rect.topLeft());
+    label->LabelId = state.Id;
+    FNextLabelId = std::max(FNextLabelId, state.Id + 1);
+    ConnectLabel(label);
+    return label;
+}
+
+TImageFrame* TMainForm::NewImageLabel(const TLabelState& state) {
+    auto* frame = new TImageFrame(PanelBase, WorkspaceRect());
+    frame->setPixmap(state.Picture);
+    frame->SetPictureSize(state.Rect.size());
+    frame->SetPicturePos(state.Rect.topLeft());
+    frame->Node = state.Node;
+    frame->LabelId = state.Id;
+    FNextLabelId = std::max(FNextLabelId, state.Id + 1);
+    ConnectLabel(frame);
+    frame->show();
+    return frame;
+}
+
+QWidget* TMainForm::InsertLabel(const TLabelState& state) {
+    QWidget* w = nullptr;
+    if (state.IsText) {
+        TLabelFrame* t = NewTextLabel(state);
+        LabelFrames.Insert(state.Index, t);
+        w = t;
+    } else {
+        TImageFrame* f = NewImageLabel(state);
+        ImageFrames.Insert(state.Index, f);
+        w = f;
+    }
+    RestackLabels();
+    return w;
+}
+
+void TMainForm::RemoveLabelById(int id) {
+    QWidget* w = LabelById(id);
+    if (!LabelFrames.Remove(w))
+        ImageFrames.Remove(w);
+}
+
+std::vector<TLabelState> TMainForm::LabelStates() const {
+    std::vector<TLabelState> out;
+    for (const TImageFrame* f : ImageFrames.Live())
+        out.push_back(LabelState(f));
+    for (const TLabelFrame* t : LabelFrames.Live())
+        out.push_back(LabelState(t));
+    return out;
+}
+
+void TMainForm::RestoreLabels(const std::vector<TLabelState>& states) {
+    LabelFrames.Clear();
+    ImageFrames.Clear();
+    for (const TLabelState& s : states) {
+        if (s.IsText)
+            LabelFrames.Add(NewTextLabel(s));
+        else
+            ImageFrames.Add(NewImageLabel(s));
+    }
+    RestackLabels();
+}
+
+TBaseState TMainForm::BaseState() const {
+    TBaseState s;
+    s.Bytes = FBaseImage->GetBaseBitmap();
+    s.Alpha = FBaseImage->GetAlpha();
+    s.Gray = FBaseImage->GetGray();
+    s.GrayInForce = s.Gray && FBaseImage->MatrixInForce() == GrayMatrix;
+    s.GrayEnabled = ImageGray1->isEnabled();
+    s.GrayChecked = ImageGray1->isChecked();
+    s.Height = PathItem(1);
+    s.Width = PathItem(3);
+    s.FileName = PathItem(7);
+    return s;
+}
+
+void TMainForm::RestoreBase(const TBaseState& state) {
+    const QSize before = FPictureSize;
+    if (state.Bytes.isEmpty()) {
+        FBaseImage->Clear();
+        FPictureSize = QSize();
+        LayoutWorkspace();
+    } else if (state.Bytes.constData() != FBaseImage->GetBaseBitmap().constData()) {
+        FBaseImage->UpdateImage(state.Bytes);
+    }
+    // The later of the two adjustments decides the matrix in force.
+    if (state.GrayInForce) {
+        FBaseImage->SetAlpha(TAlphBlendValue(state.Alpha));
+        FBaseImage->SetGray(state.Gray);
+    } else {
+        FBaseImage->SetGray(state.Gray);
+        FBaseImage->SetAlpha(TAlphBlendValue(state.Alpha));
+    }
+    const QSize now(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
+    if (!state.Bytes.isEmpty() && now != before) {
+        ResizeWorkspace(now.width(), now.height());
+        UpdateLabelBounds();
+    } else {
+        RepaintWorkspace();
+    }
+    SetImageGrayState(state.GrayEnabled, state.GrayChecked);
+    SetPathItem(1, state.Height);
+    SetPathItem(3, state.Width);
+    SetPathItem(7, state.FileName);
+}
+
+TWorkspaceState TMainForm::WorkspaceState() const {
+    return TWorkspaceState{BaseState(), LabelStates()};
+}
+
+void TMainForm::RecordLabelChange(QWidget* label, const QString& text, const std::function<void()>& change,
+                                  bool mergeable) {
+    QPointer<QWidget> target = label;
+    const TLabelState before = LabelState(label);
+    change();
+    if (!target)
+        return;
+    const TLabelState after = LabelState(target);
+    if (after != before)
+        FUndoStack->push(new TLabelPropertiesCommand(*this, before, after, text, mergeable));
+}
+
+void TMainForm::RecordWorkspaceChange(const QString& text, const std::function<void()>& change) {
+    TWorkspaceState before = WorkspaceState();
+    change();
+    TWorkspaceState after = WorkspaceState();
+    if (before.Base == after.Base && before.Labels.size() == after.Labels.size() &&
+        std::equal(before.Labels.begin(), before.Labels.end(), after.Labels.begin()))
+        return;
+    PushWorkspaceStep(std::move(before), std::move(after), text);
+}
+
+void TMainForm::PushWorkspaceStep(TWorkspaceState before, TWorkspaceState after, const QString& text) {
+    // Past the budget the older history goes, so the stack never holds more than the budget's worth of
+    // earlier pictures besides this step's own two.
+    if (HeldPictureBytes(*FUndoStack, {before.Base.Bytes, after.Base.Bytes}) > UndoByteBudget)
+        FUndoStack->clear();
+    FUndoStack->push(new TWorkspaceCommand(*this, std::move(before), std::move(after), text));
+}
+
+void TMainForm::DeleteLabel(QWidget* label) {
+    if (!label)
+        return;
+    const TLabelState state = LabelState(label);
+    if (!LabelFrames.Remove(label) && !ImageFrames.Remove(label))
+        return;
+    FUndoStack->push(new TLabelPresenceCommand(*this, state, false, QStringLiteral("删除标签")));
+}
+
+void TMainForm::NudgeLabel(int dx, int dy) {
+    QWidget* w = FObjectAddress.data();
+    auto* t = qobject_cast<TLabelFrame*>(w);
+    auto* f = qobject_cast<TImageFrame*>(w);
+    if (!t && !f) {
+        // Without a label the keys scroll the workspace.
+        QScrollBar* bar = dx ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
+        const int sign = (dx ? dx : dy) > 0 ? 1 : -1;
+        bar->setValue(bar->value() + sign * bar->singleStep());
+        return;
+    }
+    const QRect rect = t ? t->PictureRect() : f->PictureRect();
+    const TPanelRect bounds = t ? t->PanelRect() : f->PanelRect();
+    QPoint pos;
+    // The keyboard keeps to the drag rule: a step that would touch an edge is refused.
+    if (!AcceptDragStep(rect, QPoint(dx, dy), QPoint(0, 0), bounds, pos))
+        return;
+    RecordLabelChange(
+        w, QStringLiteral("移动标签"),
+        [&] {
+            if (t)
+                t->SetPicturePos(pos);
+            else
+                f->SetPicturePos(pos);
+        },
+        true);
+    MouseMove(pos.x(), pos.y(), 0, 0);
+}
+
+void TMainForm::ResizeImageLabel(TImageFrame* frame, int width, int height) {
+    if (!frame || width <= 0)
+        return;
+    if (height <= 0) {
+        const QSize own = frame->pixmap().size();
+        if (own.isEmpty())
+            return;
+        height = std::max(1, int(std::lround(double(width) * own.height() / own.width())));
+    }
+    RecordLabelChange(frame, QStringLiteral("更改图像标签大小"),
+                      [&] { frame->SetPictureSize(QSize(width, height)); });
 }
 
 DrawScene TMainForm::CurrentScene() const {
@@ -610,13 +1175,13 @@ TLabelFrame* TMainForm::EnteredTextLabel() const {
 void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
     if (FDialogs.OpenImageForm)
-        FDialogs.OpenImageForm->Execute();
+        RecordWorkspaceChange(QStringLiteral("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
 }
 
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
-        FDialogs.NewBaseBitmapForm->Execute();
+        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] { FDialogs.NewBaseBitmapForm->Execute(); });
 }
 
 void TMainForm::Btn_CaptureClick() {
@@ -659,14 +1224,16 @@ void TMainForm::lmAboutDialogHide() {
 
 void TMainForm::ChangeSize1Click() {
     if (FDialogs.PanelBaseEditorForm)
-        FDialogs.PanelBaseEditorForm->ShowChangeSize();
+        RecordWorkspaceChange(QStringLiteral("更改底图大小"),
+                              [this] { FDialogs.PanelBaseEditorForm->ShowChangeSize(); });
 }
 
 void TMainForm::ChangeAlpha1Click() {
     if (FBaseImage->GetImageSize() <= 0)
         return;
     if (FDialogs.PanelBaseEditorForm)
-        FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
+        RecordWorkspaceChange(QStringLiteral("更改底图透明度"),
+                              [this] { FDialogs.PanelBaseEditorForm->ShowChangeAlpha(); });
 }
 
 // ---- base image commands ----
@@ -697,10 +1264,17 @@ void TMainForm::Btn_DrawImageClick() {
         draw->Draw(ext);
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
+        return;
     }
+    // A short word that the file is there, without a box to dismiss.
+    ZoomBar->ShowMessage(QStringLiteral("已保存: %1").arg(QFileInfo(target).fileName()));
 }
 
 void TMainForm::Flatten1Click() {
+    RecordWorkspaceChange(QStringLiteral("应用到底图"), [this] { Flatten(); });
+}
+
+void TMainForm::Flatten() {
     if (FBaseImage->GetImageSize() == 0) {
         lmMessageBox->ErrorDlg(QStringLiteral("未加载底图."));
         return;
@@ -731,6 +1305,10 @@ void TMainForm::ToggleGray() {
 void TMainForm::ImageGray1Click() {
     if (FBaseImage->GetImageSize() == 0)
         return;
+    RecordWorkspaceChange(QStringLiteral("底图灰度"), [this] { GrayCommand(); });
+}
+
+void TMainForm::GrayCommand() {
     ToggleGray();
     if (!ImageGray1->isChecked())
         return;
@@ -747,20 +1325,22 @@ void TMainForm::ImageGray1Click() {
 }
 
 void TMainForm::CLearTextTag1Click() {
-    LabelFrames.Clear();
+    RecordWorkspaceChange(QStringLiteral("撤销全部文字标签"), [this] { LabelFrames.Clear(); });
 }
 
 void TMainForm::ClearImageTag1Click() {
-    ImageFrames.Clear();
+    RecordWorkspaceChange(QStringLiteral("撤销全部图像标签"), [this] { ImageFrames.Clear(); });
 }
 
 void TMainForm::CLearAll1Click() {
-    FBaseImage->Clear();
-    PanelBase->resize(0, 0);
-    Panel->resize(2, 2);
-    LabelFrames.Clear();
-    ImageFrames.Clear();
-    SetPathItem(7, QString());
+    RecordWorkspaceChange(QStringLiteral("撤销全部"), [this] {
+        FBaseImage->Clear();
+        FPictureSize = QSize();
+        LayoutWorkspace();
+        LabelFrames.Clear();
+        ImageFrames.Clear();
+        SetPathItem(7, QString());
+    });
 }
 
 // ---- label menus ----
@@ -772,14 +1352,15 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
     const int tag = Sender->data().toInt();
     switch (tag) {
     case 0:
-        LabelFrames.Remove(label);
+        DeleteLabel(label);
         break;
     case 1: {
-        QColor c = FColorDialogColor;
+        // The dialog starts at the label's own colour.
+        QColor c = label->FontColor();
         if (RunColorDialog(c) && c.isValid()) {
             FColorDialogColor = c;
             if (label)
-                label->SetFontColor(c);
+                RecordLabelChange(label, QStringLiteral("更改颜色"), [&] { label->SetFontColor(c); });
         }
         break;
     }
@@ -788,12 +1369,13 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
         QString s;
         if (lmMessageBox->InputBox(s) && label)
-            label->SetCaption(s);
+            RecordLabelChange(label, QStringLiteral("更改文本"), [&] { label->SetCaption(s); });
         break;
     }
     case 3:
         if (FDialogs.AddTextForm)
-            FDialogs.AddTextForm->ShowEditTextForm(label);
+            RecordLabelChange(label, QStringLiteral("编辑文字标签"),
+                              [&] { FDialogs.AddTextForm->ShowEditTextForm(label); });
         break;
     case 100:
     case 101:
@@ -805,7 +1387,7 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         f.setItalic(tag == 102);
         f.setUnderline(tag == 103);
         f.setStrikeOut(tag == 104);
-        label->setFont(f);
+        RecordLabelChange(label, QStringLiteral("更改字体样式"), [&] { label->setFont(f); });
         break;
     }
     default:
@@ -819,13 +1401,66 @@ void TMainForm::SizeMenuClick(QAction* Sender) {
         return;
     QFont f = label->font();
     f.setPointSize(Sender->data().toInt());
-    label->setFont(f);
+    RecordLabelChange(label, QStringLiteral("更改字体大小"), [&] { label->setFont(f); });
 }
 
 void TMainForm::ImageObjecMenuEvent(QAction* Sender) {
     if (!FObjectAddress || !Sender || Sender->data().toInt() != 0)
         return;
-    ImageFrames.Remove(FObjectAddress.data());
+    DeleteLabel(FObjectAddress.data());
+}
+
+void TMainForm::ShowLabelMenuState() {
+    const TLabelFrame* label = EnteredTextLabel();
+    const QFont f = label ? label->font() : QFont();
+    FsBold1->setChecked(label && f.bold());
+    fsItalic1->setChecked(label && f.italic());
+    fsUnderline1->setChecked(label && f.underline());
+    fsStrikeOut1->setChecked(label && f.strikeOut());
+    FsNone1->setChecked(label && !f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
+    const int size = label ? f.pointSize() : 0;
+    for (QAction* a : Size1->actions()) {
+        a->setCheckable(true);
+        a->setChecked(label && a->data().toInt() == size);
+    }
+}
+
+void TMainForm::BuildImageSizeMenu() {
+    // The library's square sizes, the picture's own size, and a free width that keeps proportions.
+    // Each changes this label only; the picture in the library stays as it is.
+    for (int n : {10, 12, 16, 24, 32, 48, 56, 72, 88, 128, 256, 512}) {
+        QAction* a = ImageSize2->addAction(QStringLiteral("%1x%1").arg(n));
+        a->setData(n);
+        connect(a, &QAction::triggered, this,
+                [this, n] { ResizeImageLabel(qobject_cast<TImageFrame*>(FObjectAddress.data()), n, n); });
+    }
+    ImageSize2->addSeparator();
+    QAction* own = ImageSize2->addAction(QStringLiteral("原图大小"));
+    own->setObjectName(QStringLiteral("ImageOwnSize2"));
+    connect(own, &QAction::triggered, this, [this] {
+        auto* frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
+        if (frame)
+            ResizeImageLabel(frame, frame->pixmap().width(), frame->pixmap().height());
+    });
+    QAction* custom = ImageSize2->addAction(QStringLiteral("自定义大小..."));
+    custom->setObjectName(QStringLiteral("ImageCustomSize2"));
+    connect(custom, &QAction::triggered, this, [this] {
+        QPointer<TImageFrame> frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
+        if (!frame)
+            return;
+        lmMessageBox->SetBoxText(QStringLiteral("输入新的宽度(按比例): "));
+        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        QString s = QString::number(frame->PictureRect().width());
+        bool ok = false;
+        if (!lmMessageBox->InputBox(s) || !frame)
+            return;
+        const int width = s.trimmed().toInt(&ok);
+        if (!ok || width <= 0 || width > 100000) {
+            lmMessageBox->ErrorDlg(QStringLiteral("图像标签大小设置错误."));
+            return;
+        }
+        ResizeImageLabel(frame, width, 0);
+    });
 }
 
 } // namespace moyin
