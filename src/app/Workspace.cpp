@@ -87,14 +87,24 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), FClient(new QWidg
 }
 
 void TScrollBox::UpdateRange() {
-    QSize need = viewport()->size();
+    QSize extent(0, 0);
     for (QObject* o : FClient->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isHidden())
             continue;
         const QRect g = w->geometry();
-        need = need.expandedTo(QSize(g.right() + 2, g.bottom() + 2));
+        extent = extent.expandedTo(QSize(g.right() + 2, g.bottom() + 2));
     }
+    // Content that fits the area without scroll bars gets no scroll bars, even when bars shown for
+    // earlier, larger content would make the area look too small for it.
+    const QSize full = maximumViewportSize();
+    const bool fits = extent.width() <= full.width() && extent.height() <= full.height();
+    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (horizontalScrollBarPolicy() != policy) {
+        setHorizontalScrollBarPolicy(policy);
+        setVerticalScrollBarPolicy(policy);
+    }
+    const QSize need = fits ? full : viewport()->size().expandedTo(extent);
     if (FClient->size() != need)
         FClient->resize(need);
 }
