@@ -90,25 +90,29 @@ QPointF TLabelPlacement::ViewOffset() const {
     return QPointF(FRect.x() * FZoom - v.x(), FRect.y() * FZoom - v.y());
 }
 
+void TLabelPlacement::Sync() const {
+    if (FPlacing || !FWidget)
+        return;
+    const QRect g = FWidget->geometry();
+    if (g == FPlaced)
+        return;
+    if (g.topLeft() != FPlaced.topLeft())
+        FRect.moveTopLeft(QPoint(qRound(g.x() / FZoom), qRound(g.y() / FZoom)));
+    if (g.size() != FPlaced.size())
+        FRect.setSize(QSize(std::max(1, qRound(g.width() / FZoom)), std::max(1, qRound(g.height() / FZoom))));
+    FPlaced = g;
+}
+
 void TLabelPlacement::Place(QWidget& w) {
     FPlacing = true;
-    w.setGeometry(ViewRect());
+    FPlaced = ViewRect();
+    w.setGeometry(FPlaced);
     FPlacing = false;
     w.update();
 }
 
-void TLabelPlacement::Adopt(const QWidget& w, bool size) {
-    if (FPlacing)
-        return;
-    const QRect v = ViewRect();
-    // A view position reads back to the picture position it came from, so only real moves count.
-    if (w.pos() != v.topLeft())
-        FRect.moveTopLeft(QPoint(qRound(w.x() / FZoom), qRound(w.y() / FZoom)));
-    if (size && w.size() != v.size())
-        FRect.setSize(QSize(std::max(1, qRound(w.width() / FZoom)), std::max(1, qRound(w.height() / FZoom))));
-}
-
 void TLabelPlacement::BeginDrag(const QWidget& w, QPointF pointer) {
+    Sync();
     FPressPanel = QPointF(w.pos()) + pointer;
     FPressPos = FRect.topLeft();
 }
@@ -124,7 +128,7 @@ bool TLabelPlacement::DragStep(const QWidget& w, QPointF pointer, QPoint& newPos
 // ---- TLabelFrame ----
 
 TLabelFrame::TLabelFrame(QWidget* AOwner, const TPanelRect& APanelRect)
-    : QLabel(AOwner), FFrameColor(DefaultFrameColor) {
+    : QLabel(AOwner), TLabelPlacement(this), FFrameColor(DefaultFrameColor) {
     FPanelRect = APanelRect;
     SetupTextLayout(*this);
     FFontColor = palette().color(QPalette::WindowText);
@@ -141,28 +145,21 @@ void TLabelFrame::SetCaption(const QString& caption) {
 }
 
 void TLabelFrame::FitText() {
+    Sync();
     FRect.setSize(sizeHint());
     Place(*this);
 }
 
 void TLabelFrame::SetPicturePos(QPoint pos) {
+    Sync();
     FRect.moveTopLeft(pos);
     Place(*this);
 }
 
 void TLabelFrame::SetZoom(double zoom) {
+    Sync();
     FZoom = zoom;
     Place(*this);
-}
-
-void TLabelFrame::moveEvent(QMoveEvent* e) {
-    QLabel::moveEvent(e);
-    Adopt(*this, false);
-}
-
-void TLabelFrame::resizeEvent(QResizeEvent* e) {
-    QLabel::resizeEvent(e);
-    Adopt(*this, true);
 }
 
 void TLabelFrame::SetFontColor(const QColor& color) {
@@ -189,8 +186,9 @@ TextLabelData TLabelFrame::Snapshot() const {
     d.Italic = f.italic();
     d.Underline = f.underline();
     d.StrikeOut = f.strikeOut();
-    d.Left = FRect.x();
-    d.Top = FRect.y();
+    const QRect r = PictureRect();
+    d.Left = r.x();
+    d.Top = r.y();
     return d;
 }
 
@@ -245,6 +243,7 @@ void TLabelFrame::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void TLabelFrame::paintEvent(QPaintEvent* e) {
+    Sync();
     if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
     } else {
@@ -281,7 +280,8 @@ void TLabelFrame::contextMenuEvent(QContextMenuEvent* e) {
 
 // ---- TImageFrame ----
 
-TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect) : QLabel(AOwner) {
+TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
+    : QLabel(AOwner), TLabelPlacement(this) {
     FPanelRect = APanelRect;
     setMargin(0);
     setIndent(0);
@@ -293,39 +293,34 @@ TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect) : QLabel
 ImageLabelData TImageFrame::Snapshot() const {
     ImageLabelData d;
     d.ID = Node.ID;
-    d.Left = FRect.x();
-    d.Top = FRect.y();
-    d.Width = FRect.width();
-    d.Height = FRect.height();
+    const QRect r = PictureRect();
+    d.Left = r.x();
+    d.Top = r.y();
+    d.Width = r.width();
+    d.Height = r.height();
     return d;
 }
 
 void TImageFrame::SetPicturePos(QPoint pos) {
+    Sync();
     FRect.moveTopLeft(pos);
     Place(*this);
 }
 
 void TImageFrame::SetPictureSize(QSize size) {
+    Sync();
     FRect.setSize(size);
     Place(*this);
 }
 
 void TImageFrame::SetZoom(double zoom) {
+    Sync();
     FZoom = zoom;
     Place(*this);
 }
 
-void TImageFrame::moveEvent(QMoveEvent* e) {
-    QLabel::moveEvent(e);
-    Adopt(*this, false);
-}
-
-void TImageFrame::resizeEvent(QResizeEvent* e) {
-    QLabel::resizeEvent(e);
-    Adopt(*this, true);
-}
-
 void TImageFrame::paintEvent(QPaintEvent* e) {
+    Sync();
     if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
         return;

@@ -26,8 +26,12 @@ bool AcceptDragStep(const QRect& geometry, QPoint pointer, QPoint oldPoint, cons
 // pixels, so code that places a label by its widget keeps working.
 class TLabelPlacement {
 public:
-    QRect PictureRect() const { return FRect; }
-    QPoint PicturePos() const { return FRect.topLeft(); }
+    explicit TLabelPlacement(const QWidget* widget) : FWidget(widget) {}
+    QRect PictureRect() const {
+        Sync();
+        return FRect;
+    }
+    QPoint PicturePos() const { return PictureRect().topLeft(); }
     double Zoom() const { return FZoom; }
     // Label identity that survives the label being destroyed and made again by undo.
     int LabelId = 0;
@@ -37,13 +41,17 @@ protected:
     QRect ViewRect() const;
     // Offset of the picture position inside the view rectangle (below one view pixel).
     QPointF ViewOffset() const;
+    // Reads a move or resize made on the widget since it was last placed back into picture pixels
+    // (also one still pending on a hidden widget).
+    void Sync() const;
     void Place(QWidget& w);
-    void Adopt(const QWidget& w, bool size);
     // Drag start and step in picture pixels: the label keeps its grab point under the pointer.
     void BeginDrag(const QWidget& w, QPointF pointer);
     bool DragStep(const QWidget& w, QPointF pointer, QPoint& newPos) const;
 
-    QRect FRect;
+    const QWidget* FWidget;
+    mutable QRect FRect;
+    mutable QRect FPlaced;
     double FZoom = 1.0;
     bool FPlacing = false;
     QPointF FPressPanel;
@@ -87,8 +95,6 @@ public:
     void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
 
 protected:
-    void moveEvent(QMoveEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -137,8 +143,6 @@ public:
     void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
 
 protected:
-    void moveEvent(QMoveEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;

@@ -587,7 +587,8 @@ void TMainForm::ResizeWorkspace(int w, int h) {
 // ---- zoom ----
 
 double TMainForm::FitZoom() const {
-    if (FPictureSize.isEmpty())
+    // Before the window is shown there is no visible workspace to fit; the first showing fits then.
+    if (FPictureSize.isEmpty() || !ScrollBox->isVisible())
         return 1.0;
     // Room without scroll bars, less the container's frame around the picture.
     const QSize room = ScrollBox->maximumViewportSize() - QSize(4, 4);
