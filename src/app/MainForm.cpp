@@ -233,6 +233,17 @@ void TMainForm::RestoreGeometry() {
 void TMainForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     FormShow();
+    // The capture shows this window before it hands over its picture: the step is taken once the
+    // handler that showed it has finished.
+    if (FBeforeCapture)
+        QTimer::singleShot(0, this, [this] {
+            if (!FBeforeCapture)
+                return;
+            std::unique_ptr<TWorkspaceState> before = std::move(FBeforeCapture);
+            TWorkspaceState after = WorkspaceState();
+            if (!(before->Base == after.Base))
+                PushWorkspaceStep(std::move(*before), std::move(after), QStringLiteral("抓取底图"));
+        });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* e) {
@@ -1185,8 +1196,13 @@ void TMainForm::Btn_NewBitmapClick() {
         RecordWorkspaceChange(QStringLiteral("建立底图"), [this] { FDialogs.NewBaseBitmapForm->Execute(); });
 }
 
+void TMainForm::BeginCaptureStep() {
+    FBeforeCapture = std::make_unique<TWorkspaceState>(WorkspaceState());
+}
+
 void TMainForm::Btn_CaptureClick() {
     PlaySound(1);
+    BeginCaptureStep();
     hide();
     // The library's handlers show this window again.
     StartCapture();

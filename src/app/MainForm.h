@@ -148,6 +148,9 @@ public:
                            bool mergeable = false);
     // Runs change and records what it did to the base image and the labels as one undo step.
     void RecordWorkspaceChange(const QString& text, const std::function<void()>& change);
+    // A capture runs while this window is hidden; what it changed becomes one step when the window
+    // shows again.
+    void BeginCaptureStep();
     // Deletes a label as an undoable step.
     void DeleteLabel(QWidget* label);
     // Moves the label under the pointer by (dx, dy) picture pixels when the drag rule allows it.
@@ -297,6 +300,7 @@ private:
     QImage FScaledPicture;
     qint64 FScaledKey = 0;
     QUndoStack* FUndoStack = nullptr;
+    std::unique_ptr<TWorkspaceState> FBeforeCapture;
     int FNextLabelId = 1;
     bool FAutosave = false;
     QTimer* FAutosaveTimer = nullptr;

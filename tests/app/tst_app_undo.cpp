@@ -8,6 +8,7 @@
 #include "app/LabelFrames.h"
 #include "app/MainForm.h"
 #include "app/UndoCommands.h"
+#include "capture/CaptureHost.h"
 #include "components/LmPath.h"
 #include "components/SmallControls.h"
 #include "dialogs/NewBaseBitmapForm.h"
@@ -269,6 +270,28 @@ private slots:
         Main().UndoStack()->redo();
         const qint64 held = HeldPictureBytes(*Main().UndoStack(), {});
         QCOMPARE(held, qint64(original.size() + Main().BaseImage().GetBaseBitmap().size()));
+    }
+
+    // A picture captured while the window was hidden is one step, undone when the window is back.
+    void captureIsOneStep() {
+        const TWorkspaceState before = Main().WorkspaceState();
+        Main().BeginCaptureStep();
+        Main().hide();
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(ColourfulPicture(150, 100).save(&buffer, "BMP"));
+        TBitmapBytes block = NewBitmapBytes(bmp.constData(), std::int32_t(bmp.size()));
+        QVERIFY(block && TCaptureHost::Current());
+        TCaptureHost::Current()->CaptureUseImage(block);
+        BitmapBytesRelease(block);
+        TCaptureHost::Current()->CaptureEnd();
+        QVERIFY(Main().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(Main().UndoStack()->count(), 1, 5000);
+        QCOMPARE(Main().PictureSize(), QSize(150, 100));
+        Main().UndoStack()->undo();
+        QVERIFY(Same(Main().WorkspaceState(), before));
+        QCOMPARE(Main().PictureSize(), QSize(320, 240));
     }
 
     // Label steps survive the label being deleted and made again.
