@@ -10,7 +10,6 @@
 #include "components/SmallControls.h"
 #include "components/SoundEffects.h"
 #include "core/DrawImage.h"
-#include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
 #include "batch/BatchDrawImageForm.h"
@@ -29,25 +28,17 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QKeySequence>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <cmath>
 
 namespace moyin {
@@ -60,19 +51,6 @@ namespace {
 
 constexpr int ToolButtonSize = 38;
 constexpr int ToolsPanelHeight = 42;
-
-// Transparent parts of the base image show over a light checkerboard.
-const QBrush& CheckerBrush() {
-    static const QBrush brush = [] {
-        QPixmap tile(16, 16);
-        tile.fill(QColor(0xFF, 0xFF, 0xFF));
-        QPainter p(&tile);
-        p.fillRect(0, 0, 8, 8, QColor(0xD6, 0xD6, 0xD6));
-        p.fillRect(8, 8, 8, 8, QColor(0xD6, 0xD6, 0xD6));
-        return QBrush(tile);
-    }();
-    return brush;
-}
 
 // The desktop's font, resolved to the installed family that draws it, at 8 points. A generic or
 // missing name resolves through the sans-serif alias; Chinese text falls back to the CJK font.
@@ -102,19 +80,6 @@ void RememberFolder(const char* key, const QString& fileName) {
 }
 
 const char* const GeometryKey = "MainWindow/Geometry";
-
-// The zoom steps of the zoom in and out commands.
-constexpr double ZoomSteps[] = {0.05, 0.1, 0.125, 0.25, 0.33, 0.5, 0.67, 0.75, 1.0,
-                                1.5,  2.0, 3.0,   4.0,  6.0,  8.0, 12.0, 16.0};
-constexpr double MinZoom = 0.01;
-constexpr double MaxZoom = 16.0;
-
-QSize ViewSize(QSize picture, double zoom) {
-    if (picture.isEmpty())
-        return QSize(0, 0);
-    return QSize(std::max(1, int(std::lround(picture.width() * zoom))),
-                 std::max(1, int(std::lround(picture.height() * zoom))));
-}
 
 // A tool button that shows keyboard focus with a clear frame, so Tab visibly walks the tool panel.
 class TToolButton : public QToolButton {
@@ -528,211 +493,6 @@ void TMainForm::BuildSizeMenu() {
 
 // ---- workspace ----
 
-void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
-    if (!FBaseImage || FBaseImage->GetImageSize() <= 0)
-        return;
-    if (FBaseImage->GetPaintClass() != pcImage)
-        return;
-    const QImage& img = FBaseImage->AdjustedImage();
-    if (std::abs(FZoom - 1.0) < 1e-9) {
-        const QRect r = exposed & QRect(QPoint(0, 0), img.size());
-        if (r.isEmpty())
-            return;
-        if (img.hasAlphaChannel())
-            painter.fillRect(r, CheckerBrush());
-        painter.drawImage(r, img, r);
-        return;
-    }
-    const QRect view(QPoint(0, 0), PanelBase->size());
-    const QRect r = exposed & view;
-    if (r.isEmpty() || img.isNull())
-        return;
-    if (img.hasAlphaChannel())
-        painter.fillRect(r, CheckerBrush());
-    if (FZoom < 1.0) {
-        // Below 1:1 every repaint draws from one smoothly scaled copy, made once per picture and zoom.
-        const QImage& scaled = ScaledPicture();
-        painter.drawImage(r, scaled, r);
-        return;
-    }
-    // Above 1:1 the exposed part is drawn from the picture's own pixels, each a square block, so a
-    // close look shows the pixels that will be saved; no enlarged copy is ever held.
-    const double sx = double(view.width()) / img.width();
-    const double sy = double(view.height()) / img.height();
-    const QRect source = QRect(QPoint(int(std::floor(r.left() / sx)), int(std::floor(r.top() / sy))),
-                               QPoint(int(std::floor(r.right() / sx)), int(std::floor(r.bottom() / sy))))
-                             .intersected(img.rect());
-    const QRectF target(source.x() * sx, source.y() * sy, source.width() * sx, source.height() * sy);
-    painter.setClipRect(r);
-    painter.drawImage(target, img, source);
-}
-
-const QImage& TMainForm::ScaledPicture() {
-    const QImage& img = FBaseImage->AdjustedImage();
-    const QSize size = PanelBase->size();
-    if (FScaledKey != img.cacheKey() || FScaledPicture.size() != size) {
-        FScaledPicture = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        FScaledKey = img.cacheKey();
-    }
-    return FScaledPicture;
-}
-
-void TMainForm::ResizeWorkspace(int w, int h) {
-    FPictureSize = QSize(std::max(0, w), std::max(0, h));
-    // A new picture is shown whole: fitted when it is larger than the visible workspace, at 1:1
-    // otherwise, from its top-left, wherever the old one was dragged or scrolled.
-    FFitMode = true;
-    FZoom = FitZoom();
-    LayoutWorkspace();
-    Panel->move(1, 1);
-    ScrollBox->UpdateRange();
-    ScrollBox->horizontalScrollBar()->setValue(0);
-    ScrollBox->verticalScrollBar()->setValue(0);
-    if (!FPictureSize.isEmpty()) {
-        SetPathItem(1, QString::number(h));
-        SetPathItem(3, QString::number(w));
-    }
-    PanelBase->repaint();
-}
-
-// ---- zoom ----
-
-double TMainForm::FitZoom() const {
-    // Before the window is shown there is no visible workspace to fit; the first showing fits then.
-    if (FPictureSize.isEmpty() || !ScrollBox->isVisible())
-        return 1.0;
-    // Room without scroll bars, less the container's frame around the picture.
-    const QSize room = ScrollBox->maximumViewportSize() - QSize(4, 4);
-    const double z = std::min(
-        {1.0, double(room.width()) / FPictureSize.width(), double(room.height()) / FPictureSize.height()});
-    return std::max(MinZoom, z);
-}
-
-void TMainForm::LayoutWorkspace() {
-    const QSize view = ViewSize(FPictureSize, FZoom);
-    PanelBase->setGeometry(1, 1, view.width(), view.height());
-    Panel->resize(view.width() + 2, view.height() + 2);
-    for (TImageFrame* f : ImageFrames.Live())
-        f->SetZoom(FZoom);
-    for (TLabelFrame* f : LabelFrames.Live())
-        f->SetZoom(FZoom);
-    ScrollBox->UpdateRange();
-    ZoomBar->SetZoom(FZoom, FFitMode);
-}
-
-QPointF TMainForm::WorkspaceOrigin() const {
-    return QPointF(PanelBase->mapTo(ScrollBox->viewport(), QPoint(0, 0)));
-}
-
-void TMainForm::PlaceWorkspaceOrigin(QPointF origin) {
-    QScrollBar* hs = ScrollBox->horizontalScrollBar();
-    QScrollBar* vs = ScrollBox->verticalScrollBar();
-    // The picture's left edge inside the view: no scrolling needed. Past it: the container goes
-    // back to its home and the scroll bars take the rest, so they reach every part of the picture.
-    auto place = [](double o, int& panel, int& scroll) {
-        if (o >= 2.0) {
-            panel = int(std::lround(o - 2.0)) + 1;
-            scroll = 0;
-        } else {
-            panel = 1;
-            scroll = int(std::lround(2.0 - o));
-        }
-    };
-    int px = 1, py = 1, sx = 0, sy = 0;
-    place(origin.x(), px, sx);
-    place(origin.y(), py, sy);
-    Panel->move(px, py);
-    ScrollBox->UpdateRange();
-    hs->setValue(sx);
-    vs->setValue(sy);
-    // Where the range could not take the whole offset, the container keeps the rest.
-    for (int i = 0; i < 3; ++i) {
-        const QPointF err = origin - WorkspaceOrigin();
-        const QPoint d(int(std::lround(err.x())), int(std::lround(err.y())));
-        if (d.isNull())
-            break;
-        Panel->move(Panel->pos() + d);
-        ScrollBox->UpdateRange();
-    }
-}
-
-void TMainForm::ZoomAt(double zoom, QPoint viewportPos) {
-    if (FPictureSize.isEmpty()) {
-        ZoomBar->SetZoom(FZoom, FFitMode);
-        return;
-    }
-    zoom = std::clamp(zoom, MinZoom, MaxZoom);
-    const QPointF anchor(viewportPos);
-    const QPointF picture = (anchor - WorkspaceOrigin()) / FZoom;
-    FZoom = zoom;
-    FFitMode = false;
-    LayoutWorkspace();
-    PlaceWorkspaceOrigin(anchor - picture * zoom);
-    PanelBase->update();
-}
-
-void TMainForm::SetZoom(double zoom) {
-    const QRect vp = ScrollBox->viewport()->rect();
-    const QRect shown = QRect(WorkspaceOrigin().toPoint(), PanelBase->size()).intersected(vp);
-    ZoomAt(zoom, shown.isEmpty() ? vp.center() : shown.center());
-}
-
-void TMainForm::ZoomIn() {
-    for (double step : ZoomSteps)
-        if (step > FZoom * 1.001) {
-            SetZoom(step);
-            return;
-        }
-}
-
-void TMainForm::ZoomOut() {
-    double next = 0;
-    for (double step : ZoomSteps)
-        if (step < FZoom * 0.999)
-            next = step;
-    if (next > 0)
-        SetZoom(next);
-}
-
-void TMainForm::ZoomFit() {
-    FFitMode = true;
-    FZoom = FitZoom();
-    LayoutWorkspace();
-    PlaceWorkspaceOrigin(QPointF(2, 2));
-    PanelBase->update();
-}
-
-void TMainForm::ZoomActual() {
-    SetZoom(1.0);
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ScrollBox->viewport() && e->type() == QEvent::Wheel) {
-        auto* we = static_cast<QWheelEvent*>(e);
-        if (we->modifiers() & Qt::ControlModifier) {
-            const int steps = we->angleDelta().y();
-            if (steps != 0) {
-                const QPoint at = we->position().toPoint();
-                double target = FZoom;
-                if (steps > 0) {
-                    for (double step : ZoomSteps)
-                        if (step > FZoom * 1.001) {
-                            target = step;
-                            break;
-                        }
-                } else {
-                    for (double step : ZoomSteps)
-                        if (step < FZoom * 0.999)
-                            target = step;
-                }
-                ZoomAt(target, at);
-            }
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, e);
-}
-
 void TMainForm::RepaintWorkspace() {
     PanelBase->repaint();
 }
@@ -866,246 +626,6 @@ TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, c
     FUndoStack->push(
         new TLabelPresenceCommand(*this, LabelState(label), true, QStringLiteral("添加文字标签")));
     return label;
-}
-
-// ---- undo ----
-
-TLabelState TMainForm::LabelState(const QWidget* label) const {
-    TLabelState s;
-    if (const auto* t = qobject_cast<const TLabelFrame*>(label)) {
-        s.Id = t->LabelId;
-        s.IsText = true;
-        s.Index = LabelFrames.IndexOf(t);
-        s.Rect = t->PictureRect();
-        s.Caption = t->Caption();
-        s.Font = t->font();
-        s.Color = t->FontColor();
-    } else if (const auto* f = qobject_cast<const TImageFrame*>(label)) {
-        s.Id = f->LabelId;
-        s.IsText = false;
-        s.Index = ImageFrames.IndexOf(f);
-        s.Rect = f->PictureRect();
-        s.Node = f->Node;
-        s.Picture = f->pixmap();
-    }
-    return s;
-}
-
-QWidget* TMainForm::LabelById(int id) const {
-    for (TLabelFrame* t : LabelFrames.Live())
-        if (t->LabelId == id)
-            return t;
-    for (TImageFrame* f : ImageFrames.Live())
-        if (f->LabelId == id)
-            return f;
-    return nullptr;
-}
-
-void TMainForm::ApplyLabelState(const TLabelState& state) {
-    QWidget* w = LabelById(state.Id);
-    if (auto* t = qobject_cast<TLabelFrame*>(w)) {
-        t->setText(state.Caption);
-        t->AssignFont(state.Font, state.Color);
-        t->SetPicturePos(state.Rect.topLeft());
-    } else if (auto* f = qobject_cast<TImageFrame*>(w)) {
-        f->Node = state.Node;
-        f->SetPictureSize(state.Rect.size());
-        f->SetPicturePos(state.Rect.topLeft());
-    }
-}
-
-TLabelFrame* TMainForm::NewTextLabel(const TLabelState& state) {
-    TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), state.Caption);
-    label->AssignFont(state.Font, state.Color);
-    label->SetPicturePos(state.Rect.topLeft());
-    label->LabelId = state.Id;
-    FNextLabelId = std::max(FNextLabelId, state.Id + 1);
-    ConnectLabel(label);
-    return label;
-}
-
-TImageFrame* TMainForm::NewImageLabel(const TLabelState& state) {
-    auto* frame = new TImageFrame(PanelBase, WorkspaceRect());
-    frame->setPixmap(state.Picture);
-    frame->SetPictureSize(state.Rect.size());
-    frame->SetPicturePos(state.Rect.topLeft());
-    frame->Node = state.Node;
-    frame->LabelId = state.Id;
-    FNextLabelId = std::max(FNextLabelId, state.Id + 1);
-    ConnectLabel(frame);
-    frame->show();
-    return frame;
-}
-
-QWidget* TMainForm::InsertLabel(const TLabelState& state) {
-    QWidget* w = nullptr;
-    if (state.IsText) {
-        TLabelFrame* t = NewTextLabel(state);
-        LabelFrames.Insert(state.Index, t);
-        w = t;
-    } else {
-        TImageFrame* f = NewImageLabel(state);
-        ImageFrames.Insert(state.Index, f);
-        w = f;
-    }
-    RestackLabels();
-    return w;
-}
-
-void TMainForm::RemoveLabelById(int id) {
-    QWidget* w = LabelById(id);
-    if (!LabelFrames.Remove(w))
-        ImageFrames.Remove(w);
-}
-
-std::vector<TLabelState> TMainForm::LabelStates() const {
-    std::vector<TLabelState> out;
-    for (const TImageFrame* f : ImageFrames.Live())
-        out.push_back(LabelState(f));
-    for (const TLabelFrame* t : LabelFrames.Live())
-        out.push_back(LabelState(t));
-    return out;
-}
-
-void TMainForm::RestoreLabels(const std::vector<TLabelState>& states) {
-    LabelFrames.Clear();
-    ImageFrames.Clear();
-    for (const TLabelState& s : states) {
-        if (s.IsText)
-            LabelFrames.Add(NewTextLabel(s));
-        else
-            ImageFrames.Add(NewImageLabel(s));
-    }
-    RestackLabels();
-}
-
-TBaseState TMainForm::BaseState() const {
-    TBaseState s;
-    s.Bytes = FBaseImage->GetBaseBitmap();
-    s.Alpha = FBaseImage->GetAlpha();
-    s.Gray = FBaseImage->GetGray();
-    s.GrayInForce = s.Gray && FBaseImage->MatrixInForce() == GrayMatrix;
-    s.GrayEnabled = ImageGray1->isEnabled();
-    s.GrayChecked = ImageGray1->isChecked();
-    s.Height = PathItem(1);
-    s.Width = PathItem(3);
-    s.FileName = PathItem(7);
-    return s;
-}
-
-void TMainForm::RestoreBase(const TBaseState& state) {
-    const QSize before = FPictureSize;
-    if (state.Bytes.isEmpty()) {
-        FBaseImage->Clear();
-        FPictureSize = QSize();
-        LayoutWorkspace();
-    } else if (state.Bytes.constData() != FBaseImage->GetBaseBitmap().constData()) {
-        FBaseImage->UpdateImage(state.Bytes);
-    }
-    // The later of the two adjustments decides the matrix in force.
-    if (state.GrayInForce) {
-        FBaseImage->SetAlpha(TAlphBlendValue(state.Alpha));
-        FBaseImage->SetGray(state.Gray);
-    } else {
-        FBaseImage->SetGray(state.Gray);
-        FBaseImage->SetAlpha(TAlphBlendValue(state.Alpha));
-    }
-    const QSize now(int(FBaseImage->GetImageWidth()), int(FBaseImage->GetImageHeight()));
-    if (!state.Bytes.isEmpty() && now != before) {
-        ResizeWorkspace(now.width(), now.height());
-        UpdateLabelBounds();
-    } else {
-        RepaintWorkspace();
-    }
-    SetImageGrayState(state.GrayEnabled, state.GrayChecked);
-    SetPathItem(1, state.Height);
-    SetPathItem(3, state.Width);
-    SetPathItem(7, state.FileName);
-}
-
-TWorkspaceState TMainForm::WorkspaceState() const {
-    return TWorkspaceState{BaseState(), LabelStates()};
-}
-
-void TMainForm::RecordLabelChange(QWidget* label, const QString& text, const std::function<void()>& change,
-                                  bool mergeable) {
-    QPointer<QWidget> target = label;
-    const TLabelState before = LabelState(label);
-    change();
-    if (!target)
-        return;
-    const TLabelState after = LabelState(target);
-    if (after != before)
-        FUndoStack->push(new TLabelPropertiesCommand(*this, before, after, text, mergeable));
-}
-
-void TMainForm::RecordWorkspaceChange(const QString& text, const std::function<void()>& change) {
-    TWorkspaceState before = WorkspaceState();
-    change();
-    TWorkspaceState after = WorkspaceState();
-    if (before.Base == after.Base && before.Labels.size() == after.Labels.size() &&
-        std::equal(before.Labels.begin(), before.Labels.end(), after.Labels.begin()))
-        return;
-    PushWorkspaceStep(std::move(before), std::move(after), text);
-}
-
-void TMainForm::PushWorkspaceStep(TWorkspaceState before, TWorkspaceState after, const QString& text) {
-    // Past the budget the older history goes, so the stack never holds more than the budget's worth of
-    // earlier pictures besides this step's own two.
-    if (HeldPictureBytes(*FUndoStack, {before.Base.Bytes, after.Base.Bytes}) > UndoByteBudget)
-        FUndoStack->clear();
-    FUndoStack->push(new TWorkspaceCommand(*this, std::move(before), std::move(after), text));
-}
-
-void TMainForm::DeleteLabel(QWidget* label) {
-    if (!label)
-        return;
-    const TLabelState state = LabelState(label);
-    if (!LabelFrames.Remove(label) && !ImageFrames.Remove(label))
-        return;
-    FUndoStack->push(new TLabelPresenceCommand(*this, state, false, QStringLiteral("删除标签")));
-}
-
-void TMainForm::NudgeLabel(int dx, int dy) {
-    QWidget* w = FObjectAddress.data();
-    auto* t = qobject_cast<TLabelFrame*>(w);
-    auto* f = qobject_cast<TImageFrame*>(w);
-    if (!t && !f) {
-        // Without a label the keys scroll the workspace.
-        QScrollBar* bar = dx ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
-        const int sign = (dx ? dx : dy) > 0 ? 1 : -1;
-        bar->setValue(bar->value() + sign * bar->singleStep());
-        return;
-    }
-    const QRect rect = t ? t->PictureRect() : f->PictureRect();
-    const TPanelRect bounds = t ? t->PanelRect() : f->PanelRect();
-    QPoint pos;
-    // The keyboard keeps to the drag rule: a step that would touch an edge is refused.
-    if (!AcceptDragStep(rect, QPoint(dx, dy), QPoint(0, 0), bounds, pos))
-        return;
-    RecordLabelChange(
-        w, QStringLiteral("移动标签"),
-        [&] {
-            if (t)
-                t->SetPicturePos(pos);
-            else
-                f->SetPicturePos(pos);
-        },
-        true);
-    MouseMove(pos.x(), pos.y(), 0, 0);
-}
-
-void TMainForm::ResizeImageLabel(TImageFrame* frame, int width, int height) {
-    if (!frame || width <= 0)
-        return;
-    if (height <= 0) {
-        const QSize own = frame->pixmap().size();
-        if (own.isEmpty())
-            return;
-        height = std::max(1, int(std::lround(double(width) * own.height() / own.width())));
-    }
-    RecordLabelChange(frame, QStringLiteral("更改图像标签大小"),
-                      [&] { frame->SetPictureSize(QSize(width, height)); });
 }
 
 DrawScene TMainForm::CurrentScene() const {
@@ -1375,7 +895,6 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         // The dialog starts at the label's own colour.
         QColor c = label->FontColor();
         if (RunColorDialog(c) && c.isValid()) {
-            FColorDialogColor = c;
             if (label)
                 RecordLabelChange(label, QStringLiteral("更改颜色"), [&] { label->SetFontColor(c); });
         }

@@ -127,8 +127,6 @@ public:
     void ZoomOut();
     void ZoomFit();
     void ZoomActual();
-    // The workspace at view pixel p of the panel, in picture pixels.
-    QPointF ViewToPicture(QPointF p) const { return p / FZoom; }
 
     // ---- undo ----
     QUndoStack* UndoStack() const { return FUndoStack; }
@@ -293,7 +291,6 @@ private:
     bool FMouseMoveing = false;
     bool FSoundLoaded = false;
     int FTag = 0;
-    QColor FColorDialogColor = Qt::black;
     double FZoom = 1.0;
     bool FFitMode = true;
     QSize FPictureSize;
