@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <cmath>
 #include <memory>
 
@@ -143,6 +144,17 @@ private slots:
         const double z1 = Main().Zoom();
         QTest::keyClick(&Main(), Qt::Key_Plus, Qt::ControlModifier);
         QVERIFY(Main().Zoom() > z1);
+        QTest::keyClick(&Main(), Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(Main().Zoom(), z1);
+        // Over a label the wheel reaches the workspace all the same.
+        TLabelFrame* label = Main().PlaceTextLabel(QStringLiteral("轮"), Main().MainFont(), Qt::black);
+        const double z2 = Main().Zoom();
+        QWheelEvent overLabel(QPointF(1, 1), label->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        // As the window system delivers it, so that it travels up from the label.
+        QSpontaneKeyEvent::setSpontaneous(&overLabel);
+        qApp->notify(label, &overLabel);
+        QVERIFY(Main().Zoom() > z2);
         QTest::keyClick(&Main(), Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(Main().Zoom(), z1);
         // A plain wheel scrolls as before and leaves the zoom.
