@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +28,74 @@
 #include <QVBoxLayout>
 
 namespace moyin {
+
+// ---- end of a run ----
+
+namespace {
+
+QString SameFile(const QString& path) {
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
+}
+
+} // namespace
+
+TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& options) {
+    QStringList lines{QStringLiteral("批量处理已完成.")};
+    if (r.Stopped)
+        lines << QStringLiteral("已停止处理.");
+    const bool besideArchive =
+        options.OutZip && !r.Archive.isEmpty() && SameFile(r.Archive) != SameFile(options.OutPath);
+    if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty() || r.Damaged > 0 ||
+        !r.Issues.empty() || besideArchive) {
+        lines << QStringLiteral("共找到 %1 个图像文件, 已写入 %2 个.").arg(r.Found).arg(r.Written);
+        if (r.Renamed > 0)
+            lines << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
+        if (r.Undecodable > 0)
+            lines << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
+        if (r.Damaged > 0)
+            lines << (options.AllowDamaged ? QStringLiteral("%1 个图像数据不完整, 仍已输出.")
+                                           : QStringLiteral("%1 个图像数据不完整, 未输出."))
+                         .arg(r.Damaged);
+        if (r.Failed > 0)
+            lines << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
+        const int left = r.Found - r.Processed;
+        if (left > 0)
+            lines << QStringLiteral("%1 个未处理.").arg(left);
+    }
+    if (besideArchive)
+        lines << QStringLiteral("未替换已有的压缩文件, 本次结果保存为 \"%1\".")
+                     .arg(QDir::toNativeSeparators(r.Archive));
+
+    // Per file, grouped by what happened, in input order within a group.
+    struct TGroup {
+        TBatchFileIssue::Kind kind;
+        QString heading;
+    };
+    const TGroup groups[] = {
+        {TBatchFileIssue::Undecodable, QStringLiteral("不是可识别的图像, 已跳过:")},
+        {TBatchFileIssue::TooLarge, QStringLiteral("图像过大, 已跳过:")},
+        {TBatchFileIssue::Damaged, options.AllowDamaged ? QStringLiteral("图像数据不完整, 仍已输出:")
+                                                        : QStringLiteral("图像数据不完整, 未输出:")},
+        {TBatchFileIssue::Failed, QStringLiteral("读取或写入失败:")},
+    };
+    QStringList details;
+    for (const TGroup& g : groups) {
+        QStringList files;
+        for (const TBatchFileIssue& issue : r.Issues) {
+            if (issue.kind != g.kind)
+                continue;
+            const QString file = QDir::toNativeSeparators(issue.File);
+            files << (issue.Reason.isEmpty() ? QStringLiteral("    %1").arg(file)
+                                             : QStringLiteral("    %1: %2").arg(file, issue.Reason));
+        }
+        if (files.isEmpty())
+            continue;
+        if (!details.isEmpty())
+            details << QString();
+        details << g.heading << files;
+    }
+    return {lines.join(QLatin1Char('\n')), details.join(QLatin1Char('\n'))};
+}
 
 // ---- path bar ----
 
@@ -215,6 +284,11 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     Cb_ArrExt->setObjectName(QStringLiteral("Cb_ArrExt"));
     Cb_ArrExt->addItems({QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp")});
     runRow->addWidget(Cb_ArrExt);
+    runRow->addSpacing(12);
+    cb_AllowDamaged = new QCheckBox(QStringLiteral("损坏的图片也输出"), this);
+    cb_AllowDamaged->setObjectName(QStringLiteral("cb_AllowDamaged"));
+    cb_AllowDamaged->setToolTip(QStringLiteral("数据不完整的图片也照常输出, 缺失的部分为灰色"));
+    runRow->addWidget(cb_AllowDamaged);
     runRow->addStretch(1);
     Btn_Execute = new QPushButton(QStringLiteral("执行"), this);
     Btn_Execute->setObjectName(QStringLiteral("Btn_Execute"));
@@ -304,6 +378,8 @@ void TBatchDrawImageForm::FormShow() {
     tk_ImageAlphaChange(100);
     cb_Gray->setChecked(false);
     cb_GrayClick();
+    // Writing damaged pictures is asked for run by run, never left on from an earlier showing.
+    cb_AllowDamaged->setChecked(false);
     adjustSize();
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -343,8 +419,14 @@ void TBatchDrawImageForm::Edit_PathRightButtonClick() {
 }
 
 void TBatchDrawImageForm::rb_OutZipClick() {
-    cb_ZipFolder->setEnabled(rb_OutZip->isChecked());
-    Edit_Path->clear();
+    const bool zip = rb_OutZip->isChecked();
+    cb_ZipFolder->setEnabled(zip);
+    // A folder is no archive name and the other way round; clicking the kind already chosen
+    // keeps what was typed.
+    if (zip != FPathIsZip) {
+        Edit_Path->clear();
+        FPathIsZip = zip;
+    }
 }
 
 void TBatchDrawImageForm::cb_GrayClick() {
@@ -378,6 +460,7 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     o.GrayBefore = rb_DrawBeforeGray->isChecked();
     o.Alpha = tk_ImageAlpha->value();
     o.ExtIndex = Cb_ArrExt->currentIndex();
+    o.AllowDamaged = cb_AllowDamaged->isChecked();
     return o;
 }
 
@@ -410,9 +493,9 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
     Btn_Stop->setEnabled(true);
     // The labels as they stand now: the dialog is modal, so they cannot change during the run.
     FRun->SetWorkerBusy(true);
+    FRunOptions = OptionsFromControls();
     try {
-        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, OptionsFromControls(),
-                               FHost.CurrentScene())
+        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, FHost.CurrentScene())
             .Start();
     } catch (...) {
         FRun->SetWorkerBusy(false);
@@ -448,11 +531,8 @@ void TBatchDrawImageForm::RunFinished(const TBatchResult& result, const QString&
     FLastResult = result;
     Btn_Execute->setEnabled(true);
     Btn_Stop->setEnabled(false);
-    QString message = QStringLiteral("批量处理已完成.");
-    const QString summary = BatchSummary(result);
-    if (!summary.isEmpty())
-        message += QLatin1Char('\n') + summary;
-    FHost.MessageBox().InformationDlg(message);
+    const TBatchEndMessage message = BatchEndMessage(result, FRunOptions);
+    FHost.MessageBox().InformationDlg(message.Text, message.Details);
     // An error that ended the run comes after the finishing steps, as the program reports errors.
     const QString failure = error.isEmpty() ? result.Error : error;
     if (!failure.isEmpty())

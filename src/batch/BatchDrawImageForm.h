@@ -26,6 +26,16 @@ class IMainHost;
 class TlmDirDialog;
 class TlmLabBtnEdit;
 
+// The message that ends a run: the described first line, then what became of the pictures, and
+// per file what was left out and why (for the box's details area).
+struct TBatchEndMessage {
+    QString Text;
+    QString Details; // empty when no file has anything to say
+};
+// Options are those the run was started with (the archive asked for, whether damaged pictures
+// were to be written).
+TBatchEndMessage BatchEndMessage(const TBatchResult& Result, const TBatchOptions& Options);
+
 // "需处理 > count > 已处理 > count": the dialog's two counters.
 class TBatchPathBar : public QWidget {
     Q_OBJECT
@@ -69,6 +79,8 @@ public:
     int ProgressTotal() const { return FProgressTotal; }
     // What the last finished run did.
     const TBatchResult& LastResult() const { return FLastResult; }
+    // The options a run started now would take from the controls.
+    TBatchOptions OptionsFromControls() const;
 
     // ---- controls ----
     TlmLabBtnEdit* Edit_ImageFoler = nullptr;
@@ -86,6 +98,7 @@ public:
     QRadioButton* rb_DrawBeforeGray = nullptr;
     QRadioButton* rb_DrawAfferGray = nullptr;
     QComboBox* Cb_ArrExt = nullptr;
+    QCheckBox* cb_AllowDamaged = nullptr;
     QPushButton* Btn_Execute = nullptr;
     QPushButton* Btn_Stop = nullptr;
     QProgressBar* ProDrawImageAll = nullptr;
@@ -108,7 +121,6 @@ private:
         bool WorkerBusy = false;
         void SetWorkerBusy(bool busy);
     };
-    TBatchOptions OptionsFromControls() const;
     void RunProgress(int total, int done);
     void RunFinished(const TBatchResult& result, const QString& error);
     friend struct TBatchFiberAccess;
@@ -119,6 +131,9 @@ private:
     QString FAlphaHint;
     int FProgressTotal = 0;
     TBatchResult FLastResult;
+    TBatchOptions FRunOptions;
+    // The output kind the path in Edit_Path was chosen for.
+    bool FPathIsZip = false;
 };
 
 } // namespace moyin

@@ -3,6 +3,8 @@
 #include "components/MessageBox.h"
 #include "dialogs/MainHost.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QWidget>
@@ -26,12 +28,34 @@ void CaptureEndProc(void* Self) {
     static_cast<TCaptureHost*>(Self)->CaptureEnd();
 }
 
-bool WriteBmp(const QImage& image, const QString& fileName) {
+struct TSaveTarget {
+    QString FileName;
+    const char* Format;
+    bool ExtensionAdded;
+};
+
+// The name's extension says the format; a name without PNG, JPEG or BMP extension gets ".png",
+// so the file is what its name says it is.
+TSaveTarget SaveTargetFor(const QString& chosen) {
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    if (suffix == QLatin1String("png"))
+        return {chosen, "png", false};
+    if (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"))
+        return {chosen, "jpeg", false};
+    if (suffix == QLatin1String("bmp"))
+        return {chosen, "bmp", false};
+    QString name = chosen;
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return {name + QStringLiteral(".png"), "png", true};
+}
+
+bool WriteImage(const QImage& image, const QString& fileName, const char* format) {
     // Atomic: a failed write leaves the old file, or nothing, never half a picture.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QImageWriter writer(&file, "bmp");
+    QImageWriter writer(&file, format);
     if (!writer.write(image)) {
         file.cancelWriting();
         return false;
@@ -80,7 +104,13 @@ void TCaptureHost::CaptureSaveImage(TBitmapBytes Bitmap) {
         FHost.MessageBox().ErrorDlg(QString::fromUtf8(UnreadablePictureText));
         return;
     }
-    if (!WriteBmp(image, fileName))
+    const TSaveTarget target = SaveTargetFor(fileName);
+    // The save dialog asked about replacing the name it was given, not the one with ".png" added.
+    if (target.ExtensionAdded && QFileInfo::exists(target.FileName) &&
+        !FHost.MessageBox().QuestionDlg(
+            QStringLiteral("\"%1\" 已存在.\r\n是否替换?").arg(QDir::toNativeSeparators(target.FileName))))
+        return;
+    if (!WriteImage(image, target.FileName, target.Format))
         FHost.MessageBox().ErrorDlg(QString::fromUtf8(SaveFailedText));
 }
 

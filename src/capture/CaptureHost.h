@@ -20,8 +20,8 @@ public:
     TCaptureHost(const TCaptureHost&) = delete;
     TCaptureHost& operator=(const TCaptureHost&) = delete;
 
-    // Shows the main window, runs its save dialog as last set and writes the picture as a BMP file
-    // under the chosen name, whatever its extension.
+    // Shows the main window, runs its save dialog as last set and writes the picture in the format
+    // the chosen name's extension says (PNG, JPEG or BMP); a name without one gets ".png".
     void CaptureSaveImage(TBitmapBytes Bitmap);
     // Shows the main window and makes the picture the new base image, adjustments reset.
     void CaptureUseImage(TBitmapBytes Bitmap);

@@ -1,5 +1,6 @@
 #include "capture/CaptureOverlay.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -53,7 +54,7 @@ TCaptureOverlay::TCaptureOverlay(const QImage& Shot, const QRect& Geometry)
     Btn_Save = MakeButton(FToolBar, "Btn_Save", QStringLiteral("保存为文件"));
     Btn_Cancel = MakeButton(FToolBar, "Btn_Cancel", QStringLiteral("取消"));
     Btn_Use->setToolTip(QStringLiteral("把选中的区域作为底图 (回车)"));
-    Btn_Save->setToolTip(QStringLiteral("把选中的区域保存为 BMP 文件"));
+    Btn_Save->setToolTip(QStringLiteral("把选中的区域保存为图像文件 (Ctrl+S)"));
     Btn_Cancel->setToolTip(QStringLiteral("放弃抓取 (Esc 或右键)"));
     layout->addWidget(Btn_Use);
     layout->addWidget(Btn_Save);
@@ -247,6 +248,13 @@ void TCaptureOverlay::keyPressEvent(QKeyEvent* Event) {
         break;
     }
     QWidget::keyPressEvent(Event);
+}
+
+void TCaptureOverlay::closeEvent(QCloseEvent* Event) {
+    // Without this the overlay would just vanish, and the program, whose window is hidden for the
+    // capture, would go on running with no window at all.
+    emit CancelRequested();
+    QWidget::closeEvent(Event);
 }
 
 void TCaptureOverlay::resizeEvent(QResizeEvent* Event) {

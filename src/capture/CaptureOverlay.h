@@ -28,6 +28,7 @@ public:
 signals:
     void UseRequested();
     void SaveRequested();
+    // Escape, a right click, the cancel button, or the window closed in any other way.
     void CancelRequested();
 
 protected:
@@ -38,6 +39,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    // Closed from outside (the window manager's close button or keys): the same as cancelling.
+    void closeEvent(QCloseEvent* Event) override;
 
 private:
     enum THit {

@@ -52,20 +52,10 @@ bool PlatformHasScreen() {
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-// A platform that may not read the screen answers with nothing, or with a picture that is fully
-// transparent or black in every pixel (a refused grab, a headless X server). A real desktop is
-// never black to the last pixel, and a blank base image has its own command.
+// A platform that may not read the screen answers with nothing. A picture that is black or
+// transparent in every pixel is still a picture: the screen may well be black.
 bool IsUsableShot(const QImage& shot) {
-    if (shot.isNull() || shot.width() <= 0 || shot.height() <= 0)
-        return false;
-    const QImage argb = shot.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 0 && (line[x] & 0x00FFFFFFu) != 0)
-                return true;
-    }
-    return false;
+    return !shot.isNull() && shot.width() > 0 && shot.height() > 0;
 }
 
 QByteArray EncodeBmp(const QImage& image) {

@@ -2,11 +2,17 @@
 
 #include "components/Seams.h"
 
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace moyin {
@@ -86,12 +92,78 @@ QString DisplayText(const QString& text) {
     return shown;
 }
 
-int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& text) {
+int SeamDlg(TModalRequest::Kind kind, const QString& caption, const QString& text,
+            const QString& details = QString()) {
     TModalRequest request;
     request.kind = kind;
     request.caption = caption;
     request.text = text;
+    request.details = details;
     return AnswerModal(request);
+}
+
+// Qt sizes a box by its message and leaves the caption only 50 px beyond its text, while the
+// window manager also puts an icon and up to three buttons into the title bar: a short message
+// under a longer caption came out as "Inf... ion". Reserve room for those too; titles are often
+// drawn bold.
+constexpr int TitleBarDecorations = 140;
+
+void FitCaption(QMessageBox& box) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons || box.windowTitle().isEmpty())
+        return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + TitleBarDecorations;
+    // The button row spans the box; its minimum holds through every later sizing of the box,
+    // unfolding the details included.
+    int margins = 0;
+    if (QLayout* layout = box.layout()) {
+        const QMargins m = layout->contentsMargins();
+        margins = m.left() + m.right();
+    }
+    buttons->setMinimumWidth(std::max(buttons->minimumWidth(), wanted - margins));
+}
+
+// Keeps the caption of the details button in Chinese: the box writes its own English caption
+// just before it shows or hides the area, so the caption follows the area's visibility.
+class TDetailsCaption : public QObject {
+public:
+    TDetailsCaption(QAbstractButton* toggle, QWidget* area) : QObject(toggle), FToggle(toggle) {
+        area->installEventFilter(this);
+        Label(false);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            Label(event->type() == QEvent::ShowToParent);
+        return false;
+    }
+
+private:
+    void Label(bool unfolded) {
+        FToggle->setText(unfolded ? QStringLiteral("隐藏详细信息...") : QStringLiteral("显示详细信息..."));
+    }
+    QAbstractButton* FToggle;
+};
+
+// The toolkit's details area: read-only, selectable, folded until the user asks for it.
+void AddDetails(QMessageBox& box, const QString& details) {
+    if (details.isEmpty())
+        return;
+    const QList<QAbstractButton*> before = box.findChildren<QAbstractButton*>();
+    box.setDetailedText(details);
+    QAbstractButton* toggle = nullptr;
+    for (QAbstractButton* b : box.findChildren<QAbstractButton*>())
+        if (!before.contains(b))
+            toggle = b;
+    auto* text = box.findChild<QTextEdit*>();
+    if (!toggle || !text)
+        return;
+    toggle->setObjectName(QStringLiteral("DetailsButton"));
+    text->setObjectName(QStringLiteral("DetailsText"));
+    // The box shows and hides the frame around the text, not the text itself.
+    QWidget* area = text->parentWidget() && text->parentWidget() != &box ? text->parentWidget() : text;
+    new TDetailsCaption(toggle, area);
 }
 
 } // namespace
@@ -102,12 +174,12 @@ TlmMessageBox::TlmMessageBox(QObject* parent)
 TlmMessageBox::~TlmMessageBox() = default;
 
 // kind is a TModalRequest::Kind among Error, Warning, Information and Question.
-int TlmMessageBox::StandardDlg(int kind, const QString& MText) {
+int TlmMessageBox::StandardDlg(int kind, const QString& MText, const QString& Details) {
     static const char* const captions[] = {"Error", "Warning", "Information", "Confirm"};
     const auto requestKind = static_cast<TModalRequest::Kind>(kind);
     const QString caption = QString::fromLatin1(captions[kind]);
     if (HasModalAnswerer())
-        return SeamDlg(requestKind, caption, MText);
+        return SeamDlg(requestKind, caption, MText, Details);
 
     static const QMessageBox::Icon icons[] = {QMessageBox::Critical, QMessageBox::Warning,
                                               QMessageBox::Information, QMessageBox::Question};
@@ -117,6 +189,7 @@ int TlmMessageBox::StandardDlg(int kind, const QString& MText) {
         QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
         box.setDefaultButton(yes);
         box.setEscapeButton(no);
+        FitCaption(box);
         box.exec();
         if (box.clickedButton() == yes)
             return mrBoxYes;
@@ -125,6 +198,8 @@ int TlmMessageBox::StandardDlg(int kind, const QString& MText) {
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
+    AddDetails(box, DisplayText(Details));
+    FitCaption(box);
     box.exec();
     return mrBoxOk;
 }
@@ -143,6 +218,18 @@ void TlmMessageBox::InformationDlg(const QString& MText) {
 
 bool TlmMessageBox::QuestionDlg(const QString& MText) {
     return StandardDlg(TModalRequest::Question, MText) == mrBoxYes;
+}
+
+void TlmMessageBox::ErrorDlg(const QString& MText, const QString& Details) {
+    StandardDlg(TModalRequest::Error, MText, Details);
+}
+
+void TlmMessageBox::WarningDlg(const QString& MText, const QString& Details) {
+    StandardDlg(TModalRequest::Warning, MText, Details);
+}
+
+void TlmMessageBox::InformationDlg(const QString& MText, const QString& Details) {
+    StandardDlg(TModalRequest::Information, MText, Details);
 }
 
 // Returns 1 for OK (text then holds the edited value) and 0 for Cancel.
@@ -217,6 +304,7 @@ int TlmMessageBox::ShowExecuteBox(QWidget* owner) {
     const std::size_t defaultIndex = FMessageDefButton;
     if (defaultIndex < made.size())
         box.setDefaultButton(qobject_cast<QPushButton*>(made[defaultIndex]));
+    FitCaption(box);
 
     for (;;) {
         box.exec();
@@ -273,9 +361,11 @@ bool TlmMessageBox::QuestionBox(const QString& MText) {
         FMessageLanguage == MlEnglish ? QStringLiteral("Question") : QStringLiteral("询问");
     if (HasModalAnswerer())
         return SeamDlg(TModalRequest::Question, caption, MText) == mrBoxYes;
-    const auto answer = QMessageBox::question(FHandle, caption, DisplayText(MText),
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, caption, DisplayText(MText), QMessageBox::Yes | QMessageBox::No,
+                    FHandle);
+    box.setDefaultButton(QMessageBox::Yes);
+    FitCaption(box);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace moyin

@@ -71,6 +71,11 @@ public:
     void InformationDlg(const QString& MText);
     // True only for Yes; closing the box counts as No.
     bool QuestionDlg(const QString& MText);
+    // The same boxes with a details area the user can unfold, select and copy (which files were
+    // left out, and why); empty Details give the plain box.
+    void ErrorDlg(const QString& MText, const QString& Details);
+    void WarningDlg(const QString& MText, const QString& Details);
+    void InformationDlg(const QString& MText, const QString& Details);
 
     // Caption BoxCaption, prompt BoxText. True when OK was pressed and S is not empty; S changes
     // only on OK.
@@ -122,7 +127,7 @@ public:
     void SetOwnerWindow(QWidget* owner) { FHandle = owner; }
 
 private:
-    int StandardDlg(int kind, const QString& MText);
+    int StandardDlg(int kind, const QString& MText, const QString& Details = QString());
     int ShowInput(QString& text);
     int ShowExecuteBox(QWidget* owner);
     void RunBoxFamily(TMessageBoxIcon icon, const QString& english, const QString& chinese,

@@ -21,6 +21,7 @@ struct TModalRequest {
     QColor color;        // in/out: colour dialog
     QString defaultExt;  // save dialog: extension added to a name typed without one ("png", no dot)
     QString directory;   // file dialogs: the folder shown first when value names none
+    QString details;     // boxes: the text the user can unfold below the message; empty for none
 };
 
 // Returns the dialog result: for boxes a button code (1 OK, 2 Cancel, 6 Yes, 7 No);

@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -18,9 +20,12 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace moyin {
@@ -74,9 +79,68 @@ bool IsPngSignature(const QByteArray& bytes) {
     return bytes.startsWith(signature);
 }
 
+// Room for a few thousand thumbnails; beyond that the least recently drawn are made again.
+constexpr qsizetype ThumbnailCacheBytes = 16 * 1024 * 1024;
+
+// Decodes a stored picture at thumbnail size; for the usual RGB(A) pictures the PNG reader scales
+// row by row, so a large picture is not held whole.
+QImage MakeThumbnail(const QByteArray& png, int box, qreal ratio) {
+    QBuffer source;
+    source.setData(png);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QSize full = reader.size();
+    if (!full.isValid() || full.isEmpty())
+        return {};
+    const int pixels = qMax(1, qRound(box * ratio));
+    QSize size = full;
+    if (size.width() > pixels || size.height() > pixels)
+        size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    size = size.expandedTo(QSize(1, 1));
+    if (size != full)
+        reader.setScaledSize(size);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() != size) // a reader that ignored the scaled size
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
 } // namespace
 
 // ---- list model ----------------------------------------------------------------------------
+
+TImageListModel::TImageListModel(QObject* parent) : QAbstractListModel(parent) {
+    FThumbnails.setMaxCost(ThumbnailCacheBytes);
+}
+
+QImage TImageListModel::Thumbnail(int row) const {
+    if (row < 0 || row >= Count())
+        return {};
+    const int id = Node(row).ID;
+    if (const QImage* kept = FThumbnails.object(id))
+        return *kept;
+    QImage thumbnail;
+    QByteArray png;
+    try {
+        if (ReadLibraryImage(id, png))
+            thumbnail = MakeThumbnail(png, ThumbnailSize, qApp ? qApp->devicePixelRatio() : 1.0);
+    } catch (const std::exception&) {
+        // drawn without a thumbnail; the store's error shows when the row is selected
+    }
+    ++FThumbnailsMade;
+    // A row without a picture is kept too, so that it is not read again on every repaint.
+    FThumbnails.insert(id, new QImage(thumbnail), qMax<qsizetype>(64, thumbnail.sizeInBytes()));
+    return thumbnail;
+}
+
+void TImageListModel::ForgetThumbnail(int id) {
+    FThumbnails.remove(id);
+}
 
 int TImageListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Count();
@@ -89,6 +153,8 @@ QVariant TImageListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return QStringLiteral(" "); // the rows draw themselves
+    case Qt::DecorationRole:
+        return Thumbnail(index.row());
     case Qt::ToolTipRole:
         return node.Text;
     case Qt::AccessibleTextRole:
@@ -151,11 +217,32 @@ void TImageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(QColor(0, 0, 0, 18));
     painter->drawLine(r.left() + 8, r.bottom(), r.right() - 8, r.bottom());
 
+    // The thumbnail sits at the right end, so the two text lines keep their places.
+    constexpr int box = TImageListModel::ThumbnailSize;
+    const QRect thumbBox(r.right() - 7 - box, r.top() + (r.height() - box) / 2, box, box);
+    const QImage thumbnail = index.data(Qt::DecorationRole).value<QImage>();
+    if (!thumbnail.isNull()) {
+        const QSize shown = thumbnail.deviceIndependentSize().toSize().expandedTo(QSize(1, 1));
+        const QRect target(thumbBox.left() + (box - shown.width()) / 2,
+                           thumbBox.top() + (box - shown.height()) / 2, shown.width(), shown.height());
+        // A faint check behind the picture shows which parts of a logo are transparent.
+        painter->save();
+        painter->setClipRect(target);
+        painter->setPen(Qt::NoPen);
+        painter->fillRect(target, QColor(255, 255, 255));
+        painter->setBrush(QColor(0, 0, 0, 20));
+        for (int y = 0; y < box; y += 4)
+            for (int x = (y / 4) % 2 * 4; x < box; x += 8)
+                painter->drawRect(QRect(thumbBox.left() + x, thumbBox.top() + y, 4, 4));
+        painter->restore();
+        painter->drawImage(target, thumbnail);
+    }
+
     QFont bold = option.font;
     bold.setBold(true);
     painter->setFont(bold);
     painter->setPen(option.palette.color(QPalette::Text));
-    const int textWidth = r.width() - 14;
+    const int textWidth = thumbBox.left() - 6 - (r.left() + 10);
     const QString name = QFontMetrics(bold).elidedText(node.Text, Qt::ElideRight, textWidth);
     painter->drawText(QRect(r.left() + 10, r.top() + 2, textWidth, FFontHeight + 2),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
@@ -182,6 +269,7 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setModal(true);
     setFixedSize(352, 541);
+    setAcceptDrops(true); // PNG files dropped anywhere on the dialog are added
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, CreamColor);
@@ -410,6 +498,17 @@ void TAddImageForm::Btn_AddImageClick() {
 }
 
 bool TAddImageForm::AddImageFile(const QString& fileName) {
+    return AddOneImageFile(fileName, nullptr);
+}
+
+bool TAddImageForm::AddOneImageFile(const QString& fileName, QString* error) {
+    const auto refuse = [&](const QString& text) {
+        if (error)
+            *error = text;
+        else
+            ShowError(text);
+        return false;
+    };
     QString name = QFileInfo(fileName).fileName();
     const int dot = name.indexOf(QLatin1Char('.'));
     if (dot >= 0)
@@ -417,8 +516,7 @@ bool TAddImageForm::AddImageFile(const QString& fileName) {
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ShowError(QStringLiteral("无法打开文件 \"%1\".").arg(QDir::toNativeSeparators(fileName)));
-        return false;
+        return refuse(QStringLiteral("无法打开文件 \"%1\".").arg(QDir::toNativeSeparators(fileName)));
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -431,20 +529,17 @@ bool TAddImageForm::AddImageFile(const QString& fileName) {
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!IsPngSignature(bytes) || !size.isValid()) {
-        ShowError(QStringLiteral("所选文件不是有效的PNG图像."));
-        return false;
+        return refuse(QStringLiteral("所选文件不是有效的PNG图像."));
     }
     if (qint64(size.width()) * size.height() > MaxImagePixels) {
-        ShowError(QStringLiteral("图像过大,无法添加到图像库."));
-        return false;
+        return refuse(QStringLiteral("图像过大,无法添加到图像库."));
     }
     constexpr int neededMegabytes = int(MaxImagePixels * 4 / (1024 * 1024)) + 1;
     if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMegabytes)
         QImageReader::setAllocationLimit(neededMegabytes);
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        ShowError(QStringLiteral("所选文件不是有效的PNG图像."));
-        return false;
+        return refuse(QStringLiteral("所选文件不是有效的PNG图像."));
     }
     QByteArray png;
     {
@@ -452,8 +547,7 @@ bool TAddImageForm::AddImageFile(const QString& fileName) {
         target.open(QIODevice::WriteOnly);
         QImageWriter writer(&target, "png");
         if (!writer.write(picture)) {
-            ShowError(QStringLiteral("无法编码图像."));
-            return false;
+            return refuse(QStringLiteral("无法编码图像."));
         }
     }
 
@@ -465,13 +559,89 @@ bool TAddImageForm::AddImageFile(const QString& fileName) {
         node.ID = NewLibraryImageID();
         AddLibraryImage(name, node.Height, node.Width, png, node.ID);
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return false;
+        return refuse(QString::fromUtf8(e.what()));
     }
     // Only now that the store holds the entry does the list show it.
+    FModel->ForgetThumbnail(node.ID);
     FModel->Append(node);
     ImageTree->scrollTo(FModel->index(FModel->Count() - 1));
     return true;
+}
+
+int TAddImageForm::AddImageFiles(const QStringList& fileNames) {
+    if (fileNames.size() == 1)
+        return AddImageFile(fileNames.first()) ? 1 : 0;
+    // Several files: one box at the end says why files were left out; the details list them,
+    // grouped by reason, in the order they came.
+    int added = 0;
+    QStringList reasons;
+    QList<QStringList> refused;
+    for (const QString& fileName : fileNames) {
+        QString reason;
+        if (AddOneImageFile(fileName, &reason)) {
+            ++added;
+            continue;
+        }
+        qsizetype i = reasons.indexOf(reason);
+        if (i < 0) {
+            reasons << reason;
+            refused << QStringList();
+            i = reasons.size() - 1;
+        }
+        refused[i] << QStringLiteral("    %1").arg(QDir::toNativeSeparators(fileName));
+    }
+    if (reasons.isEmpty())
+        return added;
+    QStringList details;
+    for (qsizetype i = 0; i < reasons.size(); ++i) {
+        if (!details.isEmpty())
+            details << QString();
+        details << reasons[i] << refused[i];
+    }
+    const QStringList lines =
+        QStringList{QStringLiteral("%1 个文件未添加到图像库.").arg(fileNames.size() - added)} + reasons;
+    FHost.MessageBox().ErrorDlg(lines.join(QStringLiteral("\r\n")), details.join(QLatin1Char('\n')));
+    return added;
+}
+
+QStringList TAddImageForm::DroppedFiles(const QMimeData* mime) {
+    QStringList files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isDir())
+            files << path;
+    }
+    return files;
+}
+
+void TAddImageForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TAddImageForm::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TAddImageForm::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Added once the drop has ended: a box shown inside the drop would keep the dragging
+    // program waiting for its answer.
+    QTimer::singleShot(0, this, [this, files] { AddImageFiles(files); });
 }
 
 void TAddImageForm::Btn_AddClick() {
@@ -506,11 +676,15 @@ void TAddImageForm::Delete1Click() {
     if (row < 0)
         return;
     const int id = FModel->Node(row).ID;
+    if (!FHost.MessageBox().QuestionDlg(
+            QStringLiteral("确定从图像库删除 \"%1\"?\r\n删除后无法恢复.").arg(FModel->Node(row).Text)))
+        return;
     if (!DeleteLibraryImage(id)) {
         ShowError(QStringLiteral("无法从图像库删除该图像."));
         return;
     }
     // The store deletes by identifier, so every row holding it is gone from the table.
+    FModel->ForgetThumbnail(id);
     for (int i = FModel->Count() - 1; i >= 0; --i)
         if (FModel->Node(i).ID == id)
             FModel->Remove(i);
@@ -532,9 +706,15 @@ void TAddImageForm::ImageSizeMenuClick(int size) {
     if (row < 0 || size <= 0)
         return;
     const int id = FModel->Node(row).ID;
+    const QString text = FModel->Node(row).Text;
     try {
         QByteArray png;
         if (!ReadLibraryImage(id, png))
+            return;
+        // The stored picture is replaced for good, so the user confirms it first.
+        if (!FHost.MessageBox().QuestionDlg(
+                QStringLiteral("确定将 \"%1\" 的图像改为 %2x%2?\r\n图像库中的原图将被替换.")
+                    .arg(text, QString::number(size))))
             return;
         const QByteArray resized = ResizeImageStream(png, size, size, InterpolationModeHighQualityBicubic);
         if (resized.isEmpty())
@@ -548,6 +728,7 @@ void TAddImageForm::ImageSizeMenuClick(int size) {
     UpdateLibraryString(id, QString::fromLatin1(ColHeight), QString::number(size));
     UpdateLibraryString(id, QString::fromLatin1(ColWidth), QString::number(size));
     // The store updates by identifier: every row holding it now has the new picture.
+    FModel->ForgetThumbnail(id);
     for (int i = 0; i < FModel->Count(); ++i) {
         TImageNode& node = FModel->Node(i);
         if (node.ID == id) {

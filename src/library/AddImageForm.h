@@ -4,7 +4,10 @@
 #include "core/Labels.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QDialog>
+#include <QImage>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <vector>
 
@@ -12,6 +15,7 @@ class QFrame;
 class QLabel;
 class QListView;
 class QMenu;
+class QMimeData;
 class QToolButton;
 class QWidget;
 
@@ -19,11 +23,13 @@ namespace moyin {
 
 class IMainHost;
 
-// The rows of the list: one TImageNode each, in the order they were added.
+// The rows of the list: one TImageNode each, in the order they were added. The decoration of a
+// row is a thumbnail of its stored picture, read the first time the row is drawn and kept per
+// identifier, so a large library opens as fast as a small one.
 class TImageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TImageListModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,11 +41,24 @@ public:
     const TImageNode& Node(int row) const { return FNodes[size_t(row)]; }
     int Count() const { return int(FNodes.size()); }
 
+    // The picture of row scaled into ThumbnailSize x ThumbnailSize (keeping its proportions, never
+    // enlarged); null when the row has no readable picture.
+    QImage Thumbnail(int row) const;
+    // Drops the kept thumbnail of an identifier whose picture changed or went.
+    void ForgetThumbnail(int id);
+    // How many thumbnails were made from the store so far.
+    int ThumbnailsMade() const { return FThumbnailsMade; }
+
+    static constexpr int ThumbnailSize = 32;
+
 private:
     std::vector<TImageNode> FNodes;
+    mutable QCache<int, QImage> FThumbnails;
+    mutable int FThumbnailsMade = 0;
 };
 
-// Draws a row as two lines: the bold name, then "长=H 宽=W" in blue.
+// Draws a row as two lines, the bold name, then "长=H 宽=W" in blue, and the thumbnail at the
+// right end.
 class TImageRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -72,6 +91,11 @@ public:
     void Btn_AddImageClick();
     // Adds one PNG file; true when the library took it.
     bool AddImageFile(const QString& fileName);
+    // Adds files one after another, as the add button adds each; a refusal does not stop the
+    // rest. Returns how many the library took.
+    int AddImageFiles(const QStringList& fileNames);
+    // The local files (not folders) among the URLs of a drop, in order.
+    static QStringList DroppedFiles(const QMimeData* mime);
     void Btn_AddClick();
     void Btn_VacuumClick();
     void Delete1Click();
@@ -101,8 +125,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // With error set, a refusal is written there instead of being shown.
+    bool AddOneImageFile(const QString& fileName, QString* error);
     static int ReadImageRow(void* user, int count, char** values, char** names);
     unsigned MeasureFontHeight() const;
     void BuildImageSizeMenu();

@@ -1,6 +1,7 @@
 // The batch dialog on the real main window (its labels, message box and save dialog), real
 // pictures in temporary folders and real archives. Only the modal boxes and file dialogs are
 // answered through the seam, where a person would click.
+#include "../app/TestSettings.h"
 #include "BatchTestUtils.h"
 #include "app/AppForms.h"
 #include "app/MainForm.h"
@@ -198,6 +199,128 @@ private slots:
         QVERIFY(dlg->rb_DrawBeforeGray->isChecked()); // kept: only after-gray is forced when neither is
     }
 
+    void reclickingTheOutputKindKeepsThePath_data() {
+        QTest::addColumn<bool>("zip");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("folder") << false << "out";
+        QTest::newRow("archive") << true << "result.zip";
+    }
+    void reclickingTheOutputKindKeepsThePath() {
+        QFETCH(bool, zip);
+        QFETCH(QString, typed);
+        QRadioButton* same = zip ? dlg->rb_OutZip : dlg->rb_OutFolder;
+        QRadioButton* other = zip ? dlg->rb_OutFolder : dlg->rb_OutZip;
+        QTest::mouseClick(same, Qt::LeftButton);
+        dlg->Edit_Path->setText(tmp->filePath(typed));
+        QTest::mouseClick(same, Qt::LeftButton);
+        QTest::mouseClick(same, Qt::LeftButton);
+        QVERIFY(same->isChecked());
+        QCOMPARE(dlg->Edit_Path->text(), tmp->filePath(typed));
+        QCOMPARE(dlg->cb_ZipFolder->isEnabled(), zip);
+        // A change of kind still empties it, and so does changing back.
+        QTest::mouseClick(other, Qt::LeftButton);
+        QVERIFY(dlg->Edit_Path->text().isEmpty());
+        dlg->Edit_Path->setText(tmp->filePath("again"));
+        QTest::mouseClick(same, Qt::LeftButton);
+        QVERIFY(dlg->Edit_Path->text().isEmpty());
+        dlg->rb_OutFolder->click();
+    }
+
+    void damagedPicturesAreLeftOutUnlessAsked() {
+        QCOMPARE(dlg->cb_AllowDamaged->text(), QStringLiteral("损坏的图片也输出"));
+        QVERIFY(!dlg->cb_AllowDamaged->isChecked());
+        QVERIFY(dlg->cb_AllowDamaged->isEnabled());
+        QVERIFY(!dlg->OptionsFromControls().AllowDamaged);
+        QTest::mouseClick(dlg->cb_AllowDamaged, Qt::LeftButton);
+        QVERIFY(dlg->cb_AllowDamaged->isChecked());
+        QVERIFY(dlg->OptionsFromControls().AllowDamaged);
+        // Asked for run by run: the next showing starts without it.
+        dlg->hide();
+        dlg->show();
+        QVERIFY(!dlg->cb_AllowDamaged->isChecked());
+        QVERIFY(!dlg->OptionsFromControls().AllowDamaged);
+    }
+
+    void endMessageFromAResult_data() {
+        QTest::addColumn<QStringList>("counts"); // found processed written renamed undecodable failed damaged
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("allowDamaged");
+        QTest::addColumn<QString>("archive");    // relative to the asked-for "out.zip"'s folder; "" for none
+        QTest::addColumn<QStringList>("issues"); // kind|file|reason, kind U T D F
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("details");
+        const QString done = QStringLiteral("批量处理已完成.");
+        QTest::newRow("all written") << QStringList{"3", "3", "3", "0", "0", "0", "0"} << false << false << ""
+                                     << QStringList{} << done << "";
+        QTest::newRow("archive where asked") << QStringList{"3", "3", "3", "0", "0", "0", "0"} << false
+                                             << false << "out.zip" << QStringList{} << done << "";
+        QTest::newRow("stopped") << QStringList{"10", "3", "3", "0", "0", "0", "0"} << true << false << ""
+                                 << QStringList{}
+                                 << done + "\n已停止处理.\n共找到 10 个图像文件, 已写入 3 个.\n7 个未处理."
+                                 << "";
+        QTest::newRow("stopped beside an existing archive")
+            << QStringList{"10", "3", "3", "0", "0", "0", "0"} << true << false << "out (2).zip"
+            << QStringList{}
+            << done + "\n已停止处理.\n共找到 10 个图像文件, 已写入 3 个.\n7 个未处理.\n"
+                      "未替换已有的压缩文件, 本次结果保存为 \"@/out (2).zip\"."
+            << "";
+        QTest::newRow("damaged left out")
+            << QStringList{"3", "3", "2", "0", "0", "0", "1"} << false << false << ""
+            << QStringList{"D|/in/half.jpg|图像数据提前结束"}
+            << done + "\n共找到 3 个图像文件, 已写入 2 个.\n1 个图像数据不完整, 未输出."
+            << "图像数据不完整, 未输出:\n    /in/half.jpg: 图像数据提前结束";
+        QTest::newRow("damaged written")
+            << QStringList{"3", "3", "3", "0", "0", "0", "1"} << false << true << ""
+            << QStringList{"D|/in/half.jpg|图像数据提前结束"}
+            << done + "\n共找到 3 个图像文件, 已写入 3 个.\n1 个图像数据不完整, 仍已输出."
+            << "图像数据不完整, 仍已输出:\n    /in/half.jpg: 图像数据提前结束";
+        QTest::newRow("every kind, grouped in input order")
+            << QStringList{"7", "7", "2", "1", "2", "1", "1"} << false << false << ""
+            << QStringList{"F|/in/locked.png|权限不够", "U|/in/a.png|不是可识别的图像",
+                           "T|/in/huge.png|80000 × 80000 过大", "D|/in/half.jpg|图像数据提前结束",
+                           "U|/in/b.bmp|"}
+            << done + "\n共找到 7 个图像文件, 已写入 2 个.\n其中 1 个因重名另取了文件名.\n2 "
+                      "个不是可识别的图像, 已跳过.\n"
+                      "1 个图像数据不完整, 未输出.\n1 个读取或写入失败."
+            << "不是可识别的图像, 已跳过:\n    /in/a.png: 不是可识别的图像\n    /in/b.bmp\n\n"
+               "图像过大, 已跳过:\n    /in/huge.png: 80000 × 80000 过大\n\n"
+               "图像数据不完整, 未输出:\n    /in/half.jpg: 图像数据提前结束\n\n"
+               "读取或写入失败:\n    /in/locked.png: 权限不够";
+    }
+    void endMessageFromAResult() {
+        QFETCH(QStringList, counts);
+        QFETCH(bool, stopped);
+        QFETCH(bool, allowDamaged);
+        QFETCH(QString, archive);
+        QFETCH(QStringList, issues);
+        QFETCH(QString, text);
+        QFETCH(QString, details);
+        TBatchOptions options;
+        options.OutZip = true;
+        options.OutPath = tmp->filePath("out.zip");
+        options.AllowDamaged = allowDamaged;
+        TBatchResult r;
+        r.Found = counts[0].toInt();
+        r.Processed = counts[1].toInt();
+        r.Written = counts[2].toInt();
+        r.Renamed = counts[3].toInt();
+        r.Undecodable = counts[4].toInt();
+        r.Failed = counts[5].toInt();
+        r.Damaged = counts[6].toInt();
+        r.Stopped = stopped;
+        if (!archive.isEmpty())
+            r.Archive = tmp->filePath(archive);
+        const QString kinds = "UFTD"; // in the order of TBatchFileIssue::Kind
+        for (const QString& issue : issues) {
+            const QStringList parts = issue.split('|');
+            r.Issues.push_back({TBatchFileIssue::Kind(kinds.indexOf(parts[0])),
+                                QDir::fromNativeSeparators(parts[1]), parts[2]});
+        }
+        const TBatchEndMessage message = BatchEndMessage(r, options);
+        QCOMPARE(message.Text, QString(text).replace("@", QDir::toNativeSeparators(tmp->path())));
+        QCOMPARE(message.Details, QDir::toNativeSeparators(details));
+    }
+
     void sliderHint() {
         dlg->tk_ImageAlpha->setValue(40);
         QCOMPARE(dlg->AlphaHint(), QStringLiteral("透明度: 40||0"));
@@ -303,6 +426,14 @@ private slots:
         QVERIFY(info[0].contains(QStringLiteral("已写入 3 个")));
         QVERIFY(info[0].contains(QStringLiteral("1 个因重名另取了文件名")));
         QVERIFY(info[0].contains(QStringLiteral("1 个不是可识别的图像")));
+        // Which picture, and why, is in the box's details.
+        const auto end = std::find_if(seam.Requests.begin(), seam.Requests.end(), [](const TModalRequest& r) {
+            return r.kind == TModalRequest::Information;
+        });
+        QVERIFY(end != seam.Requests.end());
+        QVERIFY2(end->details.startsWith(QStringLiteral("不是可识别的图像, 已跳过:\n")),
+                 qPrintable(end->details));
+        QVERIFY(end->details.contains(QDir::toNativeSeparators(in + "/broken.png")));
         const ZipListing z = ReadZipWithPython(tmp->filePath("result.zip"));
         QVERIFY2(z.valid, qPrintable(z.error));
         QStringList names = z.Names();
@@ -350,7 +481,8 @@ private slots:
         QVERIFY(WaitFor([&] { return !dlg->Running(); }));
         QVERIFY(ticksWhileRunning > 0);
         QCOMPARE(seam.Texts(TModalRequest::Information).size(), 1);
-        QVERIFY(seam.Texts(TModalRequest::Information)[0].startsWith(QStringLiteral("批量处理已完成.")));
+        QVERIFY(seam.Texts(TModalRequest::Information)[0].startsWith(
+            QStringLiteral("批量处理已完成.\n已停止处理.\n")));
         const int counted = dlg->PathBar->Item(3).toInt();
         QVERIFY(dlg->LastResult().Stopped);
         QVERIFY(counted < 30);
@@ -420,6 +552,12 @@ private slots:
         QVERIFY(shown);
     }
 };
+
+// The main window remembers folders: this run keeps them out of the user's settings.
+static void UseTestSettings() {
+    moyin::test::UseTemporarySettings();
+}
+Q_COREAPP_STARTUP_FUNCTION(UseTestSettings)
 
 QTEST_MAIN(BatchDialogTest)
 #include "BatchDialogTest.moc"

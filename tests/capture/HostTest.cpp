@@ -1,5 +1,5 @@
 // The main window's capture handlers against a main window made of real widgets: the library
-// delivers a selected region, and the handlers make it the base image or write it as a BMP file.
+// delivers a selected region, and the handlers make it the base image or write it as a file.
 // Only the file dialog and message boxes are answered through the dialog seam.
 #include "CaptureTestUtil.h"
 #include "capture/CaptureHost.h"
@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <cstring>
 #include <vector>
 
@@ -301,16 +302,25 @@ private slots:
         QCOMPARE(CompareWithRegion(shown, FScreen, QRect(100, 80, 200, 150)), QString());
     }
 
-    void saveWritesABmpWhateverTheExtension_data() {
+    void saveWritesTheFormatTheNameSays_data() {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("index");
-        QTest::newRow("png name, png type") << "shot.png" << 1;
-        QTest::newRow("jpg name, jpg type") << "shot.jpg" << 2;
-        QTest::newRow("no extension") << "shot" << 3;
+        QTest::addColumn<int>("index"); // the type chosen in the dialog: the name decides all the same
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png name, png type") << "shot.png" << 1 << "shot.png" << QByteArray("png");
+        QTest::newRow("png name, bmp type") << "capture2.png" << 3 << "capture2.png" << QByteArray("png");
+        QTest::newRow("jpg name") << "shot.jpg" << 2 << "shot.jpg" << QByteArray("jpeg");
+        QTest::newRow("JPEG name in capitals") << "SHOT.JPEG" << 1 << "SHOT.JPEG" << QByteArray("jpeg");
+        QTest::newRow("bmp name") << "shot.bmp" << 1 << "shot.bmp" << QByteArray("bmp");
+        QTest::newRow("no extension") << "shot" << 3 << "shot.png" << QByteArray("png");
+        QTest::newRow("trailing dot") << "shot." << 1 << "shot.png" << QByteArray("png");
+        QTest::newRow("another extension") << "shot.gif" << 1 << "shot.gif.png" << QByteArray("png");
     }
-    void saveWritesABmpWhateverTheExtension() {
+    void saveWritesTheFormatTheNameSays() {
         QFETCH(QString, name);
         QFETCH(int, index);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, format);
         LoadPreviousImage();
         const qint64 before = FWindow->BaseImage().GetImageSize();
         FAnswers.SaveName = FDir.filePath(name);
@@ -321,19 +331,95 @@ private slots:
         QTest::mouseClick(overlay->findChild<QPushButton*>("Btn_Save"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(Count(TModalRequest::SaveFile), 1, 5000);
         QVERIFY(FWindow->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FAnswers.SaveName), 5000);
-        QFile file(FAnswers.SaveName);
+        const QString path = FDir.filePath(written);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
+        if (written != name)
+            QVERIFY(!QFile::exists(FAnswers.SaveName));
+        QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.peek(2) == "BM");
         QImageReader reader(&file);
-        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(reader.format(), format);
         const QImage saved = reader.read();
-        QCOMPARE(CompareWithRegion(saved, FScreen, QRect(10, 20, 120, 90)), QString());
+        if (format == "jpeg") // lossy: the size is what can be compared
+            QCOMPARE(saved.size(), QSize(120, 90));
+        else
+            QCOMPARE(CompareWithRegion(saved, FScreen, QRect(10, 20, 120, 90)), QString());
         // Saving leaves the base image alone.
         QCOMPARE(FWindow->BaseImage().GetImageSize(), before);
         QCOMPARE(FWindow->PathItem(7), QStringLiteral("old.png"));
         QCOMPARE(Count(TModalRequest::Error), 0);
-        QVERIFY(QFile::remove(FAnswers.SaveName));
+        QCOMPARE(Count(TModalRequest::Question), 0);
+        file.close();
+        QVERIFY(QFile::remove(path));
+    }
+
+    void anAddedExtensionAsksBeforeReplacing_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("No keeps the file") << int(mrBoxNo) << false;
+        QTest::newRow("Yes replaces it") << int(mrBoxYes) << true;
+    }
+    void anAddedExtensionAsksBeforeReplacing() {
+        QFETCH(int, answer);
+        QFETCH(bool, replaced);
+        // The dialog asked about "shot", which does not exist; "shot.png" does.
+        const QString path = FDir.filePath("kept.png");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an older file");
+        }
+        SetModalAnswerer([this, answer](TModalRequest& r) {
+            FAnswers.Seen.push_back(r);
+            if (r.kind == TModalRequest::SaveFile) {
+                r.value = FDir.filePath("kept");
+                return 1;
+            }
+            return r.kind == TModalRequest::Question ? answer : 1;
+        });
+        QWidget* overlay = CaptureClick();
+        QVERIFY(overlay);
+        Drag(overlay, {10, 20}, {30, 40});
+        QTest::keyClick(overlay, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(Count(TModalRequest::Question), 1, 5000);
+        const TModalRequest& question = FAnswers.Seen.back();
+        QCOMPARE(question.text,
+                 QStringLiteral("\"%1\" 已存在.\r\n是否替换?").arg(QDir::toNativeSeparators(path)));
+        QVERIFY(FWindow->isVisible());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (replaced)
+            QCOMPARE(QImage::fromData(bytes, "PNG").size(), QSize(20, 20));
+        else
+            QCOMPARE(bytes, QByteArray("an older file"));
+        QVERIFY(!QFile::exists(FDir.filePath("kept")));
+        file.close();
+        QVERIFY(QFile::remove(path));
+    }
+
+    void closingTheCaptureScreenBringsTheWindowBack_data() {
+        QTest::addColumn<bool>("withSelection");
+        QTest::newRow("nothing selected") << false;
+        QTest::newRow("a region selected") << true;
+    }
+    void closingTheCaptureScreenBringsTheWindowBack() {
+        QFETCH(bool, withSelection);
+        LoadPreviousImage();
+        const QByteArray before = FWindow->BaseImage().GetBaseBitmap();
+        QWidget* overlay = CaptureClick();
+        QVERIFY(overlay);
+        QVERIFY(!FWindow->isVisible());
+        if (withSelection)
+            Drag(overlay, {10, 10}, {60, 60});
+        // As the window manager closes a window: through the window, not the widget.
+        QVERIFY(overlay->windowHandle());
+        overlay->windowHandle()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(FWindow->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+        QCOMPARE(FWindow->BaseImage().GetBaseBitmap(), before);
+        QVERIFY(FWindow->Log.isEmpty());
+        QCOMPARE(FAnswers.Seen.size(), 0u);
     }
 
     void saveDialogRunsAsLastSet() {
@@ -370,7 +456,7 @@ private slots:
         QCOMPARE(Count(TModalRequest::SaveFile), 1);
         QCOMPARE(FAnswers.Seen.front().text, SaveFilter);
         QCOMPARE(FAnswers.Seen.front().value, QString());
-        QCOMPARE(QImage(FAnswers.SaveName, "BMP").size(), QSize(20, 30));
+        QCOMPARE(QImage(FAnswers.SaveName, "PNG").size(), QSize(20, 30));
     }
 
     void saveIntoAMissingFolderIsReported() {
@@ -428,9 +514,8 @@ private slots:
     }
 
     void noScreenBringsTheWindowBackWithTheMessage() {
-        QImage black(FScreen.size(), QImage::Format_RGB32);
-        black.fill(Qt::black);
-        GrabberTestSetScreenImage(black);
+        // No picture to show: the offscreen platform has no screen to grab.
+        GrabberTestSetScreenImage(QImage());
         FWindow->hide();
         StartCapture();
         QTRY_VERIFY_WITH_TIMEOUT(FWindow->isVisible(), 5000);

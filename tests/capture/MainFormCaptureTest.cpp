@@ -2,6 +2,7 @@
 // screen, and the chosen region comes back as the base image or a BMP file. Offscreen the screen
 // picture is fed to the library; on X (Xvfb) it is a real grab of a full-screen window behind the
 // main window.
+#include "../app/TestSettings.h"
 #include "CaptureTestUtil.h"
 #include "app/MainForm.h"
 #include "capture/Capture.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <memory>
 
 using namespace moyin;
@@ -81,7 +83,7 @@ private slots:
         const TPanelRect r = form.WorkspaceRect();
         QCOMPARE(QRect(r.Left, r.Top, r.Width, r.Height), QRect(1, 1, 320, 240));
 
-        // Saved as a BMP file, whatever the extension typed.
+        // Saved in the format the name says.
         FSaveName = FDir.filePath("capture.png");
         QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
@@ -90,7 +92,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(FSaveName), 5000);
         QVERIFY(form.isVisible());
         QImageReader reader(FSaveName);
-        QCOMPARE(reader.format(), QByteArray("bmp"));
+        QCOMPARE(reader.format(), QByteArray("png"));
         QCOMPARE(CompareWithRegion(reader.read(), FScreen, QRect(5, 5, 64, 32)), QString());
         // The base image is still the first capture.
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
@@ -102,8 +104,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
         QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
         QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+
+        // So does closing the capture screen as the window manager would.
+        QTest::mouseClick(form.Btn_Capture, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 5000);
+        QVERIFY(!form.isVisible());
+        QVERIFY(overlay->windowHandle());
+        overlay->windowHandle()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(form.isVisible(), 5000);
+        QCOMPARE(form.BaseImage().GetImageWidth(), 320u);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
     }
 };
+
+// The main window remembers folders: this run keeps them out of the user's settings.
+static void UseTestSettings() {
+    moyin::test::UseTemporarySettings();
+}
+Q_COREAPP_STARTUP_FUNCTION(UseTestSettings)
 
 QTEST_MAIN(MainFormCaptureTest)
 #include "MainFormCaptureTest.moc"

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <cstring>
 
 using namespace moyin;
@@ -308,7 +309,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(Rec.End, 1, 5000);
     }
 
-    void emptyGrabsCountAsNoScreen_data() {
+    void blackOrClearGrabsArePictures_data() {
         QTest::addColumn<QImage>("picture");
         const QSize size = QGuiApplication::primaryScreen()->geometry().size();
         QImage clear(size, QImage::Format_ARGB32);
@@ -318,16 +319,62 @@ private slots:
         QTest::newRow("transparent") << clear;
         QTest::newRow("black") << black;
     }
-    void emptyGrabsCountAsNoScreen() {
+    void blackOrClearGrabsArePictures() {
+        // A black screen is a screen: the user may well want a black picture.
         QFETCH(QImage, picture);
-        GrabberTestSetScreenImage(picture);
-        StartCapture();
+        QWidget* overlay = StartWithPicture(picture);
+        QVERIFY(overlay);
+        QVERIFY(FailureBox() == nullptr);
+        Drag(overlay, {10, 20}, {50, 40});
+        QTest::keyClick(overlay, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Rec.Use, 1, 5000);
+        QCOMPARE(Rec.End, 0);
+        QImage black(40, 20, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QCOMPARE(CompareWithRegion(UsedImage(), black, QRect(0, 0, 40, 20)), QString());
+    }
+
+    void everyWayOfClosingEndsOnce_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("withSelection");
+        for (const bool selected : {false, true}) {
+            const char* suffix = selected ? ", region selected" : ", nothing selected";
+            QTest::newRow(qPrintable(QString("window manager") + suffix)) << "window" << selected;
+            QTest::newRow(qPrintable(QString("widget close") + suffix)) << "close" << selected;
+            QTest::newRow(qPrintable(QString("Escape") + suffix)) << "escape" << selected;
+            QTest::newRow(qPrintable(QString("right click") + suffix)) << "right" << selected;
+        }
+        QTest::newRow("button 取消") << "Btn_Cancel" << true;
+    }
+    void everyWayOfClosingEndsOnce() {
+        QFETCH(QString, how);
+        QFETCH(bool, withSelection);
+        QWidget* overlay = StartWithPicture(FScreen);
+        QVERIFY(overlay);
+        if (withSelection)
+            Drag(overlay, {40, 50}, {140, 110});
+        if (how == "window") {
+            // The window manager's close goes through the window, as a spontaneous close event.
+            QVERIFY(overlay->windowHandle());
+            overlay->windowHandle()->close();
+        } else if (how == "close") {
+            overlay->close();
+        } else if (how == "escape") {
+            QTest::keyClick(overlay, Qt::Key_Escape);
+        } else if (how == "right") {
+            QTest::mouseClick(overlay, Qt::RightButton, {}, {500, 400});
+        } else {
+            QTest::mouseClick(overlay->findChild<QPushButton*>(how), Qt::LeftButton);
+        }
         QTRY_COMPARE_WITH_TIMEOUT(Rec.End, 1, 5000);
-        QMessageBox* box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = FailureBox()) != nullptr, 5000);
-        QVERIFY(Overlay() == nullptr);
-        box->button(QMessageBox::Ok)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(FailureBox() == nullptr, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+        QTest::qWait(50);
+        QCOMPARE(Outcomes(), 1);
+        // The capture is over: the next one starts afresh.
+        overlay = StartWithPicture(FScreen);
+        QVERIFY(overlay);
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(Rec.End, 2, 5000);
     }
 
     void oneLitPixelIsAScreen() {

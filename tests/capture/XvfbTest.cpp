@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace moyin;
 using namespace capturetest;
@@ -173,8 +174,9 @@ private slots:
         QCOMPARE(Rec.Use + Rec.Save, 0);
     }
 
-    void blackScreenCountsAsNothingToGrab() {
-        // With nothing on it, Xvfb's screen is black to the last pixel, as a refused grab would be.
+    void blackScreenIsAPicture() {
+        // With nothing on it, Xvfb's screen is black to the last pixel: a black picture, not a
+        // failure.
         Rec = TRecorder();
         TPictureWindow host(Filled({200, 100}, Qt::magenta), {10, 10});
         Rec.Host = &host;
@@ -182,15 +184,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         host.hide();
         StartCapture();
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
+        QVERIFY(FailureBox() == nullptr);
+        Drag(overlay, {20, 20}, {80, 60});
+        QTest::keyClick(overlay, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(Rec.Use, 1, 10000);
+        QVERIFY(host.isVisible());
+        QCOMPARE(Rec.End + Rec.Save, 0);
+        QCOMPARE(CompareWithRegion(QImage::fromData(Rec.Bmp, "BMP"), Filled({60, 40}, Qt::black),
+                                   QRect(0, 0, 60, 40)),
+                 QString());
+    }
+
+    void closingTheOverlayWindowGivesTheWindowBack() {
+        Rec = TRecorder();
+        TPictureWindow desktop(PatternImage({300, 200}), {400, 300});
+        TPictureWindow host(Filled({200, 100}, Qt::magenta), {10, 10});
+        Rec.Host = &host;
+        desktop.show();
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desktop));
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        host.hide();
+        StartCapture();
+        QWidget* overlay = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((overlay = Overlay()) != nullptr, 10000);
+        overlay->windowHandle()->close();
         QTRY_COMPARE_WITH_TIMEOUT(Rec.End, 1, 10000);
         QVERIFY(host.isVisible());
-        QMessageBox* box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = FailureBox()) != nullptr, 5000);
-        QCOMPARE(box->text(), QStringLiteral("无法抓取屏幕图像."));
-        QVERIFY(Overlay() == nullptr);
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(FailureBox() == nullptr, 5000);
-        QCOMPARE(Rec.Use + Rec.Save, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Overlay() == nullptr, 5000);
+        QTest::qWait(50);
+        QCOMPARE(Rec.Use + Rec.Save + Rec.End, 1);
     }
 };
 

@@ -5,10 +5,12 @@
 
 #include "components/MessageBox.h"
 
+#include <QClipboard>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace moyin;
@@ -24,6 +26,21 @@ QStringList ButtonTexts(QMessageBox* box) {
         texts << b->text();
     texts.sort();
     return texts;
+}
+
+QAbstractButton* ButtonWithText(QWidget* box, const QString& text) {
+    for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+// The room a title bar needs beside its caption: the window icon and up to three buttons of at
+// least 24 px each, with some padding. Titles may be drawn bold.
+int TitleBarWidth(const QString& caption) {
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(caption) + 24 + 3 * 24 + 16;
 }
 
 } // namespace
@@ -56,6 +73,13 @@ private slots:
     void realExecuteButtons();
     void realExecuteHelpKeepsBoxOpen();
     void realInputBox();
+
+    void detailsGoThroughTheSeam_data();
+    void detailsGoThroughTheSeam();
+    void realDetailsUnfoldAndCopy();
+    void realBoxWithoutDetailsHasNoToggle();
+    void realCaptionShowsWhole_data();
+    void realCaptionShowsWhole();
 };
 
 void MessageBoxTest::constructionDefaults() {
@@ -493,6 +517,144 @@ void MessageBoxTest::realInputBox() {
     QCOMPARE(caption, QString("请输入.."));
     QCOMPARE(prompt, QString("输入新的文本: "));
     QCOMPARE(initial, QString("start"));
+}
+
+void MessageBoxTest::detailsGoThroughTheSeam_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("error") << 0 << int(TModalRequest::Error);
+    QTest::newRow("warning") << 1 << int(TModalRequest::Warning);
+    QTest::newRow("information") << 2 << int(TModalRequest::Information);
+}
+
+void MessageBoxTest::detailsGoThroughTheSeam() {
+    QFETCH(int, which);
+    QFETCH(int, kind);
+    ModalRecorder answer([](TModalRequest&) { return 1; });
+    TlmMessageBox box;
+    const QString text = "批量处理已完成.";
+    const QString details = "a.png: 不是可识别的图像\nb.png: 数据提前结束";
+    if (which == 0)
+        box.ErrorDlg(text, details);
+    else if (which == 1)
+        box.WarningDlg(text, details);
+    else
+        box.InformationDlg(text, details);
+    box.InformationDlg(text); // the plain box carries none
+    QCOMPARE(answer.requests.size(), 2);
+    QCOMPARE(int(answer.requests[0].kind), kind);
+    QCOMPARE(answer.requests[0].text, text);
+    QCOMPARE(answer.requests[0].details, details);
+    QVERIFY(answer.requests[1].details.isEmpty());
+}
+
+void MessageBoxTest::realDetailsUnfoldAndCopy() {
+    const QString details = "/photos/a.png: 不是可识别的图像\n/photos/b.jpg: 数据提前结束";
+    bool foldedAtFirst = false, unfolded = false, stillOpen = false, folded = false;
+    QString copied, shownText, areaText, hideCaption;
+    DialogDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        shownText = box->text();
+        QAbstractButton* toggle = ButtonWithText(box, "显示详细信息...");
+        QVERIFY(toggle);
+        auto* area = box->findChild<QTextEdit*>();
+        QVERIFY(area);
+        foldedAtFirst = !area->isVisible();
+        toggle->click();
+        stillOpen = box->isVisible();
+        unfolded = area->isVisible();
+        hideCaption = toggle->text();
+        areaText = area->toPlainText();
+        QVERIFY(area->isReadOnly());
+        area->selectAll();
+        area->copy();
+        copied = QGuiApplication::clipboard()->text();
+        toggle->click();
+        folded = !area->isVisible() && toggle->text() == "显示详细信息...";
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+        if (box->isVisible())
+            ButtonWithText(box, "OK")->click();
+    });
+    TlmMessageBox box;
+    box.InformationDlg("批量处理已完成.\n共找到 2 个图像文件, 已写入 0 个.", details);
+    QVERIFY(driver.acted());
+    QCOMPARE(shownText, QString("批量处理已完成.\n共找到 2 个图像文件, 已写入 0 个."));
+    QVERIFY(foldedAtFirst);
+    QVERIFY(stillOpen); // unfolding is not an answer
+    QVERIFY(unfolded);
+    QCOMPARE(hideCaption, QString("隐藏详细信息..."));
+    QCOMPARE(areaText, details);
+    QCOMPARE(copied, details);
+    QVERIFY(folded);
+}
+
+void MessageBoxTest::realBoxWithoutDetailsHasNoToggle() {
+    QStringList buttons;
+    bool area = true;
+    DialogDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        buttons = ButtonTexts(box);
+        area = box->findChild<QTextEdit*>() != nullptr;
+        box->buttons().constFirst()->click();
+    });
+    TlmMessageBox box;
+    box.InformationDlg("批量处理已完成.", QString());
+    QVERIFY(driver.acted());
+    QCOMPARE(buttons, QStringList{"OK"});
+    QVERIFY(!area);
+}
+
+void MessageBoxTest::realCaptionShowsWhole_data() {
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Information over a short text") << 0 << "Information";
+    QTest::newRow("Error over a short text") << 1 << "Error";
+    QTest::newRow("Confirm over a short text") << 2 << "Confirm";
+    QTest::newRow("Execute with a long caption") << 3 << "墨印工坊 - 批量处理的结果与说明";
+    QTest::newRow("question box") << 4 << "询问";
+}
+
+void MessageBoxTest::realCaptionShowsWhole() {
+    QFETCH(int, which);
+    QFETCH(QString, caption);
+    QString title;
+    int width = 0;
+    DialogDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        title = box->windowTitle();
+        width = box->width();
+        box->reject();
+        if (box->isVisible())
+            box->buttons().constFirst()->click();
+    });
+    TlmMessageBox box;
+    const QString text = "好.";
+    switch (which) {
+    case 0:
+        box.InformationDlg(text);
+        break;
+    case 1:
+        box.ErrorDlg(text);
+        break;
+    case 2:
+        box.QuestionDlg(text);
+        break;
+    case 3:
+        box.SetBoxCaption(caption);
+        box.SetBoxText(text);
+        box.Execute();
+        break;
+    default:
+        box.QuestionBox(text);
+        break;
+    }
+    QVERIFY(driver.acted());
+    QCOMPARE(title, caption);
+    QVERIFY2(width >= TitleBarWidth(caption),
+             qPrintable(QString("box %1 px wide, caption needs %2").arg(width).arg(TitleBarWidth(caption))));
 }
 
 QTEST_MAIN(MessageBoxTest)

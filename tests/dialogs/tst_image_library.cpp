@@ -10,15 +10,21 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QUrl>
 #include <memory>
+#include <sqlite3.h>
 
 using namespace moyin;
 using namespace moyin::test;
@@ -55,6 +61,90 @@ QImage Logo(int width, int height) {
                 img.setPixel(x, y, qRgba(0, 0, 255, 0));
         }
     return img;
+}
+
+// The table as the file on disk holds it, read over a connection of its own.
+struct FileRow {
+    int id = 0;
+    QString name;
+    int height = 0, width = 0;
+    QByteArray png;
+    bool operator==(const FileRow& o) const {
+        return id == o.id && name == o.name && height == o.height && width == o.width && png == o.png;
+    }
+};
+
+std::vector<FileRow> FileRows(const QString& db) {
+    std::vector<FileRow> rows;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(db.toUtf8().constData(), &connection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(connection);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection, "SELECT ID, ImageName, Height, Width, PngImage FROM ImageTable", -1,
+                           &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            FileRow row;
+            row.id = sqlite3_column_int(statement, 0);
+            row.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            row.height = sqlite3_column_int(statement, 2);
+            row.width = sqlite3_column_int(statement, 3);
+            const void* blob = sqlite3_column_blob(statement, 4);
+            row.png = QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, 4));
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(connection);
+    return rows;
+}
+
+// Many rows at once, in one transaction of a connection of its own (the store commits each).
+bool InsertRows(const QString& db, int count, int firstId, const QByteArray& png, int height, int width) {
+    sqlite3* connection = nullptr;
+    bool ok =
+        sqlite3_open_v2(db.toUtf8().constData(), &connection, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    sqlite3_stmt* statement = nullptr;
+    ok = ok && sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_prepare_v2(connection,
+                                  "INSERT INTO ImageTable (ID, ImageName, Height, Width, PngImage) "
+                                  "VALUES (?, ?, ?, ?, ?)",
+                                  -1, &statement, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < count; ++i) {
+        const QByteArray name = QStringLiteral("logo%1").arg(i).toUtf8();
+        sqlite3_bind_int(statement, 1, firstId + i);
+        sqlite3_bind_text(statement, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(statement, 3, height);
+        sqlite3_bind_int(statement, 4, width);
+        sqlite3_bind_blob(statement, 5, png.constData(), int(png.size()), SQLITE_STATIC);
+        ok = sqlite3_step(statement) == SQLITE_DONE && sqlite3_reset(statement) == SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+    ok = ok && sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(connection);
+    return ok;
+}
+
+QImage Solid(int width, int height, QRgb colour) {
+    QImage img(width, height, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 12) {
+    return qAbs(qRed(a) - qRed(b)) <= tolerance && qAbs(qGreen(a) - qGreen(b)) <= tolerance &&
+           qAbs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+int CountNear(const QImage& shot, QRgb colour, const QRect& area) {
+    int n = 0;
+    const QRect inside = area.intersected(shot.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (Near(shot.pixel(x, y), colour, 30))
+                ++n;
+    return n;
 }
 
 QImage Straight(const QByteArray& png) {
@@ -98,6 +188,49 @@ private:
     void AddThroughButton(ModalScript& script, const QString& path) {
         script.ThenOpenFile(path);
         QTest::mouseClick(form->Btn_AddImage, Qt::LeftButton);
+    }
+
+    // The right end of a row, where its thumbnail is drawn, and the rest of it.
+    QRect ThumbnailArea(int row) const {
+        const QRect r = form->ImageTree->visualRect(form->Rows().index(row));
+        return QRect(r.right() - 47, r.top(), 48, r.height());
+    }
+    QRect TextArea(int row) const {
+        const QRect r = form->ImageTree->visualRect(form->Rows().index(row));
+        return QRect(r.left(), r.top(), r.width() - 48, r.height());
+    }
+    QImage Decoration(int row) const {
+        return form->Rows().data(form->Rows().index(row), Qt::DecorationRole).value<QImage>();
+    }
+    QAction* SizeItem(int n) const {
+        for (QAction* a : form->CISize1->actions())
+            if (a->data().toInt() == n)
+                return a;
+        return nullptr;
+    }
+
+    // Drags mime over target and drops it there, each event sent as the window system sends it to
+    // the widget under the pointer; returns whether the drop was taken.
+    static bool DropOn(QWidget* target, const QPoint& at, const QMimeData& mime, bool* entered = nullptr) {
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        if (entered)
+            *entered = enter.isAccepted();
+        if (!enter.isAccepted())
+            return false;
+        QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted() && drop.dropAction() == Qt::CopyAction;
+    }
+    static std::unique_ptr<QMimeData> Files(const QStringList& paths) {
+        auto mime = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << (p.startsWith(QLatin1String("http")) ? QUrl(p) : QUrl::fromLocalFile(p));
+        mime->setUrls(urls);
+        return mime;
     }
 
     int RowOf(const QString& name) const {
@@ -370,7 +503,10 @@ private slots:
             if (a->text() == QStringLiteral("16x16"))
                 item16 = a;
         QVERIFY(item16);
+        ModalScript script;
+        script.ThenYes();
         item16->trigger();
+        QCOMPARE(int(script.Of(TModalRequest::Question).size()), 1);
 
         QCOMPARE(form->Rows().Node(0).Height, 16);
         QCOMPARE(form->Rows().Node(0).Width, 16);
@@ -411,7 +547,11 @@ private slots:
         label->move(100, 100);
         QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 30x30"));
 
-        form->Delete1->trigger();
+        {
+            ModalScript yes;
+            yes.ThenYes();
+            form->Delete1->trigger();
+        }
         QCOMPARE(form->Rows().Count(), 1);
         QCOMPARE(form->Rows().Node(0).Text, QStringLiteral("kept"));
         QVERIFY(form->Lab_ImageSize->text().isEmpty());
@@ -466,7 +606,11 @@ private slots:
         QVERIFY(form->AddImageFile(WritePng(QStringLiteral("big.png"), noise)));
         QVERIFY(form->AddImageFile(WritePng(QStringLiteral("small.png"), Logo(10, 10))));
         form->SelectRow(0);
-        form->Delete1Click();
+        {
+            ModalScript yes;
+            yes.ThenYes();
+            form->Delete1Click();
+        }
         const qint64 before = QFileInfo(Db()).size();
         QTest::mouseClick(form->Btn_Vacuum, Qt::LeftButton);
         const qint64 after = QFileInfo(Db()).size();
@@ -474,6 +618,228 @@ private slots:
         QByteArray png;
         QVERIFY(ReadLibraryImage(form->Rows().Node(0).ID, png));
         QCOMPARE(Straight(png).size(), QSize(10, 10));
+    }
+
+    // Every row shows a thumbnail of its picture at its right end, scaled into 32 x 32 with its
+    // proportions kept and never enlarged; drawing them leaves the stored pictures as they were.
+    void thumbnails() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("red.png"), Solid(40, 40, qRgb(220, 20, 30)))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("blue.png"), Solid(10, 20, qRgb(20, 40, 230)))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("wide.png"), Logo(300, 100))));
+        const std::vector<FileRow> before = FileRows(Db());
+        QCOMPARE(int(before.size()), 3);
+
+        QCOMPARE(Decoration(0).deviceIndependentSize().toSize(), QSize(32, 32));
+        QCOMPARE(Decoration(1).deviceIndependentSize().toSize(), QSize(10, 20));
+        QCOMPARE(Decoration(2).deviceIndependentSize().toSize(), QSize(32, 10));
+        QVERIFY(Near(Decoration(0).pixel(16, 16), qRgb(220, 20, 30)));
+        QVERIFY(Near(Decoration(1).pixel(5, 10), qRgb(20, 40, 230)));
+        const QImage wide = Decoration(2).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(Near(wide.pixel(2, 5), qRgb(220, 20, 30)));
+        QCOMPARE(qAlpha(wide.pixel(30, 5)), 0);
+
+        form->ImageTree->viewport()->repaint();
+        const QImage shot = form->ImageTree->viewport()->grab().toImage();
+        QVERIFY(CountNear(shot, qRgb(220, 20, 30), ThumbnailArea(0)) >= 30 * 30);
+        QCOMPARE(CountNear(shot, qRgb(220, 20, 30), TextArea(0)), 0);
+        const int blue = CountNear(shot, qRgb(20, 40, 230), ThumbnailArea(1));
+        QVERIFY2(blue >= 9 * 19 && blue <= 11 * 21, qPrintable(QString::number(blue)));
+        QVERIFY(CountNear(shot, qRgb(220, 20, 30), ThumbnailArea(2)) >= 9 * 10);
+        QCOMPARE(CountNear(shot, qRgb(220, 20, 30), ThumbnailArea(1)), 0);
+
+        QVERIFY(FileRows(Db()) == before);
+    }
+
+    // A large library opens without reading every picture: only the rows drawn get thumbnails,
+    // and each is made once.
+    void thumbnailsLazy() {
+        QVERIFY(InsertRows(Db(), 300, 1000, Encode(Logo(64, 64), "png"), 64, 64));
+        Show();
+        QCOMPARE(form->Rows().Count(), 300);
+        form->ImageTree->viewport()->repaint();
+        const int visible = form->ImageTree->viewport()->height() / 36 + 2;
+        const int made = form->Rows().ThumbnailsMade();
+        QVERIFY2(made > 0 && made <= visible, qPrintable(QStringLiteral("%1 of %2").arg(made).arg(visible)));
+        form->ImageTree->viewport()->repaint();
+        form->ImageTree->viewport()->repaint();
+        QCOMPARE(form->Rows().ThumbnailsMade(), made);
+
+        form->ImageTree->verticalScrollBar()->setValue(form->ImageTree->verticalScrollBar()->maximum());
+        form->ImageTree->viewport()->repaint();
+        const int scrolled = form->Rows().ThumbnailsMade();
+        QVERIFY(scrolled > made && scrolled <= 2 * visible);
+        const QImage shot = form->ImageTree->viewport()->grab().toImage();
+        QVERIFY(CountNear(shot, qRgb(220, 20, 30), ThumbnailArea(299)) > 50);
+    }
+
+    // The size menu and delete change the library for good, so both ask first; only Yes goes on.
+    void destructiveCommandsAsk_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer"); // button code the box returns
+        QTest::addColumn<bool>("changes");
+        for (const char* command : {"delete", "size"}) {
+            QTest::addRow("%s, Yes", command) << command << 6 << true;
+            QTest::addRow("%s, No", command) << command << 7 << false;
+            QTest::addRow("%s, box closed", command) << command << 0 << false;
+        }
+    }
+    void destructiveCommandsAsk() {
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        QFETCH(bool, changes);
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("wide.png"), Logo(300, 100))));
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("kept.png"), Logo(20, 20))));
+        form->SelectRow(0);
+        const int id = form->Rows().Node(0).ID;
+        const std::vector<FileRow> before = FileRows(Db());
+        QCOMPARE(int(before.size()), 2);
+        QCOMPARE(Decoration(0).deviceIndependentSize().toSize(), QSize(32, 10));
+
+        ModalScript script;
+        script.Then([answer](TModalRequest&) { return answer; });
+        if (command == QLatin1String("delete")) {
+            form->Delete1->trigger();
+        } else {
+            QVERIFY(SizeItem(16));
+            SizeItem(16)->trigger();
+        }
+        const auto questions = script.Of(TModalRequest::Question);
+        QCOMPARE(int(questions.size()), 1);
+        QCOMPARE(questions[0].caption, QStringLiteral("Confirm"));
+        QCOMPARE(questions[0].text,
+                 command == QLatin1String("delete")
+                     ? QStringLiteral("确定从图像库删除 \"wide\"?\r\n删除后无法恢复.")
+                     : QStringLiteral("确定将 \"wide\" 的图像改为 16x16?\r\n图像库中的原图将被替换."));
+        QVERIFY(script.Of(TModalRequest::Error).empty());
+
+        const std::vector<FileRow> after = FileRows(Db());
+        if (!changes) {
+            QVERIFY(after == before);
+            QCOMPARE(form->Rows().Count(), 2);
+            QCOMPARE(form->Rows().Node(0).Height, 100);
+            QCOMPARE(form->Rows().Node(0).Width, 300);
+            QCOMPARE(form->SelectedRow(), 0);
+            QCOMPARE(form->Lab_ImageSize->text(), QStringLiteral("尺寸: 300x100"));
+            QCOMPARE(Decoration(0).deviceIndependentSize().toSize(), QSize(32, 10));
+            return;
+        }
+        if (command == QLatin1String("delete")) {
+            QCOMPARE(int(after.size()), 1);
+            QVERIFY(after[0] == before[1]);
+            QCOMPARE(form->Rows().Count(), 1);
+            QCOMPARE(form->Rows().Node(0).Text, QStringLiteral("kept"));
+        } else {
+            QCOMPARE(int(after.size()), 2);
+            QCOMPARE(after[0].id, id);
+            QCOMPARE(after[0].height, 16);
+            QCOMPARE(after[0].width, 16);
+            QCOMPARE(Straight(after[0].png).size(), QSize(16, 16));
+            QVERIFY(after[1] == before[1]);
+            QCOMPARE(form->Rows().Node(0).Height, 16);
+            // The thumbnail follows the new picture.
+            QCOMPARE(Decoration(0).deviceIndependentSize().toSize(), QSize(16, 16));
+        }
+    }
+
+    // Without a selected row there is nothing to confirm.
+    void noQuestionWithoutSelection() {
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("logo.png"), Logo(30, 30))));
+        form->SelectRow(-1);
+        ModalScript script;
+        form->Delete1->trigger();
+        SizeItem(32)->trigger();
+        QVERIFY(script.Requests.empty());
+        QCOMPARE(int(FileRows(Db()).size()), 1);
+    }
+
+    // PNG files dropped on the dialog are added as the add button adds them; other files are
+    // refused with the same messages, and one drop of several files reports in one box.
+    void dropFiles_data() {
+        QTest::addColumn<QStringList>("files");  // names in the temporary folder, or web addresses
+        QTest::addColumn<bool>("ontoList");      // dropped on a row of the list, else on the preview
+        QTest::addColumn<bool>("taken");         // the dialog takes the drop
+        QTest::addColumn<QStringList>("added");  // display names of the new rows, in order
+        QTest::addColumn<QStringList>("errors"); // the error boxes
+        QTest::addColumn<QString>("details");    // the details of the last box; "@" is the folder
+
+        const QString notPng = QStringLiteral("所选文件不是有效的PNG图像.");
+        QTest::newRow("one PNG") << QStringList{"logo.png"} << false << true << QStringList{"logo"}
+                                 << QStringList{} << QString();
+        QTest::newRow("one PNG on the list")
+            << QStringList{"logo.png"} << true << true << QStringList{"logo"} << QStringList{} << QString();
+        QTest::newRow("a JPEG") << QStringList{"photo.jpg"} << false << true << QStringList{}
+                                << QStringList{notPng} << QString();
+        QTest::newRow("a JPEG named .png")
+            << QStringList{"fake.png"} << false << true << QStringList{} << QStringList{notPng} << QString();
+        QTest::newRow("several") << QStringList{"b.png", "photo.jpg", "folder", "notes.txt", "a.old.png"}
+                                 << true << true << QStringList{"b", "a"}
+                                 << QStringList{"2 个文件未添加到图像库.\r\n" + notPng}
+                                 << notPng + "\n    @photo.jpg\n    @notes.txt";
+        QTest::newRow("a folder only")
+            << QStringList{"folder"} << false << false << QStringList{} << QStringList{} << QString();
+        QTest::newRow("a web address") << QStringList{"https://example.com/logo.png"} << false << false
+                                       << QStringList{} << QStringList{} << QString();
+    }
+    void dropFiles() {
+        QFETCH(QStringList, files);
+        QFETCH(bool, ontoList);
+        QFETCH(bool, taken);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, errors);
+        QFETCH(QString, details);
+        Show();
+        QVERIFY(form->AddImageFile(WritePng(QStringLiteral("first.png"), Logo(12, 12))));
+        QVERIFY(!WritePng(QStringLiteral("logo.png"), Logo(60, 30)).isEmpty());
+        QVERIFY(!WritePng(QStringLiteral("b.png"), Solid(8, 8, qRgb(20, 40, 230))).isEmpty());
+        QVERIFY(!WritePng(QStringLiteral("a.old.png"), Logo(9, 9)).isEmpty());
+        const QByteArray jpeg = Encode(DetailedPicture(40, 30), "jpeg");
+        QVERIFY(WriteFile(Path(QStringLiteral("photo.jpg")), jpeg));
+        QVERIFY(WriteFile(Path(QStringLiteral("fake.png")), jpeg));
+        QVERIFY(WriteFile(Path(QStringLiteral("notes.txt")), "not a picture"));
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+        QStringList paths;
+        for (const QString& f : files)
+            paths << (f.startsWith(QLatin1String("http")) ? f : Path(f));
+
+        ModalScript script;
+        const auto mime = Files(paths);
+        QWidget* target = ontoList ? form->ImageTree->viewport() : form->Image;
+        const QPoint at = ontoList ? form->ImageTree->visualRect(form->Rows().index(0)).center()
+                                   : form->Image->rect().center();
+        bool entered = false;
+        QCOMPARE(DropOn(target, at, *mime, &entered), taken);
+        QCOMPARE(entered, taken);
+
+        const int expected = 1 + int(added.size());
+        QTRY_COMPARE_WITH_TIMEOUT(form->Rows().Count(), expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(script.Of(TModalRequest::Error).size()), int(errors.size()), 5000);
+        QTest::qWait(20); // nothing more arrives
+        QCOMPARE(form->Rows().Count(), expected);
+        const auto boxes = script.Of(TModalRequest::Error);
+        for (int i = 0; i < int(errors.size()); ++i)
+            QCOMPARE(boxes[size_t(i)].text, errors[i]);
+        if (!boxes.empty())
+            QCOMPARE(boxes.back().details,
+                     QString(details).replace(QLatin1Char('@'), QDir::toNativeSeparators(dir->path() + "/")));
+
+        const std::vector<FileRow> stored = FileRows(Db());
+        QCOMPARE(int(stored.size()), expected);
+        for (int i = 0; i < int(added.size()); ++i) {
+            QCOMPARE(form->Rows().Node(1 + i).Text, added[i]);
+            QCOMPARE(stored[size_t(1 + i)].name, added[i]);
+            QCOMPARE(stored[size_t(1 + i)].id, form->Rows().Node(1 + i).ID);
+            QVERIFY(stored[size_t(1 + i)].png.startsWith("\x89PNG"));
+        }
+        if (added.contains(QStringLiteral("logo"))) {
+            QCOMPARE(Straight(stored[1].png), Logo(60, 30).convertToFormat(QImage::Format_ARGB32));
+            QCOMPARE(stored[1].height, 30);
+            QCOMPARE(stored[1].width, 60);
+        }
+        // A drop is no click: the add button's file dialog is not shown.
+        QVERIFY(script.Of(TModalRequest::OpenFile).empty());
     }
 
     void screenshot() {
