@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -89,7 +90,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override {
         QToolButton::paintEvent(e);
-        if (!hasFocus())
+        if (!hasFocus() || !FKeyboardFocus)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -97,14 +98,20 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
     }
+    // The frame marks focus the keyboard gave; the window's first focus or a click shows none.
     void focusInEvent(QFocusEvent* e) override {
         QToolButton::focusInEvent(e);
+        FKeyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+                         e->reason() == Qt::ShortcutFocusReason;
         update();
     }
     void focusOutEvent(QFocusEvent* e) override {
         QToolButton::focusOutEvent(e);
         update();
     }
+
+private:
+    bool FKeyboardFocus = false;
 };
 
 } // namespace

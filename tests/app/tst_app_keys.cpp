@@ -167,8 +167,8 @@ private slots:
 
     // Tab walks the tool buttons, and the focused one looks different.
     void tabReachesTheToolButtons() {
-        const QImage plain = Main().Btn_OpenImage->grab().toImage();
         Main().Btn_About->setFocus(Qt::OtherFocusReason);
+        const QImage plain = Main().Btn_OpenImage->grab().toImage();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QList<QToolButton*> reached;
         for (int i = 0; i < 30; ++i) {
