@@ -133,6 +133,18 @@ void BM_WorkspaceFullRepaint_24MP_Alpha50_Fit(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50_Fit)->Unit(benchmark::kMillisecond);
 
+// A zoom step below 1:1: the scaled copy is made again, then the visible workspace repainted.
+void BM_ZoomStep_24MP_Alpha50(benchmark::State& state) {
+    Workspace ws(6000, 4000, 50, true);
+    const double zooms[] = {0.125, 0.1};
+    int i = 0;
+    for (auto _ : state) {
+        ws.Main->ZoomAt(zooms[i++ % 2], QPoint(200, 200));
+        ws.Main->PanelBase->repaint();
+    }
+}
+BENCHMARK(BM_ZoomStep_24MP_Alpha50)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
