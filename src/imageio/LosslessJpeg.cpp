@@ -343,10 +343,12 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
 
         TCompress out;
         jpeg_copy_critical_parameters(&src.Info, &out.Info);
-        result.Progressive = src.Info.progressive_mode;
-        if (src.Info.progressive_mode)
+        // Standard Huffman tables take one pass over the coefficients; fitted ones (and any
+        // progression) take two, for about 15 % less size.
+        result.Progressive = request.CompactCoding && src.Info.progressive_mode;
+        if (result.Progressive)
             jpeg_simple_progression(&out.Info);
-        out.Info.optimize_coding = TRUE;
+        out.Info.optimize_coding = request.CompactCoding ? TRUE : FALSE;
         jpeg_write_coefficients(&out.Info, arrays);
         for (jpeg_saved_marker_ptr m = src.Info.marker_list; m; m = m->next) {
             // libjpeg writes its own JFIF and Adobe markers; copies would double them.

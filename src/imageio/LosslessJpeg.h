@@ -48,6 +48,10 @@ struct TLosslessJpegRequest {
     bool DropsOrientation = false;
     // Copy APPn and COM markers (EXIF, ICC, XMP, ...) as they are.
     bool CopyMarkers = true;
+    // false: baseline with the standard Huffman tables, the fastest (about as large as an
+    // unoptimised encode). true: Huffman tables fitted to the picture and a progressive input
+    // written progressive; about 15 % smaller and roughly half as fast.
+    bool CompactCoding = false;
 };
 
 struct TLosslessJpegResult {
@@ -56,7 +60,7 @@ struct TLosslessJpegResult {
     QByteArray Bytes; // the output when Done
     int ReencodedMcus = 0;
     int TotalMcus = 0;
-    bool Progressive = false; // written progressive (as the input was) rather than baseline
+    bool Progressive = false; // written progressive (CompactCoding of a progressive input)
 };
 
 // The output JPEG; on any status but Done, Bytes is empty and the caller takes the normal path.

@@ -188,6 +188,7 @@ struct TSampling {
     const char* Name;
     int H, V;
     bool Progressive;
+    bool Compact = false;
 };
 
 class LosslessJpegTest : public ::testing::TestWithParam<TSampling> {};
@@ -210,10 +211,11 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
     request.Jpeg = input;
     request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
     request.Composite = composite;
+    request.CompactCoding = s.Compact;
     const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
     ASSERT_EQ(result.Status, TLosslessJpegStatus::Done) << result.Reason.toStdString();
     EXPECT_TRUE(result.Reason.isEmpty());
-    EXPECT_EQ(result.Progressive, s.Progressive);
+    EXPECT_EQ(result.Progressive, s.Progressive && s.Compact);
     EXPECT_GT(result.ReencodedMcus, 0);
     EXPECT_LT(result.ReencodedMcus, result.TotalMcus);
 
@@ -225,7 +227,7 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
     // Coefficients: every block of an untouched MCU is the input's; touched ones changed.
     const TCoefficients before = ReadCoefficients(input);
     const TCoefficients after = ReadCoefficients(result.Bytes);
-    EXPECT_EQ(after.Progressive, s.Progressive);
+    EXPECT_EQ(after.Progressive, s.Progressive && s.Compact);
     std::vector<QRect> touched;
     for (const QRect& r : kLabelRects)
         touched.push_back(McuAligned(r, before.McuW, before.McuH, photo.size()));
@@ -238,10 +240,11 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
                 const JBLOCK& a = before.Blocks[c][size_t(by) * before.Across[c] + bx];
                 const JBLOCK& b = after.Blocks[c][size_t(by) * before.Across[c] + bx];
                 const bool same = std::memcmp(a, b, sizeof(JBLOCK)) == 0;
-                if (!Inside(touched, mx * before.McuW, my * before.McuH))
+                if (!Inside(touched, mx * before.McuW, my * before.McuH)) {
                     ASSERT_TRUE(same) << "component " << c << " block " << bx << "," << by;
-                else
+                } else {
                     changed += same ? 0 : 1;
+                }
             }
     }
     EXPECT_GT(changed, 0);
@@ -256,10 +259,12 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
         ring.push_back(r.adjusted(-1, -1, 1, 1));
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x) {
-            if (!Inside(touched, x, y))
+            if (!Inside(touched, x, y)) {
                 ASSERT_EQ(plainIn.pixel(x, y), plainOut.pixel(x, y)) << x << "," << y;
-            if (!Inside(ring, x, y))
+            }
+            if (!Inside(ring, x, y)) {
                 ASSERT_EQ(decodedInput.pixel(x, y), fancyOut.pixel(x, y)) << x << "," << y;
+            }
         }
 
     // Inside: as close to the composite as a normal encode of it at the same settings.
@@ -308,8 +313,9 @@ TEST_P(LosslessJpegTest, PaintingOnlyTheTouchedMcusMatchesTheComposite) {
     const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(painted.Bytes, false);
     for (int y = 0; y < in.height(); ++y)
         for (int x = 0; x < in.width(); ++x)
-            if (!Inside(touched, x, y))
+            if (!Inside(touched, x, y)) {
                 ASSERT_EQ(in.pixel(x, y), out.pixel(x, y)) << x << "," << y;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P(Samplings, LosslessJpegTest,
@@ -317,7 +323,9 @@ INSTANTIATE_TEST_SUITE_P(Samplings, LosslessJpegTest,
                                            TSampling{"S420", 2, 2, false},
                                            TSampling{"S444Progressive", 1, 1, true},
                                            TSampling{"S422Progressive", 2, 1, true},
-                                           TSampling{"S420Progressive", 2, 2, true}),
+                                           TSampling{"S420Progressive", 2, 2, true},
+                                           TSampling{"S420Compact", 2, 2, false, true},
+                                           TSampling{"S422ProgressiveCompact", 2, 1, true, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(LosslessJpeg, LabelsOnATurnedPictureLandUpright) {
