@@ -148,12 +148,16 @@ int main(int argc, char** argv) {
             repeat, [&] { return QtEncode(photo, "png"); }, &out);
         const qsizetype qtBytes = out.size();
         Line("Qt (libpng, zlib default)", qtMs, qtBytes, qtMs, qtBytes);
+        const QImage opaque = photo.convertToFormat(QImage::Format_RGB32);
+        const double qtRgbMs = Time(
+            repeat, [&] { return QtEncode(opaque, "png"); }, &out);
+        Line("Qt, picture handed over as RGB32", qtRgbMs, out.size(), qtMs, qtBytes);
 #ifdef MOYIN_BENCH_SPNG
         const double spngMs = Time(
             repeat, [&] { return SpngEncode(photo); }, &out);
         Line("libspng (RGB, its defaults)", spngMs, out.size(), qtMs, qtBytes);
 #endif
-        for (int level : {1, 3, 6, 9}) {
+        for (int level : {1, 3, 6, 7, 8, 9}) {
             TFastPngOptions options;
             options.Level = level;
             const double ms = Time(

@@ -5,6 +5,8 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,38 +57,94 @@ bool IsOpaque(const QImage& image) {
     return true;
 }
 
-inline uchar Paeth(int a, int b, int c) {
-    const int p = a + b - c;
-    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    if (pa <= pb && pa <= pc)
-        return uchar(a);
-    return pb <= pc ? uchar(b) : uchar(c);
+inline int PaethPredictor(int a, int b, int c) {
+    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
 }
 
-// Filters one row with each of the five filters and keeps the one with the smallest sum of
-// absolute signed bytes, the heuristic libpng uses; it tracks deflate's output size well.
-void FilterRow(const uchar* row, const uchar* prior, size_t length, int bpp, uchar* out, uchar* scratch) {
-    uchar* candidates[5] = {scratch, scratch + length, scratch + 2 * length, scratch + 3 * length,
-                            scratch + 4 * length};
-    quint64 sums[5] = {0, 0, 0, 0, 0};
-    for (size_t i = 0; i < length; ++i) {
-        const int a = i >= size_t(bpp) ? row[i - bpp] : 0;
-        const int b = prior ? prior[i] : 0;
-        const int c = prior && i >= size_t(bpp) ? prior[i - bpp] : 0;
-        const uchar x = row[i];
-        const uchar f[5] = {x, uchar(x - a), uchar(x - b), uchar(x - ((a + b) >> 1)),
-                            uchar(x - Paeth(a, b, c))};
-        for (int k = 0; k < 5; ++k) {
-            candidates[k][i] = f[k];
-            sums[k] += quint64(std::abs(int(qint8(f[k]))));
-        }
+inline uint32_t Cost(uchar v) {
+    return uint32_t(std::abs(int(qint8(v))));
+}
+
+// The filtered byte i of a row under filter `type`; `prior` is a zero row for the first one.
+inline uchar Filtered(int type, const uchar* row, const uchar* prior, size_t i, int bpp) {
+    const int x = row[i];
+    const int a = i >= size_t(bpp) ? row[i - bpp] : 0;
+    const int b = prior[i];
+    const int c = i >= size_t(bpp) ? prior[i - bpp] : 0;
+    switch (type) {
+    case 1:
+        return uchar(x - a);
+    case 2:
+        return uchar(x - b);
+    case 3:
+        return uchar(x - ((a + b) >> 1));
+    case 4:
+        return uchar(x - PaethPredictor(a, b, c));
+    default:
+        return uchar(x);
+    }
+}
+
+// Picks the filter with the smallest sum of absolute signed bytes, the heuristic libpng uses;
+// it tracks deflate's output size well. Each filter's cost is its own loop so the compiler can
+// vectorise it; the first pixel of a row (no left neighbour) is done apart.
+void FilterRow(const uchar* row, const uchar* prior, size_t length, int bpp, uchar* out) {
+    const size_t b = size_t(bpp);
+    uint64_t sums[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < b && i < length; ++i)
+        for (int k = 0; k < 5; ++k)
+            sums[k] += Cost(Filtered(k, row, prior, i, bpp));
+    uint32_t none = 0, sub = 0, up = 0, avg = 0, paeth = 0;
+    // Sums are flushed every row chunk to keep the 32-bit lanes from overflowing.
+    for (size_t start = b; start < length; start += 1 << 20) {
+        const size_t stop = std::min(length, start + (size_t(1) << 20));
+        none = sub = up = avg = paeth = 0;
+        for (size_t i = start; i < stop; ++i)
+            none += Cost(row[i]);
+        for (size_t i = start; i < stop; ++i)
+            sub += Cost(uchar(row[i] - row[i - b]));
+        for (size_t i = start; i < stop; ++i)
+            up += Cost(uchar(row[i] - prior[i]));
+        for (size_t i = start; i < stop; ++i)
+            avg += Cost(uchar(row[i] - ((row[i - b] + prior[i]) >> 1)));
+        for (size_t i = start; i < stop; ++i)
+            paeth += Cost(uchar(row[i] - PaethPredictor(row[i - b], prior[i], prior[i - b])));
+        sums[0] += none;
+        sums[1] += sub;
+        sums[2] += up;
+        sums[3] += avg;
+        sums[4] += paeth;
     }
     int best = 0;
     for (int k = 1; k < 5; ++k)
         if (sums[k] < sums[best])
             best = k;
     out[0] = uchar(best);
-    std::memcpy(out + 1, candidates[best], length);
+    uchar* f = out + 1;
+    for (size_t i = 0; i < b && i < length; ++i)
+        f[i] = Filtered(best, row, prior, i, bpp);
+    switch (best) {
+    case 0:
+        std::memcpy(f + b, row + b, length > b ? length - b : 0);
+        break;
+    case 1:
+        for (size_t i = b; i < length; ++i)
+            f[i] = uchar(row[i] - row[i - b]);
+        break;
+    case 2:
+        for (size_t i = b; i < length; ++i)
+            f[i] = uchar(row[i] - prior[i]);
+        break;
+    case 3:
+        for (size_t i = b; i < length; ++i)
+            f[i] = uchar(row[i] - ((row[i - b] + prior[i]) >> 1));
+        break;
+    default:
+        for (size_t i = b; i < length; ++i)
+            f[i] = uchar(row[i] - PaethPredictor(row[i - b], prior[i], prior[i - b]));
+        break;
+    }
 }
 
 } // namespace
@@ -140,10 +198,10 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     const size_t rowBytes = size_t(width) * size_t(bpp);
 
     std::vector<uchar> filtered((rowBytes + 1) * size_t(height));
-    std::vector<uchar> scratch(rowBytes * 5);
+    const std::vector<uchar> zeroRow(rowBytes, 0);
     for (int y = 0; y < height; ++y)
-        FilterRow(pixels.constScanLine(y), y > 0 ? pixels.constScanLine(y - 1) : nullptr, rowBytes, bpp,
-                  filtered.data() + size_t(y) * (rowBytes + 1), scratch.data());
+        FilterRow(pixels.constScanLine(y), y > 0 ? pixels.constScanLine(y - 1) : zeroRow.data(), rowBytes,
+                  bpp, filtered.data() + size_t(y) * (rowBytes + 1));
 
     TCompressor compressor(libdeflate_alloc_compressor(qBound(1, options.Level, 12)));
     if (!compressor)
