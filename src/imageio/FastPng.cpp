@@ -209,6 +209,7 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     const QByteArray idat = Deflate(compressor.get(), filtered.data(), filtered.size());
     if (idat.isEmpty())
         return {};
+    filtered = {};
 
     QByteArray out;
     out.reserve(idat.size() + 1024);
@@ -240,7 +241,11 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
         phys[8] = 1; // per metre
         AppendChunk(out, "pHYs", phys, sizeof phys);
     }
-    AppendChunk(out, "IDAT", reinterpret_cast<const uchar*>(idat.constData()), size_t(idat.size()));
+    // Chunks of 1 MiB keep every length far from the format's 2^31 limit.
+    constexpr qsizetype kIdatChunk = 1 << 20;
+    for (qsizetype at = 0; at < idat.size(); at += kIdatChunk)
+        AppendChunk(out, "IDAT", reinterpret_cast<const uchar*>(idat.constData() + at),
+                    size_t(std::min(kIdatChunk, idat.size() - at)));
     AppendChunk(out, "IEND", nullptr, 0);
     return out;
 }
