@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TPngCase{"TranslucentArgb", QImage::Format_ARGB32, true, 6, QImage::Format_RGBA8888, 4},
                       TPngCase{"TranslucentRgba", QImage::Format_RGBA8888, true, 6, QImage::Format_RGBA8888,
                                4},
+                      TPngCase{"TranslucentPremultiplied", QImage::Format_ARGB32_Premultiplied, true, 6,
+                               QImage::Format_RGBA8888, 4},
                       TPngCase{"Gray", QImage::Format_Grayscale8, false, 0, QImage::Format_Grayscale8, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -171,6 +173,27 @@ TEST(FastPng, KeepsTheIccProfileAndResolution) {
     EXPECT_EQ(decoded.colorSpace().iccProfile(), input.colorSpace().iccProfile());
     EXPECT_EQ(decoded.dotsPerMeterX(), 11811);
     EXPECT_EQ(decoded.dotsPerMeterY(), 5906);
+}
+
+TEST(FastPng, LargeStreamsAreSplitIntoSeveralIdatChunks) {
+    // Noise does not compress, so 800 x 600 RGB gives more than one 1 MiB chunk.
+    QImage input(800, 600, QImage::Format_RGB888);
+    std::mt19937 random(3);
+    for (int y = 0; y < input.height(); ++y)
+        for (int x = 0; x < input.bytesPerLine(); ++x)
+            input.scanLine(y)[x] = uchar(random());
+    const QByteArray png = EncodePngFast(input);
+    int idats = 0;
+    for (const TChunk& c : Chunks(png)) {
+        idats += c.Type == "IDAT" ? 1 : 0;
+        EXPECT_TRUE(c.CrcOk);
+    }
+    EXPECT_GE(idats, 2);
+    EXPECT_EQ(Chunks(png).back().Type, "IEND");
+    const QByteArray rows = RawRows(png, 800, 600, 3);
+    ASSERT_EQ(rows.size(), 800 * 600 * 3);
+    for (int y = 0; y < input.height(); ++y)
+        ASSERT_EQ(0, std::memcmp(rows.constData() + y * 2400, input.constScanLine(y), 2400)) << "row " << y;
 }
 
 TEST(FastPng, DeepPicturesAreLeftToQt) {

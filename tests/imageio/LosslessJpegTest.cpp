@@ -328,10 +328,19 @@ INSTANTIATE_TEST_SUITE_P(Samplings, LosslessJpegTest,
                                            TSampling{"S422ProgressiveCompact", 2, 1, true, true}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(LosslessJpeg, LabelsOnATurnedPictureLandUpright) {
-    // Stored 160 x 240, shown turned a quarter clockwise (orientation 6) as 240 x 160.
-    const QByteArray input = EncodeJpeg(PhotoLike(160, 240, 9), 2, 2, false, 90);
-    const QImage upright = ApplyExifOrientation(DecodeJpeg(input), 6);
+struct TTurn {
+    int Orientation;
+    bool Paint;
+};
+
+class LosslessJpegTurned : public ::testing::TestWithParam<TTurn> {};
+
+TEST_P(LosslessJpegTurned, LabelsLandUprightAndTheRestIsKept) {
+    const TTurn turn = GetParam();
+    // Stored so that the upright picture is 240 x 160 whatever the turn.
+    const QSize stored = OrientationSwapsAxes(turn.Orientation) ? QSize(160, 240) : QSize(240, 160);
+    const QByteArray input = EncodeJpeg(PhotoLike(stored.width(), stored.height(), 9), 2, 2, false, 90);
+    const QImage upright = ApplyExifOrientation(DecodeJpeg(input), turn.Orientation);
     ASSERT_EQ(upright.size(), QSize(240, 160));
     QImage composite = upright.convertToFormat(QImage::Format_RGB32);
     {
@@ -340,22 +349,34 @@ TEST(LosslessJpeg, LabelsOnATurnedPictureLandUpright) {
     }
     TLosslessJpegRequest request;
     request.Jpeg = input;
-    request.Orientation = 6;
+    request.Orientation = turn.Orientation;
     request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
-    request.Paint = [](QImage& canvas, const QPoint& origin) {
-        QPainter p(&canvas);
-        DrawLabel(p, origin);
-    };
+    if (turn.Paint)
+        request.Paint = [](QImage& canvas, const QPoint& origin) {
+            QPainter p(&canvas);
+            DrawLabel(p, origin);
+        };
+    else
+        request.Composite = composite;
     const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
     ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
-    const QImage out = ApplyExifOrientation(DecodeJpeg(result.Bytes), 6);
+    const QImage out = ApplyExifOrientation(DecodeJpeg(result.Bytes), turn.Orientation);
     ASSERT_EQ(out.size(), composite.size());
     // The red box is where it was drawn, upright.
     EXPECT_LT(MeanAbsDiff(out, composite, {QRect(40, 32, 44, 13)}), 6.0);
-    // A spot far from the labels is untouched.
-    const QRect far(200, 10, 30, 30);
-    EXPECT_EQ(out.copy(far), upright.copy(far));
+    // Spots far from the labels are untouched.
+    for (const QRect& far : {QRect(200, 10, 30, 30), QRect(10, 120, 30, 30)})
+        EXPECT_EQ(out.copy(far), upright.copy(far));
 }
+
+INSTANTIATE_TEST_SUITE_P(Turns, LosslessJpegTurned,
+                         ::testing::Values(TTurn{2, true}, TTurn{3, false}, TTurn{4, true}, TTurn{5, false},
+                                           TTurn{6, true}, TTurn{6, false}, TTurn{7, true}, TTurn{8, false},
+                                           TTurn{8, true}),
+                         [](const auto& info) {
+                             return "Orientation" + std::to_string(info.param.Orientation) +
+                                    (info.param.Paint ? "Paint" : "Composite");
+                         });
 
 struct TFallback {
     const char* Name;
