@@ -6,12 +6,11 @@
 // camera pictures are) written by Qt's PNG writer and by EncodePngFast at several levels (and
 // by libspng when the bench was built with it). JPEG: the same photo as a 4:2:0 JPEG (baseline
 // and progressive), a small text label drawn, written by a plain Qt decode, paint and encode
-// and by EncodeJpegKeepingBlocks. Times are the best of R runs on one thread.
+// and by EncodeJpegKeepingBlocks. Times are the best of R runs, in CPU time of the one thread.
 #include "imageio/FastPng.h"
 #include "imageio/LosslessJpeg.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -22,6 +21,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <time.h>
 
 #ifdef MOYIN_BENCH_SPNG
 #include <spng.h>
@@ -60,14 +60,21 @@ QByteArray QtEncode(const QImage& image, const char* format, int quality = -1, b
     return bytes;
 }
 
-// Best wall time of `repeat` runs, in milliseconds; `result` keeps the last output.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Best of `repeat` runs, in milliseconds of this thread's CPU time (everything measured runs on
+// the calling thread), which other work on a shared machine disturbs far less than wall time;
+// `result` keeps the last output.
 double Time(int repeat, const std::function<QByteArray()>& run, QByteArray* result) {
     double best = 1e18;
     for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer t;
-        t.start();
+        const double start = ThreadCpuMs();
         *result = run();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+        best = std::min(best, ThreadCpuMs() - start);
     }
     return best;
 }
@@ -112,7 +119,7 @@ void DrawLabel(QPainter& p) {
 }
 
 void Line(const char* what, double ms, qsizetype bytes, double baseMs, qsizetype baseBytes) {
-    std::printf("  %-34s %8.0f ms  %8.2f MiB   %5.2fx time  %6.1f%% size\n", what, ms, bytes / 1048576.0,
+    std::printf("  %-34s %8.0f ms CPU  %8.2f MiB   %5.2fx time  %6.1f%% size\n", what, ms, bytes / 1048576.0,
                 baseMs / ms, 100.0 * double(bytes) / double(baseBytes));
 }
 
