@@ -1,12 +1,12 @@
 // PNG and lossless-JPEG encoders against Qt's, on generated photo-like pictures.
 //
-//   bench_imageio [--width W --height H] [--repeat R] [--png-only | --jpeg-only]
+//   bench_imageio [--width W --height H] [--noise N] [--repeat R] [--png-only | --jpeg-only]
 //
-// PNG: a 12-megapixel photo (gradients, blobs, noise, passed through a JPEG at quality 90 as
-// camera pictures are) written by Qt's PNG writer and by EncodePngFast at several levels (and
-// by libspng when the bench was built with it). JPEG: the same photo as a 4:2:0 JPEG (baseline
-// and progressive), a small text label drawn, written by a plain Qt decode, paint and encode
-// and by EncodeJpegKeepingBlocks. Times are the best of R runs, in CPU time of the one thread.
+// PNG: a 12-megapixel photo (gradients, blobs, noise of +-N (default 8), passed through a JPEG at quality 90
+// as camera pictures are) written by Qt's PNG writer and by EncodePngFast at several levels (and by libspng
+// when the bench was built with it). JPEG: the same photo as a 4:2:0 JPEG (baseline and progressive), a small
+// text label drawn, written by a plain Qt decode, paint and encode and by EncodeJpegKeepingBlocks. Times are
+// the best of R runs, in CPU time of the one thread.
 #include "imageio/FastPng.h"
 #include "imageio/LosslessJpeg.h"
 
@@ -31,10 +31,10 @@ using namespace moyin;
 
 namespace {
 
-QImage MakePhoto(int w, int h) {
+QImage MakePhoto(int w, int h, int amount) {
     QImage img(w, h, QImage::Format_RGB32);
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> noise(-8, 8);
+    std::uniform_int_distribution<int> noise(-amount, amount);
     const double cx = w * 0.4, cy = h * 0.45;
     for (int y = 0; y < h; ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
@@ -127,7 +127,7 @@ void Line(const char* what, double ms, qsizetype bytes, double baseMs, qsizetype
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    int width = 4000, height = 3000, repeat = 3;
+    int width = 4000, height = 3000, repeat = 3, amount = 8;
     bool png = true, jpeg = true;
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -137,16 +137,19 @@ int main(int argc, char** argv) {
             height = std::atoi(argv[++i]);
         else if (a == "--repeat" && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--noise" && i + 1 < argc)
+            amount = std::max(0, std::atoi(argv[++i]));
         else if (a == "--png-only")
             jpeg = false;
         else if (a == "--jpeg-only")
             png = false;
     }
-    const QByteArray sourceJpeg = QtEncode(MakePhoto(width, height), "jpeg", 90);
+    const QByteArray sourceJpeg = QtEncode(MakePhoto(width, height, amount), "jpeg", 90);
     QImage photo;
     photo.loadFromData(sourceJpeg, "jpeg");
     photo = photo.convertToFormat(QImage::Format_ARGB32); // as the batch hands it over
-    std::printf("picture %d x %d (%.1f MP), best of %d\n", width, height, width * height / 1e6, repeat);
+    std::printf("picture %d x %d (%.1f MP), noise %d, best of %d\n", width, height, width * height / 1e6,
+                amount, repeat);
 
     if (png) {
         std::printf("PNG\n");
