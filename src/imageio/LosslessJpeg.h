@@ -32,9 +32,11 @@ enum class TLosslessJpegStatus {
 using TLosslessJpegPainter = std::function<void(QImage& canvas, const QPoint& origin)>;
 
 struct TLosslessJpegRequest {
-    QByteArray Jpeg;      // the input file's bytes
-    int Orientation = 1;  // its EXIF orientation; rectangles and painting are upright
-    QList<QRect> Touched; // the upright rectangles the labels may change
+    QByteArray Jpeg;     // the input file's bytes
+    int Orientation = 1; // its EXIF orientation; rectangles and painting are upright
+    // The upright rectangles the labels may change, antialiasing and shadows included; the MCUs
+    // they touch are re-encoded, nothing else.
+    QList<QRect> Touched;
     // Either Paint (only the touched MCUs are decoded and drawn on) or Composite (the whole
     // upright result, from which the touched MCUs are taken).
     TLosslessJpegPainter Paint;
