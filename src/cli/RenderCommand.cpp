@@ -1,11 +1,14 @@
 // moyin-cli render: one picture with the labels of an arrangement file, through the compositor.
 #include "CliSupport.h"
 #include "Commands.h"
+#include "PictureOptions.h"
 #include "core/DrawImage.h"
 #include "core/PaintImage.h"
+#include "imageio/PictureIo.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -14,23 +17,14 @@ namespace moyin::cli {
 namespace {
 
 const char* const Usage =
-    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp]\n"
+    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp|webp]\n"
+    "                   [--quality 1..100|source] [--strip gps|all] [--no-auto-orient]\n"
     "                   [--allow-damaged] INPUT OUTPUT\n"
     "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
     "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
-    "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.";
-
-// Index into ImageExts for a format name or file suffix; -1 when it names none.
-int FormatIndex(const QString& name) {
-    const QString n = name.toLower();
-    if (n == QLatin1String("png"))
-        return 0;
-    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg"))
-        return 1;
-    if (n == QLatin1String("bmp"))
-        return 2;
-    return -1;
-}
+    "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.\n"
+    "      INPUT may be JPEG, PNG, BMP, WebP, TIFF or HEIC; it is turned upright by its EXIF\n"
+    "      orientation and OUTPUT keeps its metadata unless --strip.";
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -42,8 +36,9 @@ int Render(const QStringList& args) {
                    QStringLiteral("the labels to draw"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
                    QStringLiteral("the image library (default: DATA.db3 beside the program)"));
-    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
+    AddPictureOptions(line);
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write a picture whose data ends early (its missing part stays gray)"));
     int exitCode = 0;
@@ -56,17 +51,23 @@ int Render(const QStringList& args) {
         return UsageFailure(QStringLiteral("render needs --arrangement FILE"));
     const QString input = positional[0], output = positional[1];
 
+    PictureOptions pictureOptions;
+    try {
+        pictureOptions = ReadPictureOptions(line);
+    } catch (const UsageError& e) {
+        return UsageFailure(QString::fromUtf8(e.what()));
+    }
     int format = 0;
     if (line.IsSet(QStringLiteral("format"))) {
-        format = FormatIndex(line.Value(QStringLiteral("format")));
+        format = OutputFormatIndex(line.Value(QStringLiteral("format")));
         if (format < 0)
-            return UsageFailure(QStringLiteral("unknown format '%1' (png, jpg or bmp)")
+            return UsageFailure(QStringLiteral("unknown format '%1' (png, jpg, bmp or webp)")
                                     .arg(line.Value(QStringLiteral("format"))));
-    } else if (const int fromName = FormatIndex(QFileInfo(output).suffix()); fromName >= 0) {
+    } else if (const int fromName = OutputFormatIndex(QFileInfo(output).suffix()); fromName >= 0) {
         format = fromName;
     }
     // The format decides the extension, so the file written may be another than OUTPUT.
-    const QString written = ChangeImageExt(output, std::uint8_t(format));
+    const QString written = WithOutputExt(output, format);
 
     DrawScene scene;
     try {
@@ -93,19 +94,44 @@ int Render(const QStringList& args) {
     if (!AttachLibrary(scene, line.Value(QStringLiteral("library"), DefaultLibraryPath())))
         return ExitFailed;
 
-    std::shared_ptr<IDrawImage> draw;
+    // Upright and with its metadata; the compositor takes bytes, so a turned picture, or one Qt
+    // cannot read, goes to it as PNG. A picture our decoder refuses is left to the compositor.
+    TDecodeOptions decodeOptions;
+    decodeOptions.AutoOrient = pictureOptions.AutoOrient;
+    decodeOptions.ReadMetadata = pictureOptions.Strip != TStripMode::All && format != 2;
+    const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
+    PrintMetadataWarnings(input, decoded.Warnings);
+    if (!decoded.Image.isNull() &&
+        ((decoded.Oriented && decoded.SourceOrientation != 1) || decoded.Format == TPictureFormat::Heif))
+        picture = EncodePicture(decoded.Image, TOutputFormat::Png);
+
+    std::shared_ptr<TDrawImage> draw;
     try {
-        draw = NewDrawImage(picture, output, std::move(scene));
+        draw = std::make_shared<TDrawImage>(picture, output, std::move(scene));
     } catch (const ImageError& e) { // a picture too large to work on
         return UsageFailure(QString::fromUtf8(e.what()));
     }
     if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0)
-        return UsageFailure(
-            QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP)").arg(Native(input)));
+        return UsageFailure(QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)")
+                                .arg(Native(input)));
+    TEncodeOptions encode = KeepingMetadataOf(decoded);
+    encode.Quality =
+        pictureOptions.Quality == QualityFromSource ? decoded.JpegQuality : pictureOptions.Quality;
+    encode.Strip = pictureOptions.Strip;
+    QStringList warnings;
+    bool saved = false;
     try {
-        draw->Draw(std::uint8_t(format));
-    } catch (const ImageError& e) { // the output could not be written; nothing is left behind
+        QImage result = draw->Render();
+        if (decoded.Image.colorSpace().isValid())
+            result.setColorSpace(decoded.Image.colorSpace());
+        saved = SavePicture(written, result, TOutputFormat(format), encode, &warnings);
+    } catch (const ImageError& e) {
         PrintError(QString::fromUtf8(e.what()));
+        return ExitFailed;
+    }
+    PrintMetadataWarnings(input, warnings);
+    if (!saved) { // nothing is left behind
+        PrintError(QStringLiteral("无法保存图像文件: %1").arg(Native(written)));
         return ExitFailed;
     }
     std::printf("%s\n", Native(written).toUtf8().constData());
