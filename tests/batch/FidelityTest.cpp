@@ -480,6 +480,20 @@ TEST_F(Cli, RenderWarnsAboutBrokenMetadataAndStillWrites) {
     ExpectUprightWithLabel(Decoded(Read(tmp.filePath("o.jpg"))));
 }
 
+TEST_F(Cli, BatchWarnsAboutBrokenMetadataAndStillWrites) {
+    QByteArray jpeg = test::Encode(test::MarkedPicture(kWidth, kHeight), "jpeg");
+    jpeg.insert(2, QByteArray("\xFF\xE1\x00\x10"
+                              "Exif\0\0"
+                              "XXXXXXXX",
+                              20));
+    Write(in + "/broken.jpg", jpeg);
+    const CliRun r = RunCli({"batch", "--arrangement", arrangement, "--library", library, in, "--out-dir",
+                             out, "--format", "jpg"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("broken.jpg")) << r.err.toStdString();
+    ExpectUprightWithLabel(Decoded(Read(out + "/broken.jpg")));
+}
+
 TEST_F(Cli, BatchTakesThePictureOptions) {
     Write(in + "/p.jpg", PhoneJpeg(8, 92));
     Write(in + "/cam.JPEG", CameraJpeg(92));
