@@ -4,7 +4,7 @@
 set -euo pipefail
 PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
          libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev)
-TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip)
+TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon)
 case "${1:-test}" in
   product) PKGS=("${PRODUCT[@]}") ;;
   test) PKGS=("${PRODUCT[@]}" "${TESTING[@]}") ;;

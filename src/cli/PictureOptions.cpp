@@ -5,6 +5,7 @@
 #include "core/DrawImage.h"
 #include "imageio/PictureIo.h"
 
+#include <QDate>
 #include <QDir>
 
 namespace moyin::cli {
@@ -64,6 +65,27 @@ QString WithOutputExt(const QString& FileName, int FormatIndex) {
     QString png = ChangeImageExt(FileName, 0);
     png.chop(4); // ".png"
     return png + OutputExtension(TOutputFormat(FormatIndex));
+}
+
+void AddExifFacts(TPictureFacts& Facts, const TPictureMetadata& Metadata) {
+    for (const char* key :
+         {"Exif.Photo.DateTimeOriginal", "Exif.Photo.DateTimeDigitized", "Exif.Image.DateTime"}) {
+        // EXIF writes "YYYY:MM:DD HH:MM:SS".
+        const QDate date =
+            QDate::fromString(Metadata.Value(QLatin1String(key)).left(10), QStringLiteral("yyyy:MM:dd"));
+        if (date.isValid()) {
+            Facts.Date = date;
+            break;
+        }
+    }
+    const QString make = Metadata.Value(QStringLiteral("Exif.Image.Make")).trimmed();
+    QString model = Metadata.Value(QStringLiteral("Exif.Image.Model")).trimmed();
+    // Many cameras repeat the make in the model ("Canon" / "Canon EOS R5").
+    if (!make.isEmpty() && model.startsWith(make, Qt::CaseInsensitive))
+        model = model.mid(make.size()).trimmed();
+    const QString camera = QStringList{make, model}.join(QLatin1Char(' ')).trimmed();
+    if (!camera.isEmpty())
+        Facts.Camera = camera;
 }
 
 void PrintMetadataWarnings(const QString& File, const QStringList& Warnings) {

@@ -2,6 +2,7 @@
 // The picture options `render` and `batch` share: orientation, JPEG quality, metadata stripping,
 // and the output formats with their extensions.
 #include "CliSupport.h"
+#include "core/TextVariables.h"
 #include "imageio/PictureMetadata.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ PictureOptions ReadPictureOptions(const CommandLine& line);
 int OutputFormatIndex(const QString& name);
 // FileName with the extension of its last path component replaced by the format's own.
 QString WithOutputExt(const QString& FileName, int FormatIndex);
+
+// The capture date and the camera's make and model from EXIF, where it has them.
+void AddExifFacts(TPictureFacts& Facts, const TPictureMetadata& Metadata);
 
 // Metadata that was left out of an output, one line each on stderr.
 void PrintMetadataWarnings(const QString& File, const QStringList& Warnings);

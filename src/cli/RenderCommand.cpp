@@ -19,15 +19,27 @@ namespace {
 const char* const Usage =
     "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp|webp]\n"
     "                   [--quality 1..100|source] [--strip gps|all] [--no-auto-orient]\n"
-    "                   [--allow-damaged] INPUT OUTPUT\n"
+    "                   [--allow-damaged] [--clip warn|skip] INPUT OUTPUT\n"
     "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
     "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
     "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.\n"
+    "      A label partly outside the picture is a clip: warned about on stderr (warn, the default),\n"
+    "      or the picture is not written and the exit code is 1 (skip).\n"
     "      INPUT may be JPEG, PNG, BMP, WebP, TIFF or HEIC; it is turned upright by its EXIF\n"
     "      orientation and OUTPUT keeps its metadata unless --strip.";
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+// "文字标签 2, 图像标签 1" for the labels that fall partly outside the picture; empty when none do.
+QString ClippedLabels(const std::vector<TPlacedLabel>& layout) {
+    QStringList names;
+    for (const TPlacedLabel& label : layout)
+        if (label.Clipped)
+            names << (label.Text ? QStringLiteral("文字标签 %1") : QStringLiteral("图像标签 %1"))
+                         .arg(label.Index + 1);
+    return names.join(QStringLiteral(", "));
 }
 
 int Render(const QStringList& args) {
@@ -39,6 +51,8 @@ int Render(const QStringList& args) {
     line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
     AddPictureOptions(line);
+    line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
+                   QStringLiteral("what to do when a label falls partly outside the picture"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write a picture whose data ends early (its missing part stays gray)"));
     int exitCode = 0;
@@ -50,6 +64,9 @@ int Render(const QStringList& args) {
     if (!line.IsSet(QStringLiteral("arrangement")))
         return UsageFailure(QStringLiteral("render needs --arrangement FILE"));
     const QString input = positional[0], output = positional[1];
+    const QString clip = line.Value(QStringLiteral("clip"), QStringLiteral("warn"));
+    if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
+        return UsageFailure(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
 
     PictureOptions pictureOptions;
     try {
@@ -98,7 +115,8 @@ int Render(const QStringList& args) {
     // cannot read, goes to it as PNG. A picture our decoder refuses is left to the compositor.
     TDecodeOptions decodeOptions;
     decodeOptions.AutoOrient = pictureOptions.AutoOrient;
-    decodeOptions.ReadMetadata = pictureOptions.Strip != TStripMode::All && format != 2;
+    decodeOptions.ReadMetadata = true; // for the label facts as well; stripping is the encoder's
+
     const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
     PrintMetadataWarnings(input, decoded.Warnings);
     if (!decoded.Image.isNull() &&
@@ -111,9 +129,23 @@ int Render(const QStringList& args) {
     } catch (const ImageError& e) { // a picture too large to work on
         return UsageFailure(QString::fromUtf8(e.what()));
     }
-    if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0)
+    const int width = int(draw->GetImageWidth()), height = int(draw->GetImageHeight());
+    if (width == 0 || height == 0)
         return UsageFailure(QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)")
                                 .arg(Native(input)));
+    // {date} is the capture date when EXIF has one, else the file's modification date.
+    TPictureFacts facts = FileFacts(input, width, height, 1);
+    AddExifFacts(facts, decoded.Metadata);
+    draw->SetPictureFacts(facts);
+    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
+        if (clip == QLatin1String("skip")) {
+            PrintError(QStringLiteral("图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
+                           .arg(Native(input), clipped));
+            return ExitFailed;
+        }
+        std::fprintf(stderr, "moyin-cli: 警告: 图片 \"%s\" 上有标签超出图片范围 (%s)\n",
+                     Native(input).toUtf8().constData(), clipped.toUtf8().constData());
+    }
     TEncodeOptions encode = KeepingMetadataOf(decoded);
     encode.Quality =
         pictureOptions.Quality == QualityFromSource ? decoded.JpegQuality : pictureOptions.Quality;

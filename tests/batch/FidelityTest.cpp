@@ -494,6 +494,29 @@ TEST_F(Cli, BatchWarnsAboutBrokenMetadataAndStillWrites) {
     ExpectUprightWithLabel(Decoded(Read(out + "/broken.jpg")));
 }
 
+TEST_F(Cli, RenderFillsCameraAndCaptureDateFromExif) {
+    test::TFixtureMetadata tags;
+    tags.Exif = {{"Exif.Image.Make", "Moyin"},
+                 {"Exif.Image.Model", "Moyin P1"},
+                 {"Exif.Photo.DateTimeOriginal", "2024:05:01 10:20:30"}};
+    Write(in + "/p.jpg", test::WithMetadata(test::Encode(test::MarkedPicture(160, 40), "jpeg"), tags));
+    auto render = [&](const QString& caption, const QString& target) {
+        const QString json = tmp.filePath("t.json");
+        Write(json, QStringLiteral(R"({"version": 1, "image_labels": [], "text_labels": [{"text": "%1",
+              "font": "DejaVu Sans", "size": 10, "color": "#000000", "bold": false, "italic": false,
+              "underline": false, "strikeout": false, "left": 2, "top": 2}]})")
+                        .arg(caption)
+                        .toUtf8());
+        const CliRun r = RunCli({"render", "--arrangement", json, in + "/p.jpg", target});
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        return QImage(target);
+    };
+    const QImage fromFacts = render("{camera} {date}", tmp.filePath("facts.png"));
+    const QImage written = render("Moyin P1 2024-05-01", tmp.filePath("written.png"));
+    ASSERT_FALSE(fromFacts.isNull());
+    EXPECT_EQ(fromFacts, written);
+}
+
 TEST_F(Cli, BatchTakesThePictureOptions) {
     Write(in + "/p.jpg", PhoneJpeg(8, 92));
     Write(in + "/cam.JPEG", CameraJpeg(92));
