@@ -153,6 +153,8 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     const TResizeSpec resize = ResizeSpecOf(o);
     QImage picture;
     if (heif) {
+        // As large as the compositor takes (Qt's default stops at 256 MB).
+        QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
         TDecodeOptions decode;
         decode.AutoOrient = o.AutoOrient;
         decode.ReadMetadata = keepMetadata;

@@ -11,6 +11,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <cstdio>
 
 namespace moyin::cli {
@@ -113,6 +114,8 @@ int Render(const QStringList& args) {
 
     // Upright and with its metadata; the compositor takes bytes, so a turned picture, or one Qt
     // cannot read, goes to it as PNG. A picture our decoder refuses is left to the compositor.
+    // Our decoder takes pictures as large as the compositor does (Qt's default stops at 256 MB).
+    QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
     TDecodeOptions decodeOptions;
     decodeOptions.AutoOrient = pictureOptions.AutoOrient;
     decodeOptions.ReadMetadata = true; // for the label facts as well; stripping is the encoder's
