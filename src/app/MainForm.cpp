@@ -17,6 +17,7 @@
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
+#include "dialogs/PictureSource.h"
 #include "library/AddImageForm.h"
 
 #include <QAction>
@@ -804,8 +805,7 @@ void TMainForm::Btn_DrawImageClick() {
             QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
-        draw->Draw(ext);
+        SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext);
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
         return;

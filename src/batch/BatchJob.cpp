@@ -6,6 +6,7 @@
 #include "BatchWriters.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
+#include "imageio/PictureIo.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -20,14 +21,25 @@ namespace moyin {
 
 const QStringList BatchImageExts = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")};
 
-QStringList FindImageFiles(const QString& Folder) {
+const QStringList BatchMoreExts = [] {
+    QStringList exts;
+    for (const QString& e : ExtraPictureExtensions())
+        exts << QLatin1Char('.') + e;
+    return exts;
+}();
+
+QStringList BatchExtsFor(bool AllFormats) {
+    return AllFormats ? BatchImageExts + BatchMoreExts : BatchImageExts;
+}
+
+QStringList FindImageFiles(const QString& Folder, bool AllFormats) {
     QStringList files;
-    SearchFiles(Folder, BatchImageExts, [&files](int, const QString& path) { files << path; });
+    SearchFiles(Folder, BatchExtsFor(AllFormats), [&files](int, const QString& path) { files << path; });
     return files;
 }
 
 QString BatchOutputName(const QString& InputFile, int ExtIndex) {
-    return FileBaseName(InputFile, false, false) + QLatin1String(ImageExts[ExtIndex]);
+    return FileBaseName(InputFile, false, false) + OutputExtension(TOutputFormat(ExtIndex));
 }
 
 QString ExtractDirName(const QString& Path) {
@@ -157,6 +169,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 pictures[i] = TPictureResult{};
                 const QString input = QDir::toNativeSeparators(plan.Files[i]);
                 Count(result, input, picture);
+                for (const QString& w : picture.Warnings)
+                    result.Warnings << input + QStringLiteral(": ") + w;
                 if (picture.Outcome == TPictureResult::Ok) {
                     const TWriteResult w = writer->Write(FileBaseName(plan.Files[i], false, false), picture);
                     if (w.Ok) {
