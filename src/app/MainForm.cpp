@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -130,7 +131,7 @@ void TMainForm::FormShow() {
         return;
     FTag = 1;
     BuildSizeMenu();
-    OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
+    OpenImageLibrary(TlmPath::LibraryFile());
     FSoundLoaded = FSoundDat->Load(TlmPath::Current());
 }
 
@@ -611,6 +612,18 @@ void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
     if (FDialogs.OpenImageForm)
         FDialogs.OpenImageForm->Execute();
+}
+
+bool TMainForm::OpenBaseImageFile(const QString& FileName) {
+    TOpenImageForm* form = FDialogs.OpenImageForm;
+    if (!form)
+        return false;
+    form->Edit_Image->setText(FileName);
+    form->rb_AutoSize->setChecked(true);
+    if (form->Btn_OKClick())
+        return true;
+    form->Edit_Image->clear(); // the dialog opens empty next time, as after a cancel
+    return false;
 }
 
 void TMainForm::Btn_NewBitmapClick() {

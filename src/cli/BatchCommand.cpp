@@ -114,7 +114,8 @@ int Batch(const QStringList& args) {
     line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
                    QStringLiteral("the output format"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
