@@ -38,11 +38,12 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "put text and image watermarks on pictures")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Moyin puts text and image watermarks on pictures: one picture at a time in an\n\
-interactive workspace, or a whole folder in a batch, into a folder or one ZIP\n\
-archive. It keeps a library of watermark logos, adjusts the base picture (size,\n\
-opacity, grayscale), captures the screen and plays click sounds. Its interface\n\
-is Chinese. The command-line tool moyin-cli does the same work without a window.")
+    "Moyin puts text and image watermarks on pictures: one picture at a time\n\
+in an interactive workspace, or a whole folder in a batch, into a folder or\n\
+one ZIP archive. It keeps a library of watermark logos, adjusts the base\n\
+picture (size, opacity, grayscale), captures the screen and plays click\n\
+sounds. Its interface is Chinese. The command-line tool moyin-cli does the\n\
+same work without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Moyin developers <moyin@example.com>")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
