@@ -6,7 +6,7 @@ set -euo pipefail
 PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
          libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev
          qt6-svg-dev)
-TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip
+TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon
          desktop-file-utils appstream)
 PACKAGING=(dpkg-dev lintian desktop-file-utils appstream)
 case "${1:-test}" in

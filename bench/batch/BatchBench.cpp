@@ -1,11 +1,15 @@
 // Batch throughput and memory against a plain Qt decode and encode of the same files.
 //
 //   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big] [--repeat R]
+//               [--large N] [--skip-large] [--huge N] [--huge-size WxH] [--skip-huge]
 //
 // Makes N (default 40) JPEG photos of W x H (default 4000 x 3000, 12 megapixels) with noise and
 // gradients in DIR (default a folder under the system's temporary folder, kept for the next
-// run), and a folder of --big (default 400) hard links to them for the memory test. Every
-// figure comes from a fresh child process, so its peak memory (VmHWM) is its own.
+// run), and a folder of --big (default 400) hard links to them for the memory test. Peak memory
+// is also shown for --large (default 8) photos of 40 megapixels, and for --huge (default 4)
+// small solid-colour PNG files that decode to huge pictures (default 20000 x 24000, 480
+// megapixels). Every figure comes from a fresh child process, so its peak memory (VmHWM) is its
+// own.
 #include "batch/BatchJob.h"
 #include "batch/ThreadPool.h"
 
@@ -215,8 +219,8 @@ int main(int argc, char** argv) {
 
     QString dir = QDir::tempPath() + "/moyin-bench-batch";
     int files = 40, big = 400, w = 4000, h = 3000;
-    bool skipBig = false;
-    int repeat = 3;
+    bool skipBig = false, skipLarge = false, skipHuge = false;
+    int repeat = 3, large = 8, huge = 4, hugeW = 20000, hugeH = 24000;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
         auto next = [&] { return i + 1 < args.size() ? args[++i] : QString(); };
@@ -234,9 +238,22 @@ int main(int argc, char** argv) {
             repeat = std::max(1, next().toInt());
         else if (a == "--skip-big")
             skipBig = true;
+        else if (a == "--large")
+            large = next().toInt();
+        else if (a == "--skip-large")
+            skipLarge = true;
+        else if (a == "--huge")
+            huge = next().toInt();
+        else if (a == "--huge-size") {
+            const QStringList wh = next().split(QLatin1Char('x'));
+            hugeW = wh.value(0).toInt();
+            hugeH = wh.value(1).toInt();
+        } else if (a == "--skip-huge")
+            skipHuge = true;
         else {
             std::fprintf(stderr, "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big "
-                                 "N] [--skip-big] [--repeat R]\n");
+                                 "N] [--skip-big] [--repeat R] [--large N] [--skip-large] [--huge N] "
+                                 "[--huge-size WxH] [--skip-huge]\n");
             return 2;
         }
     }
@@ -326,6 +343,59 @@ int main(int argc, char** argv) {
             folderBig.peakKiB / 1024);
         Print("batch to ZIP, big folder", big, zipBig);
         Print("batch to folder, big folder", big, folderBig);
+    }
+
+    // Peak memory grows with the pixels in flight, not with the number of files.
+    auto peaks = [&](const QString& folder, int n, const char* what, std::vector<int> jobList) {
+        std::printf("\npeak memory, %d %s:\n", n, what);
+        jobList.erase(std::unique(jobList.begin(), jobList.end()), jobList.end());
+        for (int jobs : jobList) {
+            const Figure z = Measure("zip", folder, out, jobs);
+            const Figure f = Measure("folder", folder, out, jobs);
+            std::printf(
+                "  %d workers: ZIP %5ld MiB (%d written, %.1f s)  folder %5ld MiB (%d written, %.1f s)\n",
+                jobs, z.peakKiB / 1024, z.written, z.wall, f.peakKiB / 1024, f.written, f.wall);
+        }
+    };
+    if (!skipBig || !skipLarge)
+        peaks(in, files, qPrintable(QStringLiteral("photos of %1 MP").arg(w * h / 1e6, 0, 'f', 1)),
+              {1, cores, 4});
+    if (!skipLarge && large > 0) {
+        const int lw = 7300, lh = 5475;
+        const QString inLarge = QStringLiteral("%1/in-%2-%3x%4").arg(dir).arg(large).arg(lw).arg(lh);
+        QDir().mkpath(inLarge);
+        for (int i = 0; i < large; ++i) {
+            const QString f = QStringLiteral("%1/photo%2.jpg").arg(inLarge).arg(i, 3, 10, QLatin1Char('0'));
+            if (QFileInfo::exists(f))
+                continue;
+            std::fprintf(stderr, "\rmaking %s", qPrintable(f));
+            MakePhoto(lw, lh, unsigned(i + 1)).save(f, "jpeg", 90);
+        }
+        std::fprintf(stderr, "\n");
+        peaks(inLarge, large, "photos of 40.0 MP", {1, cores, 4});
+    }
+    if (!skipHuge && huge > 0 && hugeW > 0 && hugeH > 0) {
+        const QString inHuge =
+            QStringLiteral("%1/in-%2-solid-%3x%4").arg(dir).arg(huge).arg(hugeW).arg(hugeH);
+        QDir().mkpath(inHuge);
+        for (int i = 0; i < huge; ++i) {
+            const QString f = QStringLiteral("%1/solid%2.png").arg(inHuge).arg(i);
+            if (QFileInfo::exists(f))
+                continue;
+            std::fprintf(stderr, "\rmaking %s", qPrintable(f));
+            QImage img(hugeW, hugeH, QImage::Format_RGB32);
+            img.fill(QColor::fromHsv(i * 70 % 360, 200, 200));
+            img.save(f, "png");
+        }
+        std::fprintf(stderr, "\n");
+        qint64 bytes = 0;
+        for (const QFileInfo& fi : QDir(inHuge).entryInfoList(QDir::Files))
+            bytes += fi.size();
+        peaks(inHuge, huge,
+              qPrintable(QStringLiteral("PNG files of %1 KiB in all that decode to %2 MP each")
+                             .arg(bytes / 1024)
+                             .arg(double(hugeW) * hugeH / 1e6, 0, 'f', 0)),
+              {1, cores}); // more at once would only show the same unbounded growth at a greater risk
     }
     return 0;
 }

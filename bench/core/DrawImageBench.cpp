@@ -1,5 +1,6 @@
 // The compositor on a 12-megapixel photo (three text labels, two image labels, JPEG out) against
-// a plain decode and encode of the same file. Times are process CPU time, so decoder or
+// a plain decode and encode of the same file, and a tiled, turned, semi-transparent text label on
+// a 24-megapixel photo. Times are process CPU time, so decoder or
 // conversion threads count and other load on the machine does not.
 #include "core/DrawImage.h"
 
@@ -25,23 +26,31 @@ QByteArray Encoded(const QImage& img, const char* format) {
 }
 
 // Noise over gradients and soft shapes, so the encoder works as hard as on a real photo.
-const QByteArray& PhotoJpeg() {
-    static const QByteArray jpeg = [] {
-        QImage img(4000, 3000, QImage::Format_RGB32);
-        quint32 seed = 2024;
-        for (int y = 0; y < img.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-            for (int x = 0; x < img.width(); ++x) {
-                seed = seed * 1664525u + 1013904223u;
-                const int n = int(seed >> 26) - 32;
-                const int wave = int(40 * std::sin(x / 97.0) * std::cos(y / 61.0));
-                row[x] = qRgb(qBound(0, 60 + x * 150 / 4000 + wave + n, 255),
-                              qBound(0, 90 + y * 120 / 3000 - wave + n, 255),
-                              qBound(0, 140 + ((x ^ y) & 63) + n / 2, 255));
-            }
+QByteArray MakePhotoJpeg(int width, int height) {
+    QImage img(width, height, QImage::Format_RGB32);
+    quint32 seed = 2024;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 26) - 32;
+            const int wave = int(40 * std::sin(x / 97.0) * std::cos(y / 61.0));
+            row[x] = qRgb(qBound(0, 60 + x * 150 / width + wave + n, 255),
+                          qBound(0, 90 + y * 120 / height - wave + n, 255),
+                          qBound(0, 140 + ((x ^ y) & 63) + n / 2, 255));
         }
-        return Encoded(img, "jpeg");
-    }();
+    }
+    return Encoded(img, "jpeg");
+}
+
+const QByteArray& PhotoJpeg() {
+    static const QByteArray jpeg = MakePhotoJpeg(4000, 3000);
+    return jpeg;
+}
+
+// 24 megapixels, as a full-frame camera takes them.
+const QByteArray& LargePhotoJpeg() {
+    static const QByteArray jpeg = MakePhotoJpeg(6000, 4000);
     return jpeg;
 }
 
@@ -89,6 +98,24 @@ DrawScene Scene() {
         out = LogoPng();
         return true;
     };
+    return scene;
+}
+
+// One text label repeated over the whole picture, turned and at 40 % opacity, with its size and
+// spacing relative to the picture.
+DrawScene TiledScene() {
+    TextLabelData t;
+    t.Caption = QStringLiteral("© 墨印工坊 {year}");
+    t.FontName = QFontInfo(QFont()).family();
+    t.Color = QColor(255, 255, 255);
+    t.Bold = true;
+    t.Anchor = TAnchor::Center;
+    t.SizePercent = 4;
+    t.Opacity = 40;
+    t.Rotation = -30;
+    t.Tile = TLabelTile{8, 8, TOffsetUnit::Percent, true};
+    DrawScene scene;
+    scene.TextLabels = {t};
     return scene;
 }
 
@@ -149,8 +176,35 @@ void BM_DrawVsPlain(benchmark::State& state) {
     state.counters["ratio"] = draw / plain;
 }
 
+// The tiled label against the same compositor with no labels and against a plain decode and
+// encode, on a 24-megapixel JPEG, all three in every iteration.
+void BM_TiledVsPlain(benchmark::State& state) {
+    const QByteArray& jpeg = LargePhotoJpeg();
+    const DrawScene tiled = TiledScene();
+    double plain = 0, bare = 0, styled = 0;
+    for (auto _ : state) {
+        const double t0 = ProcessCpuSeconds();
+        benchmark::DoNotOptimize(PlainReencode(jpeg).size());
+        const double t1 = ProcessCpuSeconds();
+        benchmark::DoNotOptimize(Composite(jpeg, DrawScene{}).size());
+        const double t2 = ProcessCpuSeconds();
+        benchmark::DoNotOptimize(Composite(jpeg, tiled).size());
+        const double t3 = ProcessCpuSeconds();
+        plain += t1 - t0;
+        bare += t2 - t1;
+        styled += t3 - t2;
+    }
+    const double n = double(state.iterations());
+    state.counters["plain_ms"] = plain / n * 1e3;
+    state.counters["no_labels_ms"] = bare / n * 1e3;
+    state.counters["tiled_ms"] = styled / n * 1e3;
+    state.counters["tiled_vs_plain"] = styled / plain;
+    state.counters["tiled_vs_no_labels"] = styled / bare;
+}
+
 } // namespace
 
 BENCHMARK(BM_PlainDecodeEncode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DrawJpeg)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_DrawVsPlain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(5);
+BENCHMARK(BM_TiledVsPlain)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -22,9 +23,15 @@ struct TBatchOptions {
     bool GrayBefore = false;   // gray the picture before the labels; otherwise the finished image
     int Alpha = 100;           // opacity in percent of a finished image grayed after the labels
     int ExtIndex = 0;          // 0 PNG, 1 JPEG, 2 BMP
-    int Jobs = 0;              // pictures rendered at once; 0 picks one per core (at most the pool's size)
+    int Jobs = 0;              // pictures rendered at once, on the run's own workers; 0: one per core
     bool AllowDamaged = false; // write pictures whose data ends early (their missing part stays gray)
+    // Pixels of the pictures rendered at once (each picture and its stretched copy); a picture
+    // above the bound runs alone. 0 takes DefaultMaxPixelsInFlight.
+    std::int64_t MaxPixelsInFlight = 0;
 };
+
+// 512 MB of 32-bit pixels: four 24-megapixel photos side by side, or one picture of any size.
+constexpr std::int64_t DefaultMaxPixelsInFlight = 128'000'000;
 
 struct TBatchFileIssue {
     enum Kind { Undecodable, Failed, TooLarge, Damaged };
@@ -34,24 +41,27 @@ struct TBatchFileIssue {
 };
 
 struct TBatchResult {
-    int Found = 0;       // pictures listed
-    int Processed = 0;   // pictures handled, in input order ("已处理")
-    int Written = 0;     // outputs written, renamed ones included
-    int Renamed = 0;     // outputs that took a numbered name to avoid replacing another file
-    int Undecodable = 0; // pictures that did not decode: no output
-    int Failed = 0;      // pictures that could not be read, or outputs that could not be written
-    int Damaged = 0;     // pictures whose data ends early, left out unless AllowDamaged
+    int Found = 0;          // pictures listed
+    int Processed = 0;      // pictures handled, in input order ("已处理")
+    int Written = 0;        // outputs written, renamed ones included
+    int Renamed = 0;        // outputs that took a numbered name to avoid replacing another file
+    int Undecodable = 0;    // pictures that did not decode: no output
+    int Failed = 0;         // pictures that could not be read, or outputs that could not be written
+    int Damaged = 0;        // pictures whose data ends early, left out unless AllowDamaged
+    int DamagedWritten = 0; // of those, written anyway (AllowDamaged)
+    int TooLarge = 0;       // pictures too large to process, or stretched to a size too large
     bool Stopped = false;
     QString Archive; // the archive written (beside an existing one for an incomplete run); empty if none
-    QString Error;   // the error that ended the run early; empty when none
+    bool ArchiveBeside = false; // Archive is not the path asked for: an existing archive was kept
+    QString Error;              // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
 
     // Every picture found became an output.
-    bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found; }
+    bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found && Failed == 0; }
 };
 
-// Called on the running thread: first (found, 0) after listing, then (found, n) after the n-th
-// picture has been handled.
+// Called on the run's coordinating thread (not the caller's): first (found, 0) after listing,
+// then (found, n) after the n-th picture has been handled.
 using TBatchProgress = std::function<void(int Total, int Done)>;
 
 // The extensions a run takes, in any letter case.
@@ -60,16 +70,20 @@ extern const QStringList BatchImageExts; // ".jpg", ".png", ".bmp"
 // The pictures a run takes from Folder, in the order the file system lists them.
 QStringList FindImageFiles(const QString& Folder);
 
-// Runs the whole batch on the calling thread, rendering several pictures at once on the pool's
-// workers while outputs are written and counted in input order. StopDraw is read after every
-// written picture: the run then ends leaving exactly the outputs counted so far. A stopped run
-// or one ended by an error still completes its archive with the entries written so far; an
-// archive is moved into place only when complete. Errors are reported in the result.
+// Runs the whole batch and returns when it has ended: pictures render several at once on
+// workers of the run, within the bound of pixels in flight, while a coordinating thread writes
+// and counts them in input order. StopDraw is read after every written picture: the run then
+// ends leaving exactly the outputs counted so far. A failure of one picture is reported with
+// its name and the run goes on; a cause that would hit every picture (no space left, no
+// permission) ends the run with one Error. A run that writes nothing leaves an existing archive
+// alone; a stopped run or one ended by an error completes its archive beside an existing one
+// (Archive names it). Errors are reported in the result.
 TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
                       const TBatchProgress& Progress = {});
 
-// What became of the pictures, in the program's language; empty when every picture found was
-// simply written under its own name.
+// What became of the pictures, in counts and in the program's language; empty when every
+// picture found was simply written under its own name. Damaged pictures and an archive written
+// beside an existing one are left to the caller, which names the files.
 QString BatchSummary(const TBatchResult& Result);
 
 // The output name of one picture: base name (cut at the first ".") plus ImageExts[ExtIndex].

@@ -42,6 +42,7 @@ TCaptureOverlay::TCaptureOverlay(const QImage& Shot, const QRect& Geometry)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::CrossCursor);
     setGeometry(Geometry);
+    PlacePicture();
 
     FToolBar = new QFrame(this);
     FToolBar->setObjectName(QStringLiteral("CaptureToolBar"));
@@ -66,8 +67,23 @@ TCaptureOverlay::TCaptureOverlay(const QImage& Shot, const QRect& Geometry)
     connect(Btn_Cancel, &QPushButton::clicked, this, &TCaptureOverlay::CancelRequested);
 }
 
+void TCaptureOverlay::PlacePicture() {
+    FPictureRect = rect();
+    if (FShot.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const double shotAspect = double(FShot.width()) / FShot.height();
+    const double ownAspect = double(width()) / height();
+    if (std::abs(shotAspect - ownAspect) <= 0.01 * ownAspect)
+        return;
+    QSizeF size = QSizeF(FShot.size()) / devicePixelRatioF();
+    if (size.width() > width() || size.height() > height())
+        size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);
+    const QSize s(std::max(1, int(std::lround(size.width()))), std::max(1, int(std::lround(size.height()))));
+    FPictureRect = QRect(QPoint((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+}
+
 void TCaptureOverlay::SetSelection(const QRect& Rect) {
-    FSelection = Rect.normalized().intersected(rect());
+    FSelection = Rect.normalized().intersected(FPictureRect);
     if (FSelection.width() <= 0 || FSelection.height() <= 0)
         FSelection = QRect();
     PlaceToolBar();
@@ -75,15 +91,16 @@ void TCaptureOverlay::SetSelection(const QRect& Rect) {
 }
 
 QRect TCaptureOverlay::ImageSelection() const {
-    if (FSelection.isEmpty() || width() <= 0 || height() <= 0)
+    const QRect& p = FPictureRect;
+    if (FSelection.isEmpty() || p.width() <= 0 || p.height() <= 0)
         return {};
-    const double sx = double(FShot.width()) / width();
-    const double sy = double(FShot.height()) / height();
+    const double sx = double(FShot.width()) / p.width();
+    const double sy = double(FShot.height()) / p.height();
     // Map the edges, not the size, so neighbouring selections tile without gaps.
-    const int l = int(std::lround(FSelection.left() * sx));
-    const int t = int(std::lround(FSelection.top() * sy));
-    const int r = int(std::lround((FSelection.left() + FSelection.width()) * sx));
-    const int b = int(std::lround((FSelection.top() + FSelection.height()) * sy));
+    const int l = int(std::lround((FSelection.left() - p.left()) * sx));
+    const int t = int(std::lround((FSelection.top() - p.top()) * sy));
+    const int r = int(std::lround((FSelection.left() + FSelection.width() - p.left()) * sx));
+    const int b = int(std::lround((FSelection.top() + FSelection.height() - p.top()) * sy));
     return QRect(l, t, std::max(r - l, 1), std::max(b - t, 1)).intersected(FShot.rect());
 }
 
@@ -98,8 +115,10 @@ QString TCaptureOverlay::SizeText() const {
 }
 
 QPoint TCaptureOverlay::Clamp(const QPoint& Pos) const {
-    // Edges run between pixels, so the far edge may sit at width() / height().
-    return QPoint(std::clamp(Pos.x(), 0, width()), std::clamp(Pos.y(), 0, height()));
+    // Edges run between pixels, so the far edge may sit just past the picture's last pixel.
+    const QRect& p = FPictureRect;
+    return QPoint(std::clamp(Pos.x(), p.left(), p.left() + p.width()),
+                  std::clamp(Pos.y(), p.top(), p.top() + p.height()));
 }
 
 TCaptureOverlay::THit TCaptureOverlay::HitTest(const QPoint& Pos) const {
@@ -167,8 +186,11 @@ void TCaptureOverlay::DragTo(const QPoint& Pos) {
                            QSize(std::abs(p.x() - FDragStart.x()), std::abs(p.y() - FDragStart.y())));
     } else if (FDrag == htMove) {
         const QPoint d = Pos - FDragStart;
-        const int x = std::clamp(o.left() + d.x(), 0, std::max(0, width() - o.width()));
-        const int y = std::clamp(o.top() + d.y(), 0, std::max(0, height() - o.height()));
+        const QRect& p = FPictureRect;
+        const int x =
+            std::clamp(o.left() + d.x(), p.left(), std::max(p.left(), p.left() + p.width() - o.width()));
+        const int y =
+            std::clamp(o.top() + d.y(), p.top(), std::max(p.top(), p.top() + p.height() - o.height()));
         FSelection = QRect(QPoint(x, y), o.size());
     } else {
         int l = o.left(), t = o.top(), r = o.left() + o.width(), b = o.top() + o.height();
@@ -259,6 +281,7 @@ void TCaptureOverlay::closeEvent(QCloseEvent* Event) {
 
 void TCaptureOverlay::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
+    PlacePicture();
     SetSelection(FSelection);
 }
 
@@ -298,7 +321,9 @@ void TCaptureOverlay::PaintLabel(QPainter& Painter, const QString& Text, const Q
 
 void TCaptureOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.drawImage(rect(), FShot);
+    if (FPictureRect != rect())
+        painter.fillRect(rect(), Qt::black);
+    painter.drawImage(FPictureRect, FShot);
     painter.setClipRegion(QRegion(rect()).subtracted(QRegion(FSelection)));
     painter.fillRect(rect(), Dim);
     painter.setClipping(false);

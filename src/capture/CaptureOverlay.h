@@ -12,10 +12,15 @@ class TCaptureOverlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QRect selection READ Selection)
     Q_PROPERTY(QString sizeText READ SizeText)
+    Q_PROPERTY(QRect pictureRect READ PictureRect)
 public:
-    // Shot is the screen's picture; it fills the overlay, which covers Geometry.
+    // Shot is the screen's picture; it fills the overlay, which covers Geometry. A picture of
+    // another shape (a window or an area the desktop's own dialog gave) is not stretched: it sits
+    // in the middle at its own size, or as large as fits.
     TCaptureOverlay(const QImage& Shot, const QRect& Geometry);
 
+    // Where the picture is shown, in overlay coordinates; the selection stays inside it.
+    QRect PictureRect() const { return FPictureRect; }
     // In overlay coordinates; empty while nothing is selected.
     QRect Selection() const { return FSelection; }
     void SetSelection(const QRect& Rect);
@@ -60,10 +65,12 @@ private:
     QPoint Clamp(const QPoint& Pos) const;
     void DragTo(const QPoint& Pos);
     void UpdateCursor(const QPoint& Pos);
+    void PlacePicture();
     void PlaceToolBar();
     void PaintLabel(class QPainter& Painter, const QString& Text, const QPoint& At) const;
 
     QImage FShot;
+    QRect FPictureRect;
     QRect FSelection;
     bool FDragging = false;
     THit FDrag = htCreate;

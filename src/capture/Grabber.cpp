@@ -1,8 +1,10 @@
-// libgrabber.so: grabs the screen under the pointer, lets the user pick a region on a frozen copy
-// and hands the region to the program as a BMP block through the program's handlers.
+// libgrabber.so: takes a picture of the screen under the pointer (a grab through the window system,
+// or the desktop portal where the grab gives nothing), lets the user pick a region on it and hands
+// the region to the program as a BMP block through the program's handlers.
 #include "capture/Capture.h"
 #include "capture/CaptureOverlay.h"
 #include "capture/GrabberTesting.h"
+#include "capture/ScreenSource.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,6 +18,7 @@
 #include <QWindow>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace moyin {
 
@@ -45,19 +48,6 @@ bool HiddenWindowsGone() {
     return true;
 }
 
-// The offscreen and minimal platforms draw into memory only: a "screen" grab there returns our own
-// windows over whatever the buffer held before, never a picture of a screen.
-bool PlatformHasScreen() {
-    const QString platform = QGuiApplication::platformName();
-    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-}
-
-// A platform that may not read the screen answers with nothing. A picture that is black or
-// transparent in every pixel is still a picture: the screen may well be black.
-bool IsUsableShot(const QImage& shot) {
-    return !shot.isNull() && shot.width() > 0 && shot.height() > 0;
-}
-
 QByteArray EncodeBmp(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -80,6 +70,8 @@ public:
     }
     ~TCaptureInstance() override {
         FTimer.stop();
+        // An open portal request is closed with its source; no handler hears of it.
+        delete FSource.data();
         CloseOverlay();
         if (FFailureBox) {
             FFailureBox->hide();
@@ -116,14 +108,58 @@ private:
         QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
         if (!screen)
             screen = QGuiApplication::primaryScreen();
-        QImage shot = TestScreenImage();
-        if (shot.isNull() && screen && PlatformHasScreen())
-            shot = screen->grabWindow(0).toImage();
-        if (!screen || !IsUsableShot(shot)) {
+        if (!screen) {
             Fail();
             return;
         }
-        FOverlay = new TCaptureOverlay(shot.convertToFormat(QImage::Format_RGB32), screen->geometry());
+        FScreen = screen;
+        const QImage fed = TestScreenImage();
+        if (!fed.isNull()) {
+            Show(fed);
+            return;
+        }
+        FSourcesLeft = ScreenSourceOrder();
+        TryNextSource();
+    }
+
+    void TryNextSource() {
+        RetireSource();
+        if (FSourcesLeft.empty()) {
+            Fail();
+            return;
+        }
+        const TScreenSourceKind kind = FSourcesLeft.front();
+        FSourcesLeft.erase(FSourcesLeft.begin());
+        FSource = MakeScreenSource(kind, this);
+        connect(FSource, &TScreenSource::Taken, this, [this](const QImage& Shot) {
+            RetireSource();
+            Show(Shot);
+        });
+        connect(FSource, &TScreenSource::Failed, this, [this] { TryNextSource(); });
+        connect(FSource, &TScreenSource::Refused, this, [this] {
+            RetireSource();
+            FSourcesLeft.clear();
+            FRunning = false;
+            FireEnd();
+        });
+        FSource->Take(FScreen);
+    }
+
+    // A source may be in the middle of its own signal.
+    void RetireSource() {
+        if (FSource)
+            FSource->deleteLater();
+        FSource = nullptr;
+    }
+
+    void Show(const QImage& Shot) {
+        // The portal's dialog may have outlived the screen the capture started on.
+        QScreen* screen = FScreen ? FScreen.data() : QGuiApplication::primaryScreen();
+        if (!screen || !IsUsableShot(Shot)) {
+            Fail();
+            return;
+        }
+        FOverlay = new TCaptureOverlay(Shot.convertToFormat(QImage::Format_RGB32), screen->geometry());
         connect(FOverlay, &TCaptureOverlay::UseRequested, this, [this] { Finish(TOutcome::Use); });
         connect(FOverlay, &TCaptureOverlay::SaveRequested, this, [this] { Finish(TOutcome::Save); });
         connect(FOverlay, &TCaptureOverlay::CancelRequested, this, [this] { Finish(TOutcome::End); });
@@ -211,6 +247,9 @@ private:
     QElapsedTimer FClock;
     qint64 FGoneAt = -1;
     bool FRunning = false;
+    QPointer<QScreen> FScreen;
+    std::vector<TScreenSourceKind> FSourcesLeft;
+    QPointer<TScreenSource> FSource;
     QPointer<TCaptureOverlay> FOverlay;
     QPointer<QMessageBox> FFailureBox;
 };

@@ -180,7 +180,11 @@ LibraryGuard::~LibraryGuard() {
 }
 
 bool AttachLibrary(DrawScene& scene, const QString& library) {
-    if (scene.ImageLabels.empty())
+    // The portrait set's image labels read from the library too.
+    std::vector<ImageLabelData> labels = scene.ImageLabels;
+    if (scene.Portrait)
+        labels.insert(labels.end(), scene.Portrait->ImageLabels.begin(), scene.Portrait->ImageLabels.end());
+    if (labels.empty())
         return true;
     if (!QFileInfo(library).isFile()) {
         PrintError(QStringLiteral("图像库文件不存在: %1").arg(QDir::toNativeSeparators(library)));
@@ -194,7 +198,7 @@ bool AttachLibrary(DrawScene& scene, const QString& library) {
         return false;
     }
     std::set<int> warned;
-    for (const ImageLabelData& label : scene.ImageLabels)
+    for (const ImageLabelData& label : labels)
         if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
             std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
                          label.ID);

@@ -15,10 +15,12 @@ namespace {
 
 const char* const Usage =
     "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp]\n"
-    "                   [--allow-damaged] INPUT OUTPUT\n"
+    "                   [--allow-damaged] [--clip warn|skip] INPUT OUTPUT\n"
     "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
     "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
-    "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.";
+    "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.\n"
+    "      A label partly outside the picture is a clip: warned about on stderr (warn, the default),\n"
+    "      or the picture is not written and the exit code is 1 (skip).";
 
 // Index into ImageExts for a format name or file suffix; -1 when it names none.
 int FormatIndex(const QString& name) {
@@ -36,6 +38,16 @@ QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
+// "文字标签 2, 图像标签 1" for the labels that fall partly outside the picture; empty when none do.
+QString ClippedLabels(const std::vector<TPlacedLabel>& layout) {
+    QStringList names;
+    for (const TPlacedLabel& label : layout)
+        if (label.Clipped)
+            names << (label.Text ? QStringLiteral("文字标签 %1") : QStringLiteral("图像标签 %1"))
+                         .arg(label.Index + 1);
+    return names.join(QStringLiteral(", "));
+}
+
 int Render(const QStringList& args) {
     CommandLine line(QStringLiteral("render"), QString::fromUtf8(Usage));
     line.AddOption(QStringLiteral("arrangement"), QStringLiteral("A.json"),
@@ -45,6 +57,8 @@ int Render(const QStringList& args) {
                                   "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
                    QStringLiteral("the output format"));
+    line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
+                   QStringLiteral("what to do when a label falls partly outside the picture"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write a picture whose data ends early (its missing part stays gray)"));
     int exitCode = 0;
@@ -56,6 +70,9 @@ int Render(const QStringList& args) {
     if (!line.IsSet(QStringLiteral("arrangement")))
         return UsageFailure(QStringLiteral("render needs --arrangement FILE"));
     const QString input = positional[0], output = positional[1];
+    const QString clip = line.Value(QStringLiteral("clip"), QStringLiteral("warn"));
+    if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
+        return UsageFailure(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
 
     int format = 0;
     if (line.IsSet(QStringLiteral("format"))) {
@@ -94,15 +111,28 @@ int Render(const QStringList& args) {
     if (!AttachLibrary(scene, line.Value(QStringLiteral("library"), DefaultLibraryPath())))
         return ExitFailed;
 
-    std::shared_ptr<IDrawImage> draw;
+    std::shared_ptr<TDrawImage> draw;
     try {
-        draw = NewDrawImage(picture, output, std::move(scene));
+        draw = std::make_shared<TDrawImage>(picture, output, std::move(scene));
     } catch (const ImageError& e) { // a picture too large to work on
         return UsageFailure(QString::fromUtf8(e.what()));
     }
-    if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0)
+    const int width = int(draw->GetImageWidth()), height = int(draw->GetImageHeight());
+    if (width == 0 || height == 0)
         return UsageFailure(
             QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP)").arg(Native(input)));
+    // The capture date and camera of EXIF are not read yet: {date} is the file's modification date.
+    const TPictureFacts facts = FileFacts(input, width, height, 1);
+    draw->SetPictureFacts(facts);
+    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
+        if (clip == QLatin1String("skip")) {
+            PrintError(QStringLiteral("图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
+                           .arg(Native(input), clipped));
+            return ExitFailed;
+        }
+        std::fprintf(stderr, "moyin-cli: 警告: 图片 \"%s\" 上有标签超出图片范围 (%s)\n",
+                     Native(input).toUtf8().constData(), clipped.toUtf8().constData());
+    }
     try {
         draw->Draw(std::uint8_t(format));
     } catch (const ImageError& e) { // the output could not be written; nothing is left behind

@@ -20,4 +20,27 @@ int FontSizeIndex(const QString& text) {
     return sizes.size();
 }
 
+namespace {
+
+template <typename Label> bool PlainCommon(const Label& label) {
+    return label.Anchor == TAnchor::TopLeft && label.Unit == TOffsetUnit::Pixels && label.Opacity == 100 &&
+           !label.Shadow && label.Rotation == 0 && !label.Tile;
+}
+
+} // namespace
+
+bool IsPlainLabel(const TextLabelData& label) {
+    return PlainCommon(label) && label.SizePercent == 0 && label.Outline.Width == 0;
+}
+
+bool IsPlainLabel(const ImageLabelData& label) {
+    return PlainCommon(label) && label.WidthPercent == 0;
+}
+
+TLabelSet LabelsFor(const DrawScene& scene, int width, int height) {
+    if (scene.Portrait && height > width)
+        return *scene.Portrait;
+    return TLabelSet{scene.TextLabels, scene.ImageLabels};
+}
+
 } // namespace moyin

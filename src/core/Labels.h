@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace moyin {
@@ -34,7 +36,50 @@ const QStringList& FontSizes();
 // Index of the first entry equal to text, or 19 when none is.
 int FontSizeIndex(const QString& text);
 
-// What the compositor draws of a text label: caption, font and position only.
+// The point of the picture a label's offsets count from; its offsets count inward from the
+// anchor's edges (for the middle positions, from the centred position).
+enum class TAnchor : std::uint8_t {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
+};
+// Pixels, or percent of the picture's width (horizontal) and height (vertical).
+enum class TOffsetUnit : std::uint8_t { Pixels, Percent };
+
+// A stroke around the glyphs of a text label, under the fill. Width 0: none.
+struct TLabelOutline {
+    QColor Color = Qt::black;
+    int Width = 0;
+    bool operator==(const TLabelOutline&) const = default;
+};
+
+// A blurred copy of the label's shape under it, offset by (DX, DY).
+struct TLabelShadow {
+    QColor Color = Qt::black;
+    int DX = 0;
+    int DY = 0;
+    int Blur = 0; // radius in pixels
+    bool operator==(const TLabelShadow&) const = default;
+};
+
+// The label repeated over the whole picture. The spacing is the gap between neighbouring copies,
+// in pixels or percent of the picture's shorter side; Stagger shifts every other row by half a step.
+struct TLabelTile {
+    double SpacingX = 0;
+    double SpacingY = 0;
+    TOffsetUnit Unit = TOffsetUnit::Pixels;
+    bool Stagger = false;
+    bool operator==(const TLabelTile&) const = default;
+};
+
+// What the compositor draws of a text label: caption, font and position; the fields after Top
+// place, size and style it relative to each picture, and their defaults draw it as before.
 struct TextLabelData {
     QString Caption;
     QString FontName;
@@ -46,15 +91,48 @@ struct TextLabelData {
     bool StrikeOut = false;
     int Left = 0;
     int Top = 0;
+
+    TAnchor Anchor = TAnchor::TopLeft;
+    TOffsetUnit Unit = TOffsetUnit::Pixels;
+    double LeftPercent = 0; // the offsets when Unit is Percent
+    double TopPercent = 0;
+    double SizePercent = 0; // > 0: text pixel height as percent of the picture's shorter side
+    int Opacity = 100;      // 1..100
+    TLabelOutline Outline = {};
+    std::optional<TLabelShadow> Shadow = std::nullopt;
+    double Rotation = 0; // degrees, clockwise, about the label's centre
+    std::optional<TLabelTile> Tile = std::nullopt;
 };
 
-// What the compositor draws of an image label: the library picture stretched into its rectangle.
+// What the compositor draws of an image label: the library picture stretched into its rectangle,
+// placed, sized and styled like a text label by the fields after Height.
 struct ImageLabelData {
     int ID = 0;
     int Left = 0;
     int Top = 0;
     int Width = 0;
     int Height = 0;
+
+    TAnchor Anchor = TAnchor::TopLeft;
+    TOffsetUnit Unit = TOffsetUnit::Pixels;
+    double LeftPercent = 0;
+    double TopPercent = 0;
+    double WidthPercent = 0; // > 0: width as percent of the picture's width, Height/Width kept
+    int Opacity = 100;
+    std::optional<TLabelShadow> Shadow = std::nullopt;
+    double Rotation = 0;
+    std::optional<TLabelTile> Tile = std::nullopt;
+};
+
+// True when the label uses none of the placement, size or style fields, so it draws exactly as a
+// label of the first arrangement format did.
+bool IsPlainLabel(const TextLabelData& label);
+bool IsPlainLabel(const ImageLabelData& label);
+
+// One set of labels in list order.
+struct TLabelSet {
+    std::vector<TextLabelData> TextLabels;
+    std::vector<ImageLabelData> ImageLabels;
 };
 
 // Fills out with the encoded picture stored under id; false when there is none.
@@ -66,6 +144,12 @@ struct DrawScene {
     std::vector<TextLabelData> TextLabels;
     std::vector<ImageLabelData> ImageLabels;
     ImageSource ReadImage; // may be empty: image labels then draw nothing
+    // Used instead of the lists above for pictures taller than wide.
+    std::optional<TLabelSet> Portrait;
 };
+
+// The labels drawn on a picture of width x height: the portrait set for a picture taller than
+// wide when the scene has one, the main lists otherwise.
+TLabelSet LabelsFor(const DrawScene& scene, int width, int height);
 
 } // namespace moyin

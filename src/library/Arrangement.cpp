@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -67,6 +68,41 @@ public:
         return QColor::fromString(v.toString());
     }
 
+    bool Has(const QString& key) const { return FObject.contains(key); }
+
+    double Number(const QString& key, double minimum, double maximum, bool aboveMinimum = false) const {
+        const QJsonValue v = Get(key);
+        const double d = v.toDouble();
+        if (!v.isDouble() || d > maximum || d < minimum || (aboveMinimum && d == minimum))
+            WrongType(key, aboveMinimum ? QStringLiteral("大于 %1 且不大于 %2 的数").arg(minimum).arg(maximum)
+                                        : QStringLiteral("%1 到 %2 之间的数").arg(minimum).arg(maximum));
+        return d;
+    }
+
+    int IntIn(const QString& key, int minimum, int maximum) const {
+        const QJsonValue v = Get(key);
+        const double d = v.toDouble();
+        if (!v.isDouble() || std::floor(d) != d || d < minimum || d > maximum)
+            WrongType(key, QStringLiteral("%1 到 %2 之间的整数").arg(minimum).arg(maximum));
+        return int(d);
+    }
+
+    // One of names, as its index.
+    int Choice(const QString& key, const QStringList& names) const {
+        const QJsonValue v = Get(key);
+        const qsizetype index = v.isString() ? names.indexOf(v.toString()) : -1;
+        if (index < 0)
+            WrongType(key, QStringLiteral("%1 之一").arg(u'"' + names.join(QStringLiteral("\", \"")) + u'"'));
+        return int(index);
+    }
+
+    Fields Object(const QString& key) const {
+        const QJsonValue v = Get(key);
+        if (!v.isObject())
+            WrongType(key, QStringLiteral("对象"));
+        return Fields(v.toObject(), Name(key));
+    }
+
     QJsonArray Array(const QString& key) const {
         const QJsonValue v = Get(key);
         if (!v.isArray())
@@ -94,6 +130,174 @@ QString ColorName(const QColor& color) {
     return color.name(QColor::HexRgb).toUpper();
 }
 
+const QStringList& AnchorNames() {
+    static const QStringList names{"top-left", "top",         "top-right", "left",        "center",
+                                   "right",    "bottom-left", "bottom",    "bottom-right"};
+    return names;
+}
+
+const QStringList& UnitNames() {
+    static const QStringList names{"px", "%"};
+    return names;
+}
+
+constexpr int OffsetLimit = 1000000;
+
+// The offsets: whole pixels, or percent of the picture.
+template <typename Label> void ReadOffsets(const Fields& f, Label& label, int version) {
+    if (version >= 2 && f.Has(QStringLiteral("unit")))
+        label.Unit = TOffsetUnit(f.Choice(QStringLiteral("unit"), UnitNames()));
+    if (label.Unit == TOffsetUnit::Percent) {
+        label.LeftPercent = f.Number(QStringLiteral("left"), -OffsetLimit, OffsetLimit);
+        label.TopPercent = f.Number(QStringLiteral("top"), -OffsetLimit, OffsetLimit);
+    } else {
+        label.Left = f.Int(QStringLiteral("left"));
+        label.Top = f.Int(QStringLiteral("top"));
+    }
+}
+
+// The fields both kinds of label share from version 2 on; absent ones keep their defaults.
+template <typename Label> void ReadStyle(const Fields& f, Label& label) {
+    if (f.Has(QStringLiteral("anchor")))
+        label.Anchor = TAnchor(f.Choice(QStringLiteral("anchor"), AnchorNames()));
+    if (f.Has(QStringLiteral("opacity")))
+        label.Opacity = f.IntIn(QStringLiteral("opacity"), 1, 100);
+    if (f.Has(QStringLiteral("shadow"))) {
+        const Fields s = f.Object(QStringLiteral("shadow"));
+        TLabelShadow shadow;
+        shadow.Color = s.Color(QStringLiteral("color"));
+        shadow.DX = s.IntIn(QStringLiteral("dx"), -OffsetLimit, OffsetLimit);
+        shadow.DY = s.IntIn(QStringLiteral("dy"), -OffsetLimit, OffsetLimit);
+        shadow.Blur = s.IntIn(QStringLiteral("blur"), 0, 1000);
+        label.Shadow = shadow;
+    }
+    if (f.Has(QStringLiteral("rotation")))
+        label.Rotation = f.Number(QStringLiteral("rotation"), -180, 180);
+    if (f.Has(QStringLiteral("tile"))) {
+        const Fields t = f.Object(QStringLiteral("tile"));
+        TLabelTile tile;
+        tile.SpacingX = t.Number(QStringLiteral("spacing_x"), 0, OffsetLimit);
+        tile.SpacingY = t.Number(QStringLiteral("spacing_y"), 0, OffsetLimit);
+        tile.Unit = TOffsetUnit(t.Choice(QStringLiteral("unit"), UnitNames()));
+        tile.Stagger = t.Bool(QStringLiteral("stagger"));
+        label.Tile = tile;
+    }
+}
+
+TextLabelData ReadText(const Fields& f, int version) {
+    TextLabelData label;
+    label.Caption = f.String(QStringLiteral("text"));
+    label.FontName = f.String(QStringLiteral("font"));
+    label.FontSize = f.Int(QStringLiteral("size"), 1);
+    label.Color = f.Color(QStringLiteral("color"));
+    label.Bold = f.Bool(QStringLiteral("bold"));
+    label.Italic = f.Bool(QStringLiteral("italic"));
+    label.Underline = f.Bool(QStringLiteral("underline"));
+    label.StrikeOut = f.Bool(QStringLiteral("strikeout"));
+    ReadOffsets(f, label, version);
+    if (version < 2)
+        return label;
+    ReadStyle(f, label);
+    if (f.Has(QStringLiteral("size_percent")))
+        label.SizePercent = f.Number(QStringLiteral("size_percent"), 0, 100, true);
+    if (f.Has(QStringLiteral("outline"))) {
+        const Fields o = f.Object(QStringLiteral("outline"));
+        label.Outline.Color = o.Color(QStringLiteral("color"));
+        label.Outline.Width = o.IntIn(QStringLiteral("width"), 0, 1000);
+    }
+    return label;
+}
+
+ImageLabelData ReadImage(const Fields& f, int version) {
+    ImageLabelData label;
+    label.ID = f.Int(QStringLiteral("id"));
+    ReadOffsets(f, label, version);
+    label.Width = f.Int(QStringLiteral("width"), 1);
+    label.Height = f.Int(QStringLiteral("height"), 1);
+    if (version < 2)
+        return label;
+    ReadStyle(f, label);
+    if (f.Has(QStringLiteral("width_percent")))
+        label.WidthPercent = f.Number(QStringLiteral("width_percent"), 0, 100, true);
+    return label;
+}
+
+void ReadLabels(const Fields& f, int version, std::vector<TextLabelData>& texts,
+                std::vector<ImageLabelData>& images) {
+    ForEachObject(f, QStringLiteral("text_labels"),
+                  [&](const Fields& l) { texts.push_back(ReadText(l, version)); });
+    ForEachObject(f, QStringLiteral("image_labels"),
+                  [&](const Fields& l) { images.push_back(ReadImage(l, version)); });
+}
+
+template <typename Label> void WriteOffsets(QJsonObject& o, const Label& label) {
+    if (label.Unit == TOffsetUnit::Percent) {
+        o["unit"] = QStringLiteral("%");
+        o["left"] = label.LeftPercent;
+        o["top"] = label.TopPercent;
+    } else {
+        o["left"] = label.Left;
+        o["top"] = label.Top;
+    }
+}
+
+// Only what differs from the defaults, so a file says what its labels do.
+template <typename Label> void WriteStyle(QJsonObject& o, const Label& label) {
+    WriteOffsets(o, label);
+    if (label.Anchor != TAnchor::TopLeft)
+        o["anchor"] = AnchorNames()[int(label.Anchor)];
+    if (label.Opacity != 100)
+        o["opacity"] = label.Opacity;
+    if (label.Shadow)
+        o["shadow"] = QJsonObject{{"color", ColorName(label.Shadow->Color)},
+                                  {"dx", label.Shadow->DX},
+                                  {"dy", label.Shadow->DY},
+                                  {"blur", label.Shadow->Blur}};
+    if (label.Rotation != 0)
+        o["rotation"] = label.Rotation;
+    if (label.Tile)
+        o["tile"] = QJsonObject{{"spacing_x", label.Tile->SpacingX},
+                                {"spacing_y", label.Tile->SpacingY},
+                                {"unit", UnitNames()[int(label.Tile->Unit)]},
+                                {"stagger", label.Tile->Stagger}};
+}
+
+QJsonObject WriteText(const TextLabelData& t) {
+    QJsonObject o{{"text", t.Caption},           {"font", t.FontName},      {"size", t.FontSize},
+                  {"color", ColorName(t.Color)}, {"bold", t.Bold},          {"italic", t.Italic},
+                  {"underline", t.Underline},    {"strikeout", t.StrikeOut}};
+    WriteStyle(o, t);
+    if (t.SizePercent > 0)
+        o["size_percent"] = t.SizePercent;
+    if (t.Outline.Width > 0)
+        o["outline"] = QJsonObject{{"color", ColorName(t.Outline.Color)}, {"width", t.Outline.Width}};
+    return o;
+}
+
+QJsonObject WriteImage(const ImageLabelData& i) {
+    QJsonObject o{{"id", i.ID}, {"width", i.Width}, {"height", i.Height}};
+    WriteStyle(o, i);
+    if (i.WidthPercent > 0)
+        o["width_percent"] = i.WidthPercent;
+    return o;
+}
+
+void WriteLabels(QJsonObject& o, const std::vector<TextLabelData>& texts,
+                 const std::vector<ImageLabelData>& images) {
+    QJsonArray t, i;
+    for (const TextLabelData& label : texts)
+        t.append(WriteText(label));
+    for (const ImageLabelData& label : images)
+        i.append(WriteImage(label));
+    o["text_labels"] = t;
+    o["image_labels"] = i;
+}
+
+bool AllPlain(const std::vector<TextLabelData>& texts, const std::vector<ImageLabelData>& images) {
+    return std::all_of(texts.begin(), texts.end(), [](const auto& l) { return IsPlainLabel(l); }) &&
+           std::all_of(images.begin(), images.end(), [](const auto& l) { return IsPlainLabel(l); });
+}
+
 } // namespace
 
 DrawScene ParseArrangement(const QByteArray& json) {
@@ -106,56 +310,36 @@ DrawScene ParseArrangement(const QByteArray& json) {
     if (!doc.isObject())
         throw ArrangementError(QString(), QStringLiteral("排列文件的内容应为 JSON 对象"));
     const Fields root(doc.object(), QString());
-    const QJsonValue version = root.Get(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() != ArrangementVersion)
+    const QJsonValue versionValue = root.Get(QStringLiteral("version"));
+    const int version = versionValue.isDouble() ? int(versionValue.toDouble()) : 0;
+    if (!versionValue.isDouble() || versionValue.toDouble() != version || version < 1 ||
+        version > ArrangementVersion)
         throw ArrangementError(
             QStringLiteral("version"),
-            QStringLiteral("排列文件的版本 \"version\" 不受支持 (应为 %1)").arg(ArrangementVersion));
+            QStringLiteral("排列文件的版本 \"version\" 不受支持 (应为 1 到 %1)").arg(ArrangementVersion));
     DrawScene scene;
-    ForEachObject(root, QStringLiteral("text_labels"), [&](const Fields& f) {
-        TextLabelData label;
-        label.Caption = f.String(QStringLiteral("text"));
-        label.FontName = f.String(QStringLiteral("font"));
-        label.FontSize = f.Int(QStringLiteral("size"), 1);
-        label.Color = f.Color(QStringLiteral("color"));
-        label.Bold = f.Bool(QStringLiteral("bold"));
-        label.Italic = f.Bool(QStringLiteral("italic"));
-        label.Underline = f.Bool(QStringLiteral("underline"));
-        label.StrikeOut = f.Bool(QStringLiteral("strikeout"));
-        label.Left = f.Int(QStringLiteral("left"));
-        label.Top = f.Int(QStringLiteral("top"));
-        scene.TextLabels.push_back(label);
-    });
-    ForEachObject(root, QStringLiteral("image_labels"), [&](const Fields& f) {
-        ImageLabelData label;
-        label.ID = f.Int(QStringLiteral("id"));
-        label.Left = f.Int(QStringLiteral("left"));
-        label.Top = f.Int(QStringLiteral("top"));
-        label.Width = f.Int(QStringLiteral("width"), 1);
-        label.Height = f.Int(QStringLiteral("height"), 1);
-        scene.ImageLabels.push_back(label);
-    });
+    ReadLabels(root, version, scene.TextLabels, scene.ImageLabels);
+    if (version >= 2 && root.Has(QStringLiteral("portrait"))) {
+        TLabelSet portrait;
+        ReadLabels(root.Object(QStringLiteral("portrait")), version, portrait.TextLabels,
+                   portrait.ImageLabels);
+        scene.Portrait = std::move(portrait);
+    }
     return scene;
 }
 
+bool NeedsVersion2(const DrawScene& scene) {
+    return scene.Portrait || !AllPlain(scene.TextLabels, scene.ImageLabels);
+}
+
 QByteArray SerializeArrangement(const DrawScene& scene) {
-    QJsonArray texts;
-    for (const TextLabelData& t : scene.TextLabels)
-        texts.append(QJsonObject{{"text", t.Caption},
-                                 {"font", t.FontName},
-                                 {"size", t.FontSize},
-                                 {"color", ColorName(t.Color)},
-                                 {"bold", t.Bold},
-                                 {"italic", t.Italic},
-                                 {"underline", t.Underline},
-                                 {"strikeout", t.StrikeOut},
-                                 {"left", t.Left},
-                                 {"top", t.Top}});
-    QJsonArray images;
-    for (const ImageLabelData& i : scene.ImageLabels)
-        images.append(QJsonObject{
-            {"id", i.ID}, {"left", i.Left}, {"top", i.Top}, {"width", i.Width}, {"height", i.Height}});
-    const QJsonObject root{{"version", ArrangementVersion}, {"text_labels", texts}, {"image_labels", images}};
+    QJsonObject root{{"version", NeedsVersion2(scene) ? 2 : 1}};
+    WriteLabels(root, scene.TextLabels, scene.ImageLabels);
+    if (scene.Portrait) {
+        QJsonObject portrait;
+        WriteLabels(portrait, scene.Portrait->TextLabels, scene.Portrait->ImageLabels);
+        root["portrait"] = portrait;
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

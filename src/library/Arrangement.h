@@ -8,7 +8,10 @@
 //                      "left": 10, "top": 20}],
 //    "image_labels": [{"id": 123, "left": 5, "top": 5, "width": 64, "height": 64}]}
 //
-// Labels are drawn in list order. Every field is required; fields not listed are ignored.
+// Labels are drawn in list order. Every field above is required; fields not listed are ignored.
+// Version 2 adds optional fields per label ("anchor", "unit", "size_percent", "width_percent",
+// "opacity", "outline", "shadow", "rotation", "tile") and an optional top-level "portrait" object
+// with its own two lists; absent ones keep the version 1 behaviour.
 #include "core/Labels.h"
 
 #include <QByteArray>
@@ -17,7 +20,8 @@
 
 namespace moyin {
 
-constexpr int ArrangementVersion = 1;
+// The newest version read; version 1 files are read as they always were.
+constexpr int ArrangementVersion = 2;
 
 // A file that cannot be read or a field that is missing or of the wrong type. Field() is the
 // path of the offending field, such as "text_labels[1].size" (empty for a whole-file problem).
@@ -32,8 +36,10 @@ private:
 
 // The labels of json; ReadImage of the result is left empty for the caller to set.
 DrawScene ParseArrangement(const QByteArray& json);
-// Version 1 JSON of the scene's labels (ReadImage is not part of it).
+// JSON of the scene's labels (ReadImage is not part of it): version 1 when no label uses a
+// version 2 field and there is no portrait set, so older readers still take it; else version 2.
 QByteArray SerializeArrangement(const DrawScene& scene);
+bool NeedsVersion2(const DrawScene& scene);
 
 DrawScene LoadArrangementFile(const QString& fileName);
 // Written atomically: a failure leaves the old file or none, and raises ArrangementError.

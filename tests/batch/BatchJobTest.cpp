@@ -7,12 +7,14 @@
 #include "library/ImageStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <random>
 
 using namespace moyin;
 using namespace moyin::test;
@@ -425,9 +427,12 @@ TEST_F(BatchJob, StopAfterTheThirdOfTenLeavesExactlyThree) {
         for (int jobs : {1, 4}) {
             QDir(out).removeRecursively();
             QDir().mkpath(out);
+            QFile::remove(tmp.filePath("out.zip"));
             TBatchOptions o = zip ? Zip(true) : Folder();
             o.Jobs = jobs;
             const Outcome run = RunIt(o, {}, 3);
+            if (zip) // no archive was there: the stopped run's archive takes the name
+                EXPECT_EQ(run.result.Archive, o.OutPath);
             EXPECT_TRUE(run.result.Stopped);
             EXPECT_EQ(run.result.Processed, 3);
             EXPECT_EQ(run.result.Written, 3);
@@ -470,20 +475,25 @@ TEST_F(BatchJob, AnUndecodablePictureIsSkippedAndTheRunGoesOn) {
     }
 }
 
-TEST_F(BatchJob, AnUnwritableOutputIsCountedAsFailed) {
+TEST_F(BatchJob, AnUnwritableOutputFolderEndsTheRunWithOneReason) {
     Picture("a.png");
     Picture("b.png");
     WriteFile(tmp.filePath("blocker"), "a file where a folder should be");
     TBatchOptions o = Folder();
     o.OutPath = tmp.filePath("blocker"); // not a folder: nothing can be written into it
     const Outcome run = RunIt(o);
-    EXPECT_EQ(run.result.Processed, 2);
+    // The cause would hit every picture: said once, and the run ends.
+    EXPECT_EQ(run.result.Processed, 1);
     EXPECT_EQ(run.result.Written, 0);
-    EXPECT_EQ(run.result.Failed, 2);
+    EXPECT_EQ(run.result.Failed, 1);
     EXPECT_FALSE(run.result.AllWritten());
-    ASSERT_EQ(run.result.Issues.size(), 2u);
+    ASSERT_EQ(run.result.Issues.size(), 1u);
     EXPECT_EQ(run.result.Issues[0].kind, TBatchFileIssue::Failed);
-    EXPECT_TRUE(BatchSummary(run.result).contains(QStringLiteral("2 个读取或写入失败")));
+    EXPECT_TRUE(run.result.Error.contains(QStringLiteral("输出路径不是文件夹")))
+        << run.result.Error.toStdString();
+    const QString summary = BatchSummary(run.result);
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 个读取或写入失败"))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("1 个未处理"))) << summary.toStdString();
 }
 
 TEST_F(BatchJob, AnArchiveThatCannotBeCreatedEndsTheRunWithAMessage) {
@@ -546,4 +556,265 @@ TEST_F(BatchJob, APoolBusyWithOtherWorkDoesNotStallTheRun) {
     release.set_value();
     EXPECT_TRUE(run.result.AllWritten());
     EXPECT_EQ(FilesIn(out).size(), 3);
+}
+
+// ---- archives that must survive ----
+
+namespace {
+
+QByteArray ExistingArchive(const QString& path) {
+    // A real archive of one entry, made by an earlier complete run.
+    QTemporaryDir d;
+    const QString src = d.filePath("old");
+    QDir().mkpath(src);
+    WritePicture(src + "/old.png", MakePicture(12, 12));
+    TBatchOptions o;
+    o.ImageFolder = src;
+    o.OutZip = true;
+    o.OutPath = path;
+    std::atomic<bool> stop{false};
+    EXPECT_TRUE(RunBatch(o, {}, stop).AllWritten());
+    return ReadFile(path);
+}
+
+} // namespace
+
+TEST_F(BatchJob, AnArchiveIsKeptWhenTheRunFindsNothingOrWritesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> fill;
+    } cases[] = {
+        {"no picture at all", [](const QString&) {}},
+        {"only other files", [](const QString& d) { WriteFile(d + "/notes.txt", "x"); }},
+        {"only undecodable pictures",
+         [](const QString& d) {
+             WriteFile(d + "/a.png", "no picture");
+             WriteFile(d + "/b.jpg", QByteArray(100, '\0'));
+         }},
+    };
+    for (const auto& c : cases) {
+        QDir(in).removeRecursively();
+        QDir().mkpath(in);
+        c.fill(in);
+        const QByteArray before = ExistingArchive(tmp.filePath("out.zip"));
+        ASSERT_FALSE(before.isEmpty());
+        for (int jobs : {1, 4}) {
+            TBatchOptions o = Zip(true);
+            o.Jobs = jobs;
+            const Outcome run = RunIt(o);
+            EXPECT_EQ(run.result.Written, 0) << c.what;
+            EXPECT_TRUE(run.result.Archive.isEmpty()) << c.what;
+            EXPECT_EQ(ReadFile(tmp.filePath("out.zip")), before) << c.what << ", " << jobs << " jobs";
+            EXPECT_EQ(FilesIn(tmp.path()), QStringList({"out.zip"})) << c.what;
+        }
+    }
+}
+
+TEST_F(BatchJob, AStoppedRunPutsItsArchiveBesideAnExistingOne) {
+    for (int i = 0; i < 6; ++i)
+        Picture(QStringLiteral("p%1.png").arg(i));
+    const QByteArray before = ExistingArchive(tmp.filePath("out.zip"));
+    for (int jobs : {1, 4}) {
+        QFile::remove(tmp.filePath("out (2).zip"));
+        TBatchOptions o = Zip(true);
+        o.Jobs = jobs;
+        const Outcome run = RunIt(o, {}, 2);
+        EXPECT_TRUE(run.result.Stopped);
+        EXPECT_EQ(ReadFile(tmp.filePath("out.zip")), before);
+        EXPECT_EQ(QFileInfo(run.result.Archive).fileName(), QStringLiteral("out (2).zip"));
+        EXPECT_TRUE(run.result.ArchiveBeside);
+        const ZipListing z = ReadZipWithPython(tmp.filePath("out (2).zip"));
+        ASSERT_TRUE(z.valid) << z.error.toStdString();
+        EXPECT_EQ(z.entries.size(), 2);
+    }
+    // A complete run replaces it, and says where it wrote.
+    const Outcome whole = RunIt(Zip(true));
+    EXPECT_TRUE(whole.result.AllWritten());
+    EXPECT_EQ(whole.result.Archive, tmp.filePath("out.zip"));
+    EXPECT_FALSE(whole.result.ArchiveBeside);
+    EXPECT_EQ(ReadZipWithPython(tmp.filePath("out.zip")).entries.size(), 6);
+}
+
+// ---- pictures that cannot be used ----
+
+TEST_F(BatchJob, ACustomSizeTooLargeIsReportedAsTooLargeWithTheSize) {
+    Picture("a.png");
+    Picture("b.jpg");
+    TBatchOptions o = Folder();
+    o.CustomSize = true;
+    o.Width = 999999;
+    o.Height = 999999;
+    const Outcome run = RunIt(o);
+    EXPECT_EQ(run.result.Written, 0);
+    EXPECT_EQ(run.result.TooLarge, 2);
+    EXPECT_EQ(run.result.Undecodable, 0);
+    ASSERT_EQ(run.result.Issues.size(), 2u);
+    for (const TBatchFileIssue& issue : run.result.Issues) {
+        EXPECT_EQ(issue.kind, TBatchFileIssue::TooLarge);
+        EXPECT_TRUE(issue.Reason.contains("999999")) << issue.Reason.toStdString();
+    }
+    const QString summary = BatchSummary(run.result);
+    EXPECT_TRUE(summary.contains(QStringLiteral("2 个图像过大"))) << summary.toStdString();
+    EXPECT_FALSE(summary.contains(QStringLiteral("不是可识别的图像"))) << summary.toStdString();
+    EXPECT_TRUE(FilesIn(out).isEmpty());
+}
+
+TEST_F(BatchJob, APictureWhoseDataEndsEarlyIsDamagedAndLeftOutUnlessAllowed) {
+    Picture("good.png");
+    const QByteArray jpeg = Encode(MakePicture(200, 160), "jpeg");
+    WriteFile(in + "/cut.jpg", jpeg.left(jpeg.size() / 2));
+    const QByteArray png = Encode(MakePicture(200, 160), "png");
+    WriteFile(in + "/cut2.png", png.left(png.size() / 2));
+    // Allowed, the JPEG is written with its missing part filled in; the PNG decoder gives up on
+    // its half, so it stays out as damaged either way.
+    struct Case {
+        bool allow;
+        QStringList outputs;
+        int written;
+    } cases[] = {
+        {false, {"good.png"}, 1},
+        {true, {"cut.png", "good.png"}, 2},
+    };
+    for (const auto& c : cases) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        TBatchOptions o = Folder();
+        o.AllowDamaged = c.allow;
+        const Outcome run = RunIt(o);
+        EXPECT_EQ(run.result.Damaged, 2) << c.allow;
+        EXPECT_EQ(run.result.Undecodable, 0);
+        EXPECT_EQ(run.result.Written, c.written);
+        EXPECT_EQ(FilesIn(out), c.outputs);
+        QStringList damaged;
+        for (const TBatchFileIssue& issue : run.result.Issues) {
+            EXPECT_EQ(issue.kind, TBatchFileIssue::Damaged);
+            EXPECT_TRUE(issue.Reason.contains(QStringLiteral("数据提前结束"))) << issue.Reason.toStdString();
+            damaged << QFileInfo(issue.File).fileName();
+        }
+        damaged.sort();
+        EXPECT_EQ(damaged, QStringList({"cut.jpg", "cut2.png"}));
+        EXPECT_FALSE(BatchSummary(run.result).isEmpty());
+    }
+}
+
+TEST_F(BatchJob, ANumberedNameThatWouldBeTooLongIsShortened) {
+    // 251 bytes of base name: "x.png" fits exactly, "x (2).png" would not.
+    const QString base = QString(83, QChar(0x6C34)) + "ab"; // 83 three-byte characters and two letters
+    ASSERT_EQ((base + ".png").toUtf8().size(), 255);
+    WritePicture(in + "/" + base + ".png", MakePicture(10, 10));
+    WritePicture(in + "/" + base + ".jpg", MakePicture(20, 20));
+    const Outcome run = RunIt(Folder());
+    EXPECT_TRUE(run.result.AllWritten()) << BatchSummary(run.result).toStdString();
+    EXPECT_EQ(run.result.Written, 2);
+    EXPECT_EQ(run.result.Renamed, 1);
+    const QStringList files = FilesIn(out);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files.contains(base + ".png"));
+    for (const QString& f : files)
+        EXPECT_LE(f.toUtf8().size(), 255);
+}
+
+TEST_F(BatchJob, BrokenLinksAreReportedNotSkipped) {
+    Picture("a.png");
+    ASSERT_TRUE(QFile::link(tmp.filePath("nowhere.png"), in + "/broken.png"));
+    const Outcome run = RunIt(Folder());
+    EXPECT_EQ(run.result.Written, 1);
+    EXPECT_FALSE(run.result.AllWritten());
+    ASSERT_EQ(run.result.Issues.size(), 1u);
+    EXPECT_TRUE(run.result.Issues[0].File.endsWith("broken.png")) << run.result.Issues[0].File.toStdString();
+    EXPECT_FALSE(run.result.Issues[0].Reason.isEmpty());
+    EXPECT_FALSE(BatchSummary(run.result).isEmpty());
+}
+
+TEST_F(BatchJob, ABoundOfPixelsInFlightGivesTheSameOutputs) {
+    for (int i = 0; i < 8; ++i)
+        WritePicture(in + QStringLiteral("/f%1.png").arg(i), MakePicture(60 + i * 9, 50));
+    QList<QByteArray> outputs[2];
+    int k = 0;
+    for (std::int64_t bound : {std::int64_t(0), std::int64_t(1)}) { // default, and every picture alone
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        TBatchOptions o = Folder();
+        o.Jobs = 4;
+        o.MaxPixelsInFlight = bound;
+        const Outcome run = RunIt(o);
+        EXPECT_TRUE(run.result.AllWritten());
+        for (const QString& f : FilesIn(out))
+            outputs[k] << ReadFile(out + "/" + f);
+        ++k;
+    }
+    EXPECT_EQ(outputs[0].size(), 8);
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+// ---- a file system that fills up or is read-only ----
+
+namespace {
+
+// A small tmpfs mounted for one test; needs the rights to mount.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const QString& dir, const QString& options) : FDir(dir) {
+        QDir().mkpath(dir);
+        QProcess p;
+        p.start("mount", {"-t", "tmpfs", "-o", options, "tmpfs", dir});
+        FMounted = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        FWhy = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    }
+    ~SmallFileSystem() {
+        if (FMounted) {
+            QProcess p;
+            p.start("umount", {"-l", FDir});
+            p.waitForFinished(30000);
+        }
+    }
+    bool Mounted() const { return FMounted; }
+    QString Why() const { return FWhy; }
+
+private:
+    QString FDir;
+    bool FMounted = false;
+    QString FWhy;
+};
+
+} // namespace
+
+TEST_F(BatchJob, AFullOrReadOnlyFileSystemIsNamedOncePerRun) {
+    // Noise, so even deflated every output takes about its 160 KB.
+    std::mt19937 rng(3);
+    for (int i = 0; i < 6; ++i) {
+        QImage noise(200, 200, QImage::Format_RGB32);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                noise.setPixel(x, y, rng() & 0xffffff);
+        WritePicture(in + QStringLiteral("/n%1.bmp").arg(i), noise);
+    }
+    struct Case {
+        QString options;
+        bool zip;
+        QString reason;
+    } cases[] = {
+        {"size=256k", false, QStringLiteral("磁盘空间不足")},
+        {"size=256k", true, QStringLiteral("磁盘空间不足")},
+        {"size=256k,ro", false, QStringLiteral("文件系统是只读的")},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const QString dir = tmp.filePath(QStringLiteral("fs%1").arg(round++));
+        SmallFileSystem fs(dir, c.options);
+        if (!fs.Mounted())
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << fs.Why().toStdString();
+        TBatchOptions o = c.zip ? Zip(false, 2) : Folder(2);
+        o.OutPath = c.zip ? dir + "/out.zip" : dir;
+        const Outcome run = RunIt(o);
+        EXPECT_LT(run.result.Written, 6) << c.options.toStdString();
+        EXPECT_TRUE(run.result.Error.contains(c.reason))
+            << c.options.toStdString() << ": " << run.result.Error.toStdString();
+        int failures = 0;
+        for (const TBatchFileIssue& issue : run.result.Issues)
+            failures += issue.kind == TBatchFileIssue::Failed;
+        if (!c.zip) // said for one picture, not for every one
+            EXPECT_EQ(failures, 1) << c.options.toStdString();
+        EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".tmp").isEmpty());
+    }
 }

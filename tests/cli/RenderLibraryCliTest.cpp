@@ -144,7 +144,7 @@ TEST_P(ArrangementErrors, ExitWithTwoAndNameTheField) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrangementErrors,
     ::testing::Values(
-        BadArrangement{"{\"version\":2,\"text_labels\":[],\"image_labels\":[]}", "\"version\""},
+        BadArrangement{"{\"version\":3,\"text_labels\":[],\"image_labels\":[]}", "\"version\""},
         BadArrangement{"{\"text_labels\":[],\"image_labels\":[]}", "\"version\""},
         BadArrangement{"{\"version\":1,\"image_labels\":[]}", "\"text_labels\""},
         BadArrangement{"{\"version\":1,\"text_labels\":[]}", "\"image_labels\""},
@@ -510,7 +510,7 @@ QByteArray Chunk(const QByteArray& type, const QByteArray& data) {
 
 // A PNG with an "iCCP" chunk right after its header: Name, then the profile zlib-compressed.
 QByteArray PngWithProfile(const QByteArray& name, const QByteArray& profile) {
-    QImage image(16, 16, QImage::Format_RGB32);
+    QImage image(64, 64, QImage::Format_RGB32); // room for the label: no clip warning
     image.fill(QColor(40, 90, 200));
     QByteArray png;
     QBuffer buffer(&png);

@@ -1,0 +1,201 @@
+#include "BatchWriters.h"
+
+#include "ZipWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace moyin {
+
+QString SystemReason(int Errno) {
+    switch (Errno) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("文件系统是只读的");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("输出路径不是文件夹");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名过长");
+    case EIO:
+        return QStringLiteral("设备读写错误");
+    default:
+        return QString::fromLocal8Bit(std::strerror(Errno));
+    }
+}
+
+bool HitsEveryFile(int Errno) {
+    switch (Errno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Writes Bytes to Path through a temporary file in the same folder, synced, then renamed over
+// Path: a reader never sees half a picture. Returns 0 or the errno of the failing step.
+int WriteWholeFile(const QString& Folder, const QString& Path, const QByteArray& Bytes) {
+    static std::atomic<unsigned> counter{0};
+    // A short temporary name, so it fits wherever the final name fits.
+    const QByteArray temp =
+        QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(Folder).arg(::getpid()).arg(counter++));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    for (qsizetype done = 0; done < Bytes.size() && !error;) {
+        const ssize_t n = ::write(fd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    // A full disk often shows only when the data reaches it.
+    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (!error && std::rename(temp.constData(), QFile::encodeName(Path).constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(temp.constData());
+    return error;
+}
+
+class TFolderWriter : public TBatchWriter {
+public:
+    TFolderWriter(const TBatchOptions& o, const TBatchPlan& plan)
+        : FNames(o.OutPath, plan.Files), FExt(plan.Ext) {}
+
+    TWriteResult Write(const QString& Base, TPictureResult& Picture) override {
+        const auto [path, renamed] = FNames.Pick(Base, FExt);
+        TWriteResult w;
+        if (const int error = WriteWholeFile(FNames.Folder(), path, Picture.Encoded)) {
+            w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
+                           .arg(QDir::toNativeSeparators(path), SystemReason(error));
+            w.EndsRun = HitsEveryFile(error);
+            return w;
+        }
+        FNames.Written(path);
+        w.Ok = true;
+        w.Renamed = renamed;
+        return w;
+    }
+
+    TWriterEnd Finish(bool) override { return {}; }
+
+private:
+    TFolderNames FNames;
+    QString FExt;
+};
+
+class TZipBatchWriter : public TBatchWriter {
+public:
+    TZipBatchWriter(const TBatchOptions& o, const TBatchPlan& plan)
+        : FNames(plan.EntryPrefix), FExt(plan.Ext), FEffort(EffortFor(plan.ExtIndex)) {
+        for (const QString& in : plan.Files)
+            if (SameFile(in, o.OutPath))
+                throw ZipError(QStringLiteral("压缩文件不能替换需处理的图像文件 \"%1\".")
+                                   .arg(QDir::toNativeSeparators(in))
+                                   .toStdString());
+        FZip = std::make_unique<TZipWriter>(o.OutPath);
+    }
+
+    TWriteResult Write(const QString& Base, TPictureResult& Picture) override {
+        TWriteResult w;
+        const auto [name, renamed] = FNames.Pick(Base, FExt);
+        errno = 0;
+        try {
+            if (Picture.Entry)
+                FZip->Add(name, *Picture.Entry);
+            else
+                FZip->Add(name, DeflateForZip(Picture.Encoded, FEffort));
+        } catch (const ZipError& e) {
+            // The archive cannot go on: every picture after this one would fail alike.
+            const int error = errno;
+            FBroken = true;
+            w.Reason = HitsEveryFile(error)
+                           ? QStringLiteral("无法写入压缩文件 \"%1\": %2.")
+                                 .arg(QDir::toNativeSeparators(FZip->FileName()), SystemReason(error))
+                           : QString::fromUtf8(e.what());
+            w.EndsRun = true;
+            return w;
+        }
+        w.Ok = true;
+        w.Renamed = renamed;
+        return w;
+    }
+
+    TWriterEnd Finish(bool Complete) override {
+        TWriterEnd end;
+        const QString target = FZip->FileName();
+        const QFileInfo existing(target);
+        const bool existed = existing.exists() || existing.isSymLink();
+        errno = 0;
+        try {
+            if (FBroken) {
+                FZip->Abandon();
+                end.Lost = true;
+            } else if (FZip->Count() == 0 && (existed || !Complete)) {
+                // Nothing written: an archive already there stays as it was.
+                FZip->Abandon();
+            } else if (Complete) {
+                FZip->Commit();
+                end.Archive = target;
+            } else {
+                end.Archive = FZip->CommitBeside();
+            }
+        } catch (const std::exception& e) {
+            // Writing the central directory is where a full disk often shows.
+            const int error = errno;
+            FZip->Abandon();
+            end.Archive.clear();
+            end.Lost = true;
+            end.Error = HitsEveryFile(error) ? QStringLiteral("无法写入压缩文件 \"%1\": %2.")
+                                                   .arg(QDir::toNativeSeparators(target), SystemReason(error))
+                                             : QString::fromUtf8(e.what());
+        }
+        return end;
+    }
+
+private:
+    TEntryNames FNames;
+    QString FExt;
+    TDeflateEffort FEffort;
+    bool FBroken = false;
+    std::unique_ptr<TZipWriter> FZip;
+};
+
+} // namespace
+
+std::unique_ptr<TBatchWriter> NewFolderWriter(const TBatchOptions& Options, const TBatchPlan& Plan) {
+    return std::make_unique<TFolderWriter>(Options, Plan);
+}
+
+std::unique_ptr<TBatchWriter> NewZipWriter(const TBatchOptions& Options, const TBatchPlan& Plan) {
+    return std::make_unique<TZipBatchWriter>(Options, Plan);
+}
+
+} // namespace moyin
