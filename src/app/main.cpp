@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         moyin::TApplicationForms forms;
         app.SetMessageBox(&forms.MainForm().MessageBox());
         forms.MainForm().show();
+        // The workspace of the last run comes back, and is kept from now on.
+        forms.MainForm().RestoreWorkspace();
+        forms.MainForm().SetAutosave(true);
         // "moyin FILE" (a file manager's "Open with"): the picture becomes the base image once the
         // window is up, so a file that does not open is reported over it.
         const QStringList args = QCoreApplication::arguments();
