@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -167,7 +168,7 @@ void TMainForm::FormShow() {
         return;
     FTag = 1;
     BuildSizeMenu();
-    OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
+    OpenImageLibrary(TlmPath::LibraryFile());
     FSoundLoaded = FSoundDat->Load(TlmPath::Current());
 }
 
@@ -716,6 +717,18 @@ void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
     if (FDialogs.OpenImageForm)
         RecordWorkspaceChange(QStringLiteral("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
+}
+
+bool TMainForm::OpenBaseImageFile(const QString& FileName) {
+    TOpenImageForm* form = FDialogs.OpenImageForm;
+    if (!form)
+        return false;
+    form->Edit_Image->setText(FileName);
+    form->rb_AutoSize->setChecked(true);
+    if (form->Btn_OKClick())
+        return true;
+    form->Edit_Image->clear(); // the dialog opens empty next time, as after a cancel
+    return false;
 }
 
 void TMainForm::Btn_NewBitmapClick() {

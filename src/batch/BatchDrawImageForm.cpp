@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +27,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace moyin {
@@ -366,6 +369,8 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     lmDirDialog->SetUlFlags(F_NEWDIALOGSTYLE);
     lmDirDialog->SetOwner(this);
 
+    Edit_ImageFoler->setAcceptDrops(true);
+    Edit_ImageFoler->installEventFilter(this);
     connect(Edit_ImageFoler, &TlmLabBtnEdit::RightButtonClick, this,
             [this] { Edit_ImageFolerRightButtonClick(Edit_ImageFoler); });
     connect(Edit_Path, &TlmLabBtnEdit::RightButtonClick, this, [this] { Edit_PathRightButtonClick(); });
@@ -464,6 +469,41 @@ void TBatchDrawImageForm::Edit_ImageFolerRightButtonClick(TlmLabBtnEdit* Sender)
     FHost.PlaySound(1);
     if (lmDirDialog->Execute() && Sender)
         Sender->setText(lmDirDialog->DirPath());
+}
+
+QString TBatchDrawImageForm::DroppedFolder(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QFileInfo folder(urls.first().toLocalFile());
+    if (!folder.isDir())
+        return QString();
+    QString path = QDir::cleanPath(folder.absoluteFilePath());
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool TBatchDrawImageForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != Edit_ImageFoler ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event); // enter and move events are drop events too
+    // Text dragged from elsewhere is left to the edit; dragged files and folders are ours.
+    if (!drop->mimeData()->hasUrls())
+        return QDialog::eventFilter(watched, event);
+    const QString folder = DroppedFolder(drop->mimeData());
+    if (folder.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop)
+        Edit_ImageFoler->setText(folder);
+    return true;
 }
 
 void TBatchDrawImageForm::Edit_PathRightButtonClick() {

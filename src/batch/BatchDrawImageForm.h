@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -118,9 +119,15 @@ public:
 
     void done(int result) override;
 
+    // The folder a drag carries when it is exactly one local folder, as the folder picker gives it
+    // (ending with "/"); empty for files, several items and anything else.
+    static QString DroppedFolder(const QMimeData* data);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A folder dropped onto Edit_ImageFoler becomes the input folder.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TRunState {

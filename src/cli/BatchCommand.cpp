@@ -119,7 +119,8 @@ int Batch(const QStringList& args) {
     line.AddFlag(QStringLiteral("all-formats"),
                  QStringLiteral("also take .jpeg, .jpe, .webp, .tif, .tiff, .heic and .heif pictures"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));

@@ -49,7 +49,8 @@ int Render(const QStringList& args) {
     line.AddOption(QStringLiteral("arrangement"), QStringLiteral("A.json"),
                    QStringLiteral("the labels to draw"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
     AddPictureOptions(line);
