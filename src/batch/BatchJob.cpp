@@ -55,11 +55,8 @@ QString ExtractDirName(const QString& Path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-namespace {
-
-// Reads every image label's picture once, so workers never touch the store and the store is
-// read once per run instead of once per picture and label. The labels cannot change meanwhile:
-// the scene is a copy taken when the run started.
+// Workers never touch the store, and it is read once per run instead of once per picture and
+// label. The labels cannot change meanwhile: the scene is a copy taken when the run started.
 DrawScene CachedScene(const DrawScene& scene) {
     DrawScene cached = scene;
     if (!scene.ReadImage)
@@ -87,6 +84,8 @@ DrawScene CachedScene(const DrawScene& scene) {
     };
     return cached;
 }
+
+namespace {
 
 int JobsFor(const TBatchOptions& o) {
     const int jobs = o.Jobs > 0 ? o.Jobs : QThread::idealThreadCount();

@@ -112,6 +112,10 @@ QString BatchSummary(const TBatchResult& Result);
 // The output name of one picture: base name (cut at the first ".") plus the format's extension.
 QString BatchOutputName(const QString& InputFile, int ExtIndex);
 
+// The scene with every image label's picture (portrait set included) read once through its
+// ReadImage, so workers can draw it without touching the image store.
+DrawScene CachedScene(const DrawScene& scene);
+
 // Name of a folder for archive entries: the last folder name of Path, with or without a
 // trailing separator; for a root, the volume's label or an empty text.
 QString ExtractDirName(const QString& Path);

@@ -76,7 +76,7 @@ void TBatchPreview::Start(const TBatchOptions& options, const DrawScene& scene) 
     FClipped = 0;
     auto run = std::make_shared<TRun>();
     run->Files = PlanBatch(options).Files;
-    run->Scene = scene;
+    run->Scene = CachedScene(scene); // the store is read here, never on the workers
     run->Options = options;
     FRun = run;
     QPixmap blank(ThumbSide, ThumbSide * 3 / 4);
