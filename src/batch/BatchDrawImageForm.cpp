@@ -482,6 +482,8 @@ void TBatchDrawImageForm::FormShow() {
 
 void TBatchDrawImageForm::FormClose() {
     FRun->StopDraw = true;
+    if (PreviewDialog)
+        PreviewDialog->close(); // its thumbnails stop with it
 }
 
 void TBatchDrawImageForm::closeEvent(QCloseEvent* event) {
