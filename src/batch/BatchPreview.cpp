@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -88,8 +89,10 @@ void TBatchPreview::Start(const TBatchOptions& options, const DrawScene& scene) 
     }
     emit Progress(0, int(run->Files.size()));
     // A few loops on the pool, each taking the next picture: the queue never holds the whole
-    // folder, and a cancel leaves at most one thumbnail per worker to finish.
-    const int workers = std::min<int>(ThreadPool().Size(), int(run->Files.size()));
+    // folder, and a cancel leaves at most one thumbnail per worker to finish. No more loops than
+    // cores: decoding is all processor work, and a worker stays free for a double-click.
+    const int workers =
+        std::min({ThreadPool().Size(), std::max(1, QThread::idealThreadCount()), int(run->Files.size())});
     QPointer<TBatchPreview> self(this);
     for (int w = 0; w < workers; ++w)
         ThreadPool().Queue([run, self] {
