@@ -91,9 +91,8 @@ const char* const Usage =
     "      --gray after. Pictures are turned upright by their EXIF orientation first and keep their\n"
     "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
     "      --allow-damaged. A picture with a label partly outside it is warned about on stderr\n"
-    "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops after "
-    "the picture being written. Exit code 0 only when every\n"
-    "      picture was written.";
+    "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops\n"
+    "      after the picture being written. Exit code 0 only when every picture was written.";
 
 int Batch(const QStringList& args) {
     CommandLine line(QStringLiteral("batch"), QString::fromUtf8(Usage));
