@@ -1,10 +1,12 @@
 #include "batch/BatchDrawImageForm.h"
 
+#include "batch/BatchPreview.h"
 #include "batch/Fibers.h"
 #include "components/DirDialog.h"
 #include "components/MessageBox.h"
 #include "components/SmallControls.h"
 #include "dialogs/MainHost.h"
+#include "library/Arrangement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,6 +31,7 @@
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 namespace moyin {
 
@@ -59,6 +62,8 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
             lines << (options.AllowDamaged ? QStringLiteral("%1 个图像数据不完整, 仍已输出.")
                                            : QStringLiteral("%1 个图像数据不完整, 未输出."))
                          .arg(r.Damaged);
+        if (r.Clipped > 0)
+            lines << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
         if (r.Failed > 0)
             lines << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
@@ -80,6 +85,7 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
         {TBatchFileIssue::Damaged, options.AllowDamaged ? QStringLiteral("图像数据不完整, 仍已输出:")
                                                         : QStringLiteral("图像数据不完整, 未输出:")},
         {TBatchFileIssue::Failed, QStringLiteral("读取或写入失败:")},
+        {TBatchFileIssue::Clipped, QStringLiteral("有标签超出图片范围:")},
     };
     QStringList details;
     for (const TGroup& g : groups) {
@@ -233,6 +239,21 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     pathRow->addWidget(Edit_Path, 1);
     root->addLayout(pathRow);
 
+    // Without the check the run draws the workspace labels, as it always did.
+    auto* arrangementRow = new QHBoxLayout;
+    arrangementRow->addSpacing(captionWidth);
+    cb_Arrangement = new QCheckBox(QStringLiteral("使用标签布局文件"), this);
+    cb_Arrangement->setObjectName(QStringLiteral("cb_Arrangement"));
+    cb_Arrangement->setToolTip(QStringLiteral("不选时使用工作区中的标签"));
+    Edit_Arrangement = new TlmLabBtnEdit(this);
+    Edit_Arrangement->setObjectName(QStringLiteral("Edit_Arrangement"));
+    Edit_Arrangement->RightButton()->SetStyle(bsOpen);
+    Edit_Arrangement->setMinimumHeight(24);
+    Edit_Arrangement->setEnabled(false);
+    arrangementRow->addWidget(cb_Arrangement);
+    arrangementRow->addWidget(Edit_Arrangement, 1);
+    root->addLayout(arrangementRow);
+
     Gb_BaseOptiions = new QGroupBox(QStringLiteral("底图选项"), this);
     Gb_BaseOptiions->setObjectName(QStringLiteral("Gb_BaseOptiions"));
     auto* grid = new QGridLayout(Gb_BaseOptiions);
@@ -343,6 +364,11 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     cb_AllowDamaged->setToolTip(QStringLiteral("数据不完整的图片也照常输出, 缺失的部分为灰色"));
     runRow->addWidget(cb_AllowDamaged);
     runRow->addStretch(1);
+    Btn_Preview = new QPushButton(QStringLiteral("预览"), this);
+    Btn_Preview->setObjectName(QStringLiteral("Btn_Preview"));
+    Btn_Preview->setToolTip(QStringLiteral("执行前查看每个图像加上标签后的样子"));
+    Btn_Preview->setAutoDefault(false);
+    runRow->addWidget(Btn_Preview);
     Btn_Execute = new QPushButton(QStringLiteral("执行"), this);
     Btn_Execute->setObjectName(QStringLiteral("Btn_Execute"));
     Btn_Stop = new QPushButton(QStringLiteral("停止"), this);
@@ -380,6 +406,13 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     connect(tk_ImageAlpha, &QSlider::valueChanged, this, [this](int v) { tk_ImageAlphaChange(v); });
     connect(Btn_Execute, &QPushButton::clicked, this, [this] { Btn_ExecuteClick(); });
     connect(Btn_Stop, &QPushButton::clicked, this, [this] { Btn_StopClick(); });
+    connect(Btn_Preview, &QPushButton::clicked, this, [this] { Btn_PreviewClick(); });
+    connect(cb_Arrangement, &QCheckBox::toggled, Edit_Arrangement, &QWidget::setEnabled);
+    connect(Edit_Arrangement, &TlmLabBtnEdit::RightButtonClick, this, [this] {
+        QString fileName;
+        if (FHost.RunOpenDialog(QStringLiteral("( 标签布局文件 )|*.json"), fileName))
+            Edit_Arrangement->setText(fileName);
+    });
     connect(sizeGroup, &QButtonGroup::buttonToggled, this, [this] { SizeKindClick(); });
     connect(Cb_ArrExt, &QComboBox::currentIndexChanged, this, [this] { Cb_ArrExtChange(); });
     tk_ImageAlphaChange(tk_ImageAlpha->value());
@@ -444,6 +477,7 @@ void TBatchDrawImageForm::FormShow() {
     se_Quality->setValue(75);
     Cb_Metadata->setCurrentIndex(0);
     cb_AllFormats->setChecked(false);
+    cb_Arrangement->setChecked(false); // the file chosen stays for the next time
     SizeKindClick();
     Cb_ArrExtChange();
     adjustSize();
@@ -453,6 +487,8 @@ void TBatchDrawImageForm::FormShow() {
 
 void TBatchDrawImageForm::FormClose() {
     FRun->StopDraw = true;
+    if (PreviewDialog)
+        PreviewDialog->close(); // its thumbnails stop with it
 }
 
 void TBatchDrawImageForm::closeEvent(QCloseEvent* event) {
@@ -607,6 +643,13 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
         box.WarningDlg(QStringLiteral("保存到的压缩文件路径不正确."));
         return;
     }
+    // The labels as they stand now: the dialog is modal, so they cannot change during the run.
+    DrawScene scene;
+    if (!SceneForRun(scene))
+        return;
+    // The pool's workers go to the run, not to thumbnails.
+    if (PreviewDialog)
+        PreviewDialog->Grid->Cancel();
     FProgressTotal = 0;
     ProDrawImageAll->setRange(0, 1);
     ProDrawImageAll->setValue(0);
@@ -617,11 +660,10 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
     FRunning = true;
     Btn_Execute->setEnabled(false);
     Btn_Stop->setEnabled(true);
-    // The labels as they stand now: the dialog is modal, so they cannot change during the run.
     FRun->SetWorkerBusy(true);
     FRunOptions = OptionsFromControls();
     try {
-        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, FHost.CurrentScene())
+        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, std::move(scene))
             .Start();
     } catch (...) {
         FRun->SetWorkerBusy(false);
@@ -630,6 +672,56 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
         Btn_Stop->setEnabled(false);
         throw;
     }
+}
+
+bool TBatchDrawImageForm::SceneForRun(DrawScene& scene) {
+    scene = FHost.CurrentScene();
+    if (!cb_Arrangement->isChecked())
+        return true;
+    TlmMessageBox& box = FHost.MessageBox();
+    if (Edit_Arrangement->text().isEmpty()) {
+        box.WarningDlg(QStringLiteral("未选择标签布局文件."));
+        return false;
+    }
+    const ImageSource library = scene.ReadImage;
+    try {
+        scene = LoadArrangementFile(Edit_Arrangement->text());
+    } catch (const ArrangementError& e) {
+        box.WarningDlg(QStringLiteral("无法使用标签布局文件: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    scene.ReadImage = library;
+    std::vector<ImageLabelData> labels = scene.ImageLabels;
+    if (scene.Portrait)
+        labels.insert(labels.end(), scene.Portrait->ImageLabels.begin(), scene.Portrait->ImageLabels.end());
+    std::set<int> missing;
+    for (const ImageLabelData& label : labels) {
+        QByteArray bytes;
+        if (!missing.count(label.ID) && (!library || !library(label.ID, bytes)))
+            missing.insert(label.ID);
+    }
+    if (!missing.empty()) {
+        QStringList ids;
+        for (int id : missing)
+            ids << QString::number(id);
+        box.WarningDlg(QStringLiteral("图像库中没有编号 %1 的图像, 该图像标签不会画出.")
+                           .arg(ids.join(QStringLiteral(", "))));
+    }
+    return true;
+}
+
+void TBatchDrawImageForm::Btn_PreviewClick() {
+    if (!QFileInfo(Edit_ImageFoler->text()).isDir()) {
+        FHost.MessageBox().WarningDlg(QStringLiteral("未确定需处理的图像文件夹."));
+        return;
+    }
+    DrawScene scene;
+    if (!SceneForRun(scene))
+        return;
+    if (!PreviewDialog)
+        PreviewDialog = new TBatchPreviewDialog(this);
+    PreviewDialog->Start(OptionsFromControls(), scene);
+    PreviewDialog->show();
 }
 
 void TBatchDrawImageForm::Btn_StopClick() {

@@ -24,6 +24,7 @@ class QSpinBox;
 namespace moyin {
 
 class IMainHost;
+class TBatchPreviewDialog;
 class TlmDirDialog;
 class TlmLabBtnEdit;
 
@@ -84,6 +85,11 @@ public:
     const TBatchResult& LastResult() const { return FLastResult; }
     // The options a run started now would take from the controls.
     TBatchOptions OptionsFromControls() const;
+    // The labels a run started now would draw: the workspace's, or those of the arrangement file
+    // when cb_Arrangement is checked (image labels read from the workspace's library; missing
+    // entries are reported). False, after saying why, when the file cannot be used.
+    bool SceneForRun(DrawScene& scene);
+    void Btn_PreviewClick();
 
     // ---- controls ----
     TlmLabBtnEdit* Edit_ImageFoler = nullptr;
@@ -116,6 +122,10 @@ public:
     QProgressBar* ProDrawImageAll = nullptr;
     TBatchPathBar* PathBar = nullptr;
     TlmDirDialog* lmDirDialog = nullptr;
+    QCheckBox* cb_Arrangement = nullptr; // "使用标签布局文件"
+    TlmLabBtnEdit* Edit_Arrangement = nullptr;
+    QPushButton* Btn_Preview = nullptr;
+    TBatchPreviewDialog* PreviewDialog = nullptr; // made on the first look
 
     void done(int result) override;
 

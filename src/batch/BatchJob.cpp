@@ -55,17 +55,18 @@ QString ExtractDirName(const QString& Path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-namespace {
-
-// Reads every image label's picture once, so workers never touch the store and the store is
-// read once per run instead of once per picture and label. The labels cannot change meanwhile:
-// the scene is a copy taken when the run started.
+// Workers never touch the store, and it is read once per run instead of once per picture and
+// label. The labels cannot change meanwhile: the scene is a copy taken when the run started.
 DrawScene CachedScene(const DrawScene& scene) {
     DrawScene cached = scene;
     if (!scene.ReadImage)
         return cached;
     auto pictures = std::make_shared<std::map<int, std::optional<QByteArray>>>();
-    for (const ImageLabelData& label : scene.ImageLabels) {
+    // The portrait set's pictures as well: a label there may use a picture the main set does not.
+    std::vector<ImageLabelData> labels = scene.ImageLabels;
+    if (scene.Portrait)
+        labels.insert(labels.end(), scene.Portrait->ImageLabels.begin(), scene.Portrait->ImageLabels.end());
+    for (const ImageLabelData& label : labels) {
         if (pictures->count(label.ID))
             continue;
         QByteArray bytes;
@@ -84,6 +85,8 @@ DrawScene CachedScene(const DrawScene& scene) {
     return cached;
 }
 
+namespace {
+
 int JobsFor(const TBatchOptions& o) {
     const int jobs = o.Jobs > 0 ? o.Jobs : QThread::idealThreadCount();
     return std::clamp(jobs, 1, 64);
@@ -91,6 +94,14 @@ int JobsFor(const TBatchOptions& o) {
 
 // Counts one picture's outcome and keeps its issue, if any.
 void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
+    if (p.Clipped) {
+        ++r.Clipped;
+        r.Issues.push_back({TBatchFileIssue::Clipped, input, p.ClipReason});
+        if (p.Outcome != TPictureResult::Ok) { // left out on purpose
+            ++r.Failed;
+            return;
+        }
+    }
     switch (p.Outcome) {
     case TPictureResult::Ok:
         if (p.DataEndsEarly) {
@@ -161,7 +172,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
     {
         TBatchScheduler scheduler(
             limits, result.Found, [&](int i) { return PicturePixels(plan.Files[i], settings->Options); },
-            [&](int i) { pictures[i] = RenderPicture(plan.Files[i], *settings, cancel); });
+            [&](int i) { pictures[i] = RenderPicture(plan.Files[i], *settings, cancel, i + 1); });
         try {
             for (int i = 0; i < result.Found; ++i) {
                 scheduler.Take(i);
@@ -253,6 +264,8 @@ QString BatchSummary(const TBatchResult& r) {
             parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
         if (r.TooLarge > 0)
             parts << QStringLiteral("%1 个图像过大, 无法处理, 已跳过.").arg(r.TooLarge);
+        if (r.Clipped > 0)
+            parts << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
         if (r.Failed > 0)
             parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;

@@ -41,6 +41,9 @@ struct TBatchOptions {
     int LongSide = 0;        // otherwise the longer side becomes LongSide when above 0
     bool Upscale = false;    // let those two enlarge a smaller picture
     bool AllFormats = false; // also take BatchMoreExts
+    // A picture with labels partly outside it is reported; with SkipClipped it is also left out
+    // and counted as failed.
+    bool SkipClipped = false;
 };
 
 constexpr int BatchQualitySource = -2;
@@ -49,7 +52,7 @@ constexpr int BatchQualitySource = -2;
 constexpr std::int64_t DefaultMaxPixelsInFlight = 128'000'000;
 
 struct TBatchFileIssue {
-    enum Kind { Undecodable, Failed, TooLarge, Damaged };
+    enum Kind { Undecodable, Failed, TooLarge, Damaged, Clipped };
     Kind kind = Failed;
     QString File;   // the input picture
     QString Reason; // for the user, in the program's language
@@ -71,6 +74,7 @@ struct TBatchResult {
     QString Error;              // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
     QStringList Warnings; // metadata dropped from an output that was written, "file: why"
+    int Clipped = 0;      // pictures with labels partly outside them, written or (SkipClipped) not
 
     // Every picture found became an output.
     bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found && Failed == 0; }
@@ -107,6 +111,10 @@ QString BatchSummary(const TBatchResult& Result);
 
 // The output name of one picture: base name (cut at the first ".") plus the format's extension.
 QString BatchOutputName(const QString& InputFile, int ExtIndex);
+
+// The scene with every image label's picture (portrait set included) read once through its
+// ReadImage, so workers can draw it without touching the image store.
+DrawScene CachedScene(const DrawScene& scene);
 
 // Name of a folder for archive entries: the last folder name of Path, with or without a
 // trailing separator; for a root, the volume's label or an empty text.

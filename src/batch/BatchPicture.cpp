@@ -1,5 +1,6 @@
 #include "BatchPicture.h"
 
+#include "BatchFacts.h"
 #include "core/DrawImage.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
@@ -52,7 +53,8 @@ bool KeepsMetadata(const TBatchOptions& o) {
 struct TSourceFacts {
     TPictureMetadata Metadata;
     int Quality = -1;
-    QColorSpace ColorSpace; // set when the picture went through our own decode
+    QColorSpace ColorSpace;   // set when the picture went through our own decode
+    TPictureMetadata Capture; // what the labels' date and camera come from, kept or not
 };
 
 QString TooLargeReason(std::int64_t width, std::int64_t height) {
@@ -110,7 +112,7 @@ QByteArray BaseBytes(const QImage& picture) {
 // upright, resized, or stretched to the custom size. Returns Ok or the outcome that ends this
 // picture, with Result.Reason set.
 TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& FileName, const TBatchOptions& o,
-                                         TSourceFacts& Facts, TPictureResult& Result) {
+                                         TSourceFacts& Facts, TPictureResult& Result, bool NeedCapture) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Result.Reason = QStringLiteral("无法打开文件: %1").arg(file.errorString());
@@ -157,18 +159,21 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
         TDecodeOptions decode;
         decode.AutoOrient = o.AutoOrient;
-        decode.ReadMetadata = keepMetadata;
+        decode.ReadMetadata = keepMetadata || NeedCapture;
         TDecodedPicture decoded = DecodePicture(Buffer, decode);
         if (decoded.Image.isNull()) {
             Result.Reason = QStringLiteral("不是可识别的图像文件.");
             return TPictureResult::Undecodable;
         }
         picture = std::move(decoded.Image);
-        Facts.Metadata = decoded.Metadata;
+        Facts.Capture = decoded.Metadata;
+        if (keepMetadata)
+            Facts.Metadata = decoded.Metadata;
         Result.Warnings << decoded.Warnings;
-    } else if (keepMetadata || o.AutoOrient) {
+    } else if (keepMetadata || o.AutoOrient || NeedCapture) {
         QStringList warnings;
         const TPictureMetadata metadata = ReadPictureMetadata(Buffer, &warnings);
+        Facts.Capture = metadata;
         if (keepMetadata) {
             Facts.Metadata = metadata;
             Result.Warnings << warnings;
@@ -225,12 +230,13 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     return TPictureResult::Ok;
 }
 
-void Render(const QString& File, const TPictureSettings& s, const std::atomic<bool>& Cancel,
+void Render(const QString& File, int Index, const TPictureSettings& s, const std::atomic<bool>& Cancel,
             TPictureResult& r) {
     const TBatchOptions& o = s.Options;
     QByteArray source;
     TSourceFacts facts;
-    const TPictureResult::TOutcome loaded = LoadImageStream(source, File, o, facts, r);
+    const TPictureResult::TOutcome loaded =
+        LoadImageStream(source, File, o, facts, r, UsesCaptureFacts(s.Scene));
     if (loaded != TPictureResult::Ok) {
         r.Outcome = loaded;
         return;
@@ -252,6 +258,17 @@ void Render(const QString& File, const TPictureSettings& s, const std::atomic<bo
         if (!r.DataEndsEarly)
             r.Reason = QStringLiteral("不是可识别的图像文件.");
         return;
+    }
+    // Anchors, relative sizes, the portrait set and the variables follow this picture.
+    draw->SetPictureFacts(BatchPictureFacts(File, Index, facts.Capture));
+    if (const QString clipped = ClippedLabelNames(draw->PlannedLayout()); !clipped.isEmpty()) {
+        r.Clipped = true;
+        r.ClipReason = ClipReason(clipped, o.SkipClipped);
+        if (o.SkipClipped) {
+            r.Outcome = TPictureResult::Failed;
+            r.Reason = r.ClipReason;
+            return;
+        }
     }
     if (Cancel)
         return;
@@ -294,13 +311,13 @@ void Render(const QString& File, const TPictureSettings& s, const std::atomic<bo
 } // namespace
 
 TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settings,
-                             const std::atomic<bool>& Cancel) {
+                             const std::atomic<bool>& Cancel, int Index) {
     TPictureResult r;
     if (Cancel)
         return r;
     // One picture's failure is its own: it is reported with its name and the run goes on.
     try {
-        Render(File, Settings, Cancel, r);
+        Render(File, Index, Settings, Cancel, r);
     } catch (const std::bad_alloc&) {
         r = TPictureResult{};
         r.Outcome = TPictureResult::TooLarge;

@@ -34,11 +34,14 @@ struct TPictureResult {
     std::optional<TZipEntryData> Entry; // with DeflateHere
     QString Reason;                     // for the user, when the outcome is not Ok (or the data ends early)
     QStringList Warnings;               // metadata left out of the output, and why
+    bool Clipped = false;               // labels fall partly outside the picture
+    QString ClipReason;
 };
 
-// Renders File as the run's settings say; Cancel is looked at between the steps.
+// Renders File, the Index-th (1-based) picture of the run, as the run's settings say; Cancel is
+// looked at between the steps.
 TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settings,
-                             const std::atomic<bool>& Cancel);
+                             const std::atomic<bool>& Cancel, int Index = 1);
 
 // Pixels the picture occupies while it is rendered, read from the file's header (0 when the
 // header gives no size): the picture and, with a custom size or a proportional resize, the

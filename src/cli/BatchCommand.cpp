@@ -82,7 +82,7 @@ const char* const Usage =
     "                  [--size WxH | --fit WxH | --long-side N] [--upscale] [--gray before|after]\n"
     "                  [--opacity 1..100] [--format png|jpg|bmp|webp] [--quality 1..100|source]\n"
     "                  [--strip gps|all] [--no-auto-orient] [--all-formats]\n"
-    "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
+    "                  [--library DATA.db3] [--jobs N] [--allow-damaged] [--clip warn|skip]\n"
     "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
     "      into DIR or one archive; --all-formats also takes .jpeg, .jpe, .webp, .tif, .tiff, .heic\n"
     "      and .heif. --zip-folder puts the entries under INPUT_DIR's name. --size stretches when both\n"
@@ -90,8 +90,9 @@ const char* const Usage =
     "      both keeping the proportions and never enlarging unless --upscale. --opacity applies with\n"
     "      --gray after. Pictures are turned upright by their EXIF orientation first and keep their\n"
     "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
-    "      --allow-damaged. Ctrl-C stops after the picture being written. Exit code 0 only when every\n"
-    "      picture was written.";
+    "      --allow-damaged. A picture with a label partly outside it is warned about on stderr\n"
+    "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops\n"
+    "      after the picture being written. Exit code 0 only when every picture was written.";
 
 int Batch(const QStringList& args) {
     CommandLine line(QStringLiteral("batch"), QString::fromUtf8(Usage));
@@ -124,6 +125,8 @@ int Batch(const QStringList& args) {
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
+    line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
+                   QStringLiteral("what to do with a picture whose labels fall partly outside it"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -194,6 +197,10 @@ int Batch(const QStringList& args) {
         }
         if (line.IsSet("jobs"))
             o.Jobs = WholeNumber(line.Value("jobs"), "jobs", 1, 64);
+        const QString clip = line.Value("clip", QStringLiteral("warn"));
+        if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
+            throw UsageError(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
+        o.SkipClipped = clip == QLatin1String("skip");
         library = line.Value("library", DefaultLibraryPath());
         scene = LoadArrangementFile(line.Value("arrangement"));
     } catch (const UsageError& e) {
@@ -233,8 +240,13 @@ int Batch(const QStringList& args) {
     StopThreadPool(); // the workers end while the application object still exists
     bar.Finish();
 
-    for (const TBatchFileIssue& issue : r.Issues)
-        PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    for (const TBatchFileIssue& issue : r.Issues) {
+        if (issue.kind == TBatchFileIssue::Clipped && !o.SkipClipped)
+            std::fprintf(stderr, "moyin-cli: 警告: %s: %s\n", issue.File.toUtf8().constData(),
+                         issue.Reason.toUtf8().constData());
+        else
+            PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    }
     for (const QString& warning : r.Warnings)
         PrintError(warning);
     // A run that did not complete leaves an existing archive alone and writes beside it.
