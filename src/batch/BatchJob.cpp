@@ -2,12 +2,16 @@
 
 #include "BatchPicture.h"
 #include "BatchPlan.h"
+#include "BatchReport.h"
 #include "BatchScheduler.h"
 #include "BatchWriters.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
+#include "core/TextVariables.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
@@ -108,6 +112,69 @@ void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
     }
 }
 
+struct TReportFacts {
+    QSize Size;
+    bool Clipped = false;
+    std::int64_t Milliseconds = 0;
+};
+
+// What the report says of a rendered picture besides its outcome: the output's size, whether a
+// label falls partly outside it, and the time taken. Read on the rendering worker.
+TReportFacts FactsFor(const QString& file, int index, const TPictureSettings& settings,
+                      const TPictureResult& picture, const QElapsedTimer& timer) {
+    TReportFacts f;
+    if (picture.Outcome == TPictureResult::Ok) {
+        const TBatchOptions& o = settings.Options;
+        f.Size = o.CustomSize && o.Width > 0 && o.Height > 0 ? QSize(o.Width, o.Height)
+                                                             : QImageReader(file).size();
+        if (f.Size.isValid())
+            f.Clipped = AnyClipped(LayoutScene(
+                settings.Scene, FileFacts(file, f.Size.width(), f.Size.height(), index + 1), f.Size));
+    }
+    f.Milliseconds = timer.elapsed();
+    return f;
+}
+
+TReportLine ReportLineFor(const QString& input, const TPictureResult& p, const TReportFacts& f) {
+    TReportLine l;
+    l.Input = input;
+    l.Width = std::max(0, f.Size.width());
+    l.Height = std::max(0, f.Size.height());
+    l.Milliseconds = f.Milliseconds;
+    l.Reason = p.Reason;
+    switch (p.Outcome) {
+    case TPictureResult::Ok:
+        l.Status = f.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
+        if (f.Clipped && l.Reason.isEmpty())
+            l.Reason = QStringLiteral("有标签超出图像边界");
+        break;
+    case TPictureResult::Undecodable:
+    case TPictureResult::TooLarge:
+    case TPictureResult::Damaged:
+        l.Status = QStringLiteral("skipped");
+        break;
+    default:
+        l.Status = QStringLiteral("failed");
+        break;
+    }
+    return l;
+}
+
+// The outcome of writing a rendered picture, into its report line.
+void Written(TReportLine& l, const TWriteResult& w, const QString& output) {
+    if (!w.Ok) {
+        l.Status = QStringLiteral("failed");
+        l.Reason = w.Reason;
+        return;
+    }
+    l.Output = w.Output.isEmpty() ? output : w.Output;
+    if (w.Renamed && l.Status == QLatin1String("written")) {
+        l.Status = QStringLiteral("renamed");
+        if (l.Reason.isEmpty())
+            l.Reason = QStringLiteral("重名, 另取了文件名");
+    }
+}
+
 // The coordinating loop: plans, hands the pictures to the scheduler, writes them in input
 // order and finishes the output.
 TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
@@ -119,6 +186,20 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         ++result.Failed;
         result.Issues.push_back(problem);
     }
+    std::shared_ptr<TBatchReport> report = Options.Report;
+    const bool ownReport = !report && !Options.ReportFile.isEmpty();
+    if (ownReport) {
+        report = std::make_shared<TBatchReport>(Options.ReportFile);
+        if (!report->IsOpen()) {
+            result.Error = report->Error();
+            return result;
+        }
+        if (Options.ShardCount > 0)
+            report->SetShard(Options.ShardIndex, Options.ShardCount);
+    }
+    if (report)
+        for (const TBatchFileIssue& problem : plan.Problems)
+            report->Picture({problem.File, {}, QStringLiteral("failed"), problem.Reason});
     if (Progress)
         Progress(result.Found, 0);
 
@@ -141,6 +222,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
 
     std::atomic<bool> cancel{false};
     std::vector<TPictureResult> pictures(plan.Files.size());
+    std::vector<TReportFacts> facts(report ? plan.Files.size() : 0);
     TSchedulerLimits limits;
     limits.Jobs = jobs;
     limits.MaxPixels = Options.MaxPixelsInFlight > 0 ? Options.MaxPixelsInFlight : DefaultMaxPixelsInFlight;
@@ -149,7 +231,13 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
     {
         TBatchScheduler scheduler(
             limits, result.Found, [&](int i) { return PicturePixels(plan.Files[i], settings->Options); },
-            [&](int i) { pictures[i] = RenderPicture(plan.Files[i], *settings, cancel); });
+            [&](int i) {
+                QElapsedTimer timer;
+                timer.start();
+                pictures[i] = RenderPicture(plan.Files[i], *settings, cancel);
+                if (report)
+                    facts[i] = FactsFor(plan.Files[i], i, *settings, pictures[i], timer);
+            });
         try {
             for (int i = 0; i < result.Found; ++i) {
                 scheduler.Take(i);
@@ -157,8 +245,16 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 pictures[i] = TPictureResult{};
                 const QString input = QDir::toNativeSeparators(plan.Files[i]);
                 Count(result, input, picture);
+                TReportLine line;
+                if (report)
+                    line = ReportLineFor(input, picture, facts[i]);
                 if (picture.Outcome == TPictureResult::Ok) {
-                    const TWriteResult w = writer->Write(FileBaseName(plan.Files[i], false, false), picture);
+                    const TWriteResult w =
+                        plan.Outputs.isEmpty()
+                            ? writer->Write(FileBaseName(plan.Files[i], false, false), picture)
+                            : writer->WriteAs(plan.Outputs[i], plan.OutputRenamed[i] != 0, picture);
+                    if (report)
+                        Written(line, w, plan.Outputs.isEmpty() ? QString() : plan.Outputs[i]);
                     if (w.Ok) {
                         ++result.Written;
                         if (w.Renamed)
@@ -170,6 +266,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                             result.Error = w.Reason; // said once: it would hit every further picture
                     }
                 }
+                if (report)
+                    report->Picture(line);
                 ++result.Processed;
                 if (Progress)
                     Progress(result.Found, result.Processed);
@@ -203,6 +301,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         result.Written = 0;
         result.Renamed = 0;
     }
+    if (ownReport)
+        report->Summary(result);
     if (unexpected)
         std::rethrow_exception(unexpected);
     return result;

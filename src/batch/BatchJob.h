@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace moyin {
@@ -28,6 +29,16 @@ struct TBatchOptions {
     // Pixels of the pictures rendered at once (each picture and its stretched copy); a picture
     // above the bound runs alone. 0 takes DefaultMaxPixelsInFlight.
     std::int64_t MaxPixelsInFlight = 0;
+    // A folder tree, a file list or one shard of either (BatchTree.h); outputs mirror the tree.
+    bool Recursive = false;
+    bool Hidden = false;    // hidden subfolders too
+    QString FilesFrom;      // the pictures listed in this file ("-": standard input), not the folder
+    bool FilesNull = false; // that list is NUL-separated
+    QStringList FileList;   // the pictures given here (absolute or relative to ImageFolder)
+    int ShardIndex = 0;     // this run takes part ShardIndex (1..ShardCount) of the whole list
+    int ShardCount = 0;
+    QString ReportFile; // a JSON Lines line per picture and a summary ("-": standard output)
+    std::shared_ptr<class TBatchReport> Report; // shared by several runs instead (no summary then)
 };
 
 // 512 MB of 32-bit pixels: four 24-megapixel photos side by side, or one picture of any size.

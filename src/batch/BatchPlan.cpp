@@ -1,5 +1,6 @@
 #include "BatchPlan.h"
 
+#include "BatchTree.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
 
@@ -41,11 +42,13 @@ QString PickName(const QString& Base, const QString& Ext, const std::function<bo
 
 TBatchPlan PlanBatch(const TBatchOptions& Options) {
     TBatchPlan plan;
-    SearchFiles(
-        Options.ImageFolder, BatchImageExts, [&plan](int, const QString& path) { plan.Files << path; },
-        [&plan](const QString& path, const QString& reason) {
-            plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(path), reason});
-        });
+    const bool tree = IsTreeRun(Options);
+    if (!tree)
+        SearchFiles(
+            Options.ImageFolder, BatchImageExts, [&plan](int, const QString& path) { plan.Files << path; },
+            [&plan](const QString& path, const QString& reason) {
+                plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(path), reason});
+            });
     plan.ExtIndex = Options.ExtIndex < 0 || Options.ExtIndex > 2 ? 0 : Options.ExtIndex;
     plan.Ext = QLatin1String(ImageExts[plan.ExtIndex]);
     if (Options.OutZip && Options.ZipFolder) {
@@ -53,6 +56,8 @@ TBatchPlan PlanBatch(const TBatchOptions& Options) {
         if (!plan.EntryPrefix.isEmpty())
             plan.EntryPrefix += QLatin1Char('/'); // ZIP's own separator
     }
+    if (tree)
+        PlanTree(Options, plan);
     return plan;
 }
 

@@ -30,6 +30,9 @@ struct TBatchPlan {
     int ExtIndex = 0;                      // output format, 0 PNG, 1 JPEG, 2 BMP
     QString Ext;                           // its extension, ".png" ...
     QString EntryPrefix;                   // archive entries' folder with "/", or empty
+    // A tree run decides every output beforehand: relative to the output folder, or the entry.
+    QStringList Outputs;
+    std::vector<char> OutputRenamed;
 };
 
 // Lists the input folder and settles the output format and the archive entries' folder.
