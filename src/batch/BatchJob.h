@@ -39,6 +39,7 @@ struct TBatchOptions {
     int ShardCount = 0;
     QString ReportFile; // a JSON Lines line per picture and a summary ("-": standard output)
     std::shared_ptr<class TBatchReport> Report; // shared by several runs instead (no summary then)
+    std::shared_ptr<struct TOutputNames> Names; // outputs kept across several runs (a watched folder)
 };
 
 // 512 MB of 32-bit pixels: four 24-megapixel photos side by side, or one picture of any size.

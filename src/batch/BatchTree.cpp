@@ -243,7 +243,18 @@ void NameOutputs(std::vector<TTreeEntry>& Entries, const TBatchOptions& o, const
             return ::lstat(path.constData(), &st) == 0; // a dangling link of that name
         return !S_ISREG(st.st_mode) || inputs.count({st.st_dev, st.st_ino}) > 0;
     };
+    TOutputNames* earlier = o.Names.get();
+    if (earlier)
+        used.unite(earlier->Used);
     for (TTreeEntry& e : Entries) {
+        if (earlier) {
+            const auto kept = earlier->ByInput.constFind(e.Relative);
+            if (kept != earlier->ByInput.constEnd()) {
+                e.Output = *kept;
+                e.Renamed = false;
+                continue;
+            }
+        }
         QString dir;
         if (o.Recursive) {
             const qsizetype slash = e.Relative.lastIndexOf(QLatin1Char('/'));
@@ -259,16 +270,25 @@ void NameOutputs(std::vector<TTreeEntry>& Entries, const TBatchOptions& o, const
         e.Output = EntryPrefix + dir + name;
         e.Renamed = n > 1;
         used.insert(e.Output.toCaseFolded());
+        if (earlier) {
+            earlier->ByInput.insert(e.Relative, e.Output);
+            earlier->Used.insert(e.Output.toCaseFolded());
+        }
     }
 }
 
 void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
-    const auto problem = [&plan](const QString& path, const QString& reason) {
-        plan.Problems.push_back({TBatchFileIssue::Failed, path, reason});
-    };
     QString root = QFileInfo(o.ImageFolder).absoluteFilePath();
     if (!root.endsWith(QLatin1Char('/')))
         root += QLatin1Char('/');
+    const bool shard = o.ShardCount > 1;
+    const auto problem = [&](const QString& path, const QString& reason) {
+        // Said by the shard that would have taken the file, not by every shard.
+        const QString plain = QDir::fromNativeSeparators(path);
+        const QString key = plain.startsWith(root) ? plain.mid(root.size()) : plain;
+        if (!shard || ShardOf(key, o.ShardCount) == o.ShardIndex - 1)
+            plan.Problems.push_back({TBatchFileIssue::Failed, path, reason});
+    };
     const QString canonicalRoot = QDir(root).canonicalPath() + QLatin1Char('/');
     std::vector<TTreeEntry> entries;
     if (o.FilesFrom.isEmpty() && o.FileList.isEmpty()) {
@@ -314,7 +334,6 @@ void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
         }
     }
     NameOutputs(entries, o, plan.Ext, plan.EntryPrefix);
-    const bool shard = o.ShardCount > 1;
     for (const TTreeEntry& e : entries) {
         if (shard && ShardOf(e.Relative, o.ShardCount) != o.ShardIndex - 1)
             continue;

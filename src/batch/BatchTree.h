@@ -5,6 +5,8 @@
 #include "BatchJob.h"
 #include "FileSearch.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -46,10 +48,18 @@ struct TTreeEntry {
     bool Renamed = false;
 };
 
+// The outputs given so far over several runs into one place: a picture processed again keeps
+// its output, a new one never takes an earlier one's name.
+struct TOutputNames {
+    QHash<QString, QString> ByInput; // relative input path to its output
+    QSet<QString> Used;              // outputs, case-folded
+};
+
 // Decides every output of the whole list in its order: the subfolder mirrored with Recursive
 // (else the top), the base name plus Ext, numbered "x (2)" when the name is taken in that folder
 // (in any letter case), by a mirrored folder, or (folder output) by an input of the run or
-// something other than a file. Nothing written meanwhile plays a part.
+// something other than a file. Nothing written meanwhile plays a part. With Options.Names, the
+// names of earlier runs count as well.
 void NameOutputs(std::vector<TTreeEntry>& Entries, const TBatchOptions& Options, const QString& Ext,
                  const QString& EntryPrefix);
 

@@ -227,6 +227,8 @@ TWatchTotals WatchBatch(const TBatchOptions& Options, const DrawScene& Scene, co
         }
     }
     const bool ownReport = !Options.Report && o.Report;
+    if (!o.Names)
+        o.Names = std::make_shared<TOutputNames>();
     TWatcher watcher(o);
     o.FileList = watcher.Start();
     if (!o.FileList.isEmpty()) {

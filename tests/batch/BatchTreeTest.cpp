@@ -337,3 +337,21 @@ TEST_F(BatchTree, TheReportHasALinePerPictureForEachStatusAndASummary) {
     EXPECT_EQ(summary["failed"].toInt(), 1);
     EXPECT_EQ(summary["shard"].toString(), "1/1");
 }
+
+TEST_F(BatchTree, AProblemEntryIsReportedByOneShardOnly) {
+    Picture("ok.png");
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(
+            ::symlink("nowhere", QFile::encodeName(in + QStringLiteral("/broken%1.png").arg(i)).constData()),
+            0);
+    for (int n : {1, 3}) {
+        int issues = 0;
+        for (int k = 1; k <= n; ++k) {
+            TBatchOptions o = Folder();
+            o.ShardIndex = k;
+            o.ShardCount = n;
+            issues += int(RunIt(o).Issues.size());
+        }
+        EXPECT_EQ(issues, 4) << n;
+    }
+}

@@ -140,3 +140,17 @@ TEST(BatchWatchRule, AnOutputInsideTheInputIsRecognised) {
     EXPECT_FALSE(OutputInsideInput(tmp.filePath("in"), tmp.filePath("inside")));
     EXPECT_FALSE(OutputInsideInput(tmp.filePath("in/sub"), tmp.filePath("in")));
 }
+
+TEST_F(BatchWatch, ALaterPictureNeverTakesAnEarlierOnesOutputButARewriteKeepsItsOwn) {
+    WritePicture(in + "/x.jpg", MakePicture(20, 10));
+    StartWatch({});
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(out + "/x.png"); }, 20000));
+    WritePicture(in + "/x.png", MakePicture(30, 10));
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(out + "/x (2).png"); }, 20000));
+    EXPECT_EQ(QImage(out + "/x.png").size(), QSize(20, 10));
+    EXPECT_EQ(QImage(out + "/x (2).png").size(), QSize(30, 10));
+    // x.jpg written anew replaces its own output.
+    WritePicture(in + "/x.jpg", MakePicture(40, 10));
+    ASSERT_TRUE(WaitUntil([&] { return QImage(out + "/x.png").size() == QSize(40, 10); }, 20000));
+    EXPECT_FALSE(QFileInfo::exists(out + "/x (3).png"));
+}
