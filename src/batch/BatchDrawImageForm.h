@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QCheckBox;
+class QTemporaryFile;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -81,6 +82,8 @@ public:
     const TBatchResult& LastResult() const { return FLastResult; }
     // The options a run started now would take from the controls.
     TBatchOptions OptionsFromControls() const;
+    // Copies the last run's report (JSON Lines) to Path; false when there is none or it fails.
+    bool SaveReport(const QString& Path);
 
     // ---- controls ----
     TlmLabBtnEdit* Edit_ImageFoler = nullptr;
@@ -99,6 +102,8 @@ public:
     QRadioButton* rb_DrawAfferGray = nullptr;
     QComboBox* Cb_ArrExt = nullptr;
     QCheckBox* cb_AllowDamaged = nullptr;
+    QCheckBox* cb_Recursive = nullptr;     // subfolders too, mirrored in the output
+    QPushButton* Btn_SaveReport = nullptr; // saves the last run's report
     QPushButton* Btn_Execute = nullptr;
     QPushButton* Btn_Stop = nullptr;
     QProgressBar* ProDrawImageAll = nullptr;
@@ -134,6 +139,7 @@ private:
     TBatchOptions FRunOptions;
     // The output kind the path in Edit_Path was chosen for.
     bool FPathIsZip = false;
+    QTemporaryFile* FReport = nullptr; // the last run's report, streamed while it ran
 };
 
 } // namespace moyin
