@@ -39,6 +39,7 @@ struct TBatchOptions {
     int ShardCount = 0;
     QString ReportFile; // a JSON Lines line per picture and a summary ("-": standard output)
     std::shared_ptr<class TBatchReport> Report; // shared by several runs instead (no summary then)
+    bool Planned = false; // the list fixed and every name decided beforehand, as for a shard
     std::shared_ptr<struct TOutputNames> Names; // outputs kept across several runs (a watched folder)
 };
 

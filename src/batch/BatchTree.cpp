@@ -19,7 +19,7 @@
 namespace moyin {
 
 bool IsTreeRun(const TBatchOptions& o) {
-    return o.Recursive || !o.FilesFrom.isEmpty() || !o.FileList.isEmpty() || o.ShardCount > 0;
+    return o.Planned || o.Recursive || !o.FilesFrom.isEmpty() || !o.FileList.isEmpty() || o.ShardCount > 0;
 }
 
 std::uint64_t Fnv1a(const QByteArray& Bytes) {

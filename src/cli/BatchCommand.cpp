@@ -193,6 +193,8 @@ int Batch(const QStringList& args) {
         }
         if (line.IsSet("jobs"))
             o.Jobs = WholeNumber(line.Value("jobs"), "jobs", 1, 64);
+        // Planned like a shard, so a run and its shards always agree.
+        o.Planned = true;
         o.Recursive = line.IsSet("recursive");
         o.Hidden = line.IsSet("hidden");
         o.FilesFrom = line.Value("files-from");

@@ -128,3 +128,28 @@ TEST(BatchScaleCli, AFileListFromStandardInputSeparatedByNul) {
     EXPECT_EQ(TreeOf(tmp.filePath("out")).size(), 1u);
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath("out") + "/子 目录/a\nb.png"));
 }
+
+TEST(BatchScaleCli, ShardsOfAFlatFolderEqualAPlainRun) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString in = tmp.filePath("in");
+    ASSERT_TRUE(QDir().mkpath(in));
+    // Colliding names in one folder, and one that does not decode.
+    for (const char* name : {"a.jpg", "a.png", "a.x.bmp", "b.png", "b.1.png", "c.png"})
+        WritePicture(in + "/" + name, MakePicture(12, 12));
+    WriteFile(in + "/a.y.png", "not a picture");
+    const QString arrangement = tmp.filePath("a.json");
+    WriteFile(arrangement, R"({"version": 1, "text_labels": [], "image_labels": []})");
+    const QStringList common = {"batch", "--arrangement", arrangement, in, "--jobs", "1"};
+    const auto run = [&](const QStringList& extra) {
+        QProcess p;
+        p.start(QStringLiteral(MOYIN_CLI_PATH), common + extra);
+        EXPECT_TRUE(p.waitForFinished(60000));
+    };
+    run({"--out-dir", tmp.filePath("one")});
+    for (int k = 1; k <= 3; ++k)
+        run({"--out-dir", tmp.filePath("split"), "--shard", QStringLiteral("%1/3").arg(k)});
+    const auto whole = TreeOf(tmp.filePath("one"));
+    EXPECT_EQ(whole.size(), 6u);
+    EXPECT_TRUE(whole == TreeOf(tmp.filePath("split")));
+}
