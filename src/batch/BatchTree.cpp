@@ -91,6 +91,13 @@ public:
         }
         FSeen.insert({st.st_dev, st.st_ino});
         Walk(QFile::encodeName(FRoot) + '/', QString());
+        // Linked folders last: one whose folder the tree holds anyway is listed under its own
+        // place, not under the link's.
+        for (std::size_t i = 0; i < FLinked.size(); ++i) {
+            const TLinked linked = FLinked[i]; // Walk may add to the list
+            if (FSeen.insert(linked.Id).second)
+                Walk(linked.Dir, linked.Relative);
+        }
         // Sorted, so the list, its numbering and its shards are the same on every machine.
         std::sort(FFiles.begin(), FFiles.end());
         return FFiles;
@@ -132,10 +139,13 @@ private:
                 const TDirId id{st.st_dev, st.st_ino};
                 if (FSkip.count(id))
                     continue;
-                if (link && !InsideRoot(full))
-                    continue; // never out of the tree
+                if (link) {
+                    if (InsideRoot(full)) // never out of the tree
+                        FLinked.push_back({id, full + '/', rel + name + QLatin1Char('/')});
+                    continue;
+                }
                 if (!FSeen.insert(id).second)
-                    continue; // a link back into the tree: listed once already, or a loop
+                    continue; // listed once already
                 subfolders.push_back(raw);
                 continue;
             }
@@ -174,6 +184,12 @@ private:
     const TSearchProblemCallback& FProblem;
     QString FRoot;
     std::set<TDirId> FSeen, FSkip;
+    struct TLinked {
+        TDirId Id;
+        QByteArray Dir;
+        QString Relative;
+    };
+    std::vector<TLinked> FLinked; // linked folders inside the tree, in the order met
     QStringList FFiles;
 };
 

@@ -355,3 +355,16 @@ TEST_F(BatchTree, AProblemEntryIsReportedByOneShardOnly) {
         EXPECT_EQ(issues, 4) << n;
     }
 }
+
+TEST_F(BatchTree, ALinkedFolderInsideTheTreeIsListedUnderItsOwnPlace) {
+    Picture("b/x.png");
+    Picture("hidden/.not/y.png");
+    ASSERT_TRUE(QDir().mkpath(in + "/a"));
+    // "a/link" sorts before "b": the folder must still come out as b/.
+    ASSERT_EQ(::symlink("../b", QFile::encodeName(in + "/a/link").constData()), 0);
+    ASSERT_EQ(::symlink("../hidden/.not", QFile::encodeName(in + "/a/shown").constData()), 0);
+    const TBatchResult r = RunIt(Folder());
+    EXPECT_EQ(r.Found, 2);
+    // A folder only reached through a link is listed there.
+    EXPECT_EQ(Keys(TreeOf(out)), QStringList({"a/shown/y.png", "b/x.png"}));
+}
