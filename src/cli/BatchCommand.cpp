@@ -268,7 +268,8 @@ int Batch(const QStringList& args) {
                                 .arg(t.Written)
                                 .toUtf8()
                                 .constData());
-        return t.Error.isEmpty() && t.Failed == 0 ? 0 : 1;
+        // As for one run: 0 only when every picture found was written.
+        return t.Error.isEmpty() && t.Failed == 0 && t.Written == t.Found ? 0 : 1;
     }
     const TBatchResult r =
         RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <map>
 
 using namespace moyin::test;
@@ -152,4 +153,37 @@ TEST(BatchScaleCli, ShardsOfAFlatFolderEqualAPlainRun) {
     const auto whole = TreeOf(tmp.filePath("one"));
     EXPECT_EQ(whole.size(), 6u);
     EXPECT_TRUE(whole == TreeOf(tmp.filePath("split")));
+}
+
+TEST(BatchScaleCli, WatchEndsOnSigtermWithItsReport) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString in = tmp.filePath("in"), out = tmp.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(in));
+    WritePicture(in + "/first.png", MakePicture(12, 12));
+    const QString arrangement = tmp.filePath("a.json");
+    WriteFile(arrangement, R"({"version": 1, "text_labels": [], "image_labels": []})");
+    QProcess p;
+    p.start(QStringLiteral(MOYIN_CLI_PATH), {"batch", "--arrangement", arrangement, in, "--out-dir", out,
+                                             "--watch", "--report", tmp.filePath("r.jsonl")});
+    ASSERT_TRUE(p.waitForStarted(60000));
+    const auto waitFile = [](const QString& path) {
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(path) && t.elapsed() < 20000)
+            QThread::msleep(50);
+        return QFileInfo::exists(path);
+    };
+    ASSERT_TRUE(waitFile(out + "/first.png"));
+    WritePicture(in + "/second.jpg", MakePicture(12, 12));
+    ASSERT_TRUE(waitFile(out + "/second.png"));
+    p.terminate(); // SIGTERM
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QList<QByteArray> lines = ReadFile(tmp.filePath("r.jsonl")).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
+    EXPECT_EQ(summary["written"].toInt(), 2);
+    EXPECT_TRUE(summary["stopped"].toBool());
 }
