@@ -197,6 +197,8 @@ int Batch(const QStringList& args) {
         o.Planned = true;
         o.Recursive = line.IsSet("recursive");
         o.Hidden = line.IsSet("hidden");
+        if (o.Hidden && !o.Recursive)
+            throw UsageError("--hidden goes with --recursive");
         o.FilesFrom = line.Value("files-from");
         o.FilesNull = line.IsSet("null");
         if (o.FilesNull && o.FilesFrom.isEmpty())

@@ -94,6 +94,7 @@ TEST(BatchScaleCli, WrongUsesOfTheNewOptionsAreRefused) {
         {{"--out-dir", tmp.filePath("o"), "--shard", "4/3"}, "--shard"},
         {{"--out-dir", tmp.filePath("o"), "--shard", "0/3"}, "--shard"},
         {{"--out-dir", tmp.filePath("o"), "--null"}, "--null"},
+        {{"--out-dir", tmp.filePath("o"), "--hidden"}, "--hidden"},
         {{"--zip", tmp.filePath("o.zip"), "--watch"}, "--watch"},
         {{"--out-dir", in + "/sub", "--recursive", "--watch"}, "--watch"},
         {{"--out-dir", tmp.filePath("o"), "--watch", "--shard", "1/2"}, "--watch"},
