@@ -3,7 +3,7 @@
 # program needs; "setup.sh test" (the default) adds what the tests, the benchmarks and the checks need.
 set -euo pipefail
 PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
-         libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev)
+         libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev libdeflate-dev libjpeg62-turbo-dev)
 TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon)
 case "${1:-test}" in
   product) PKGS=("${PRODUCT[@]}") ;;

@@ -1,5 +1,6 @@
 // Workspace responsiveness: one drag step of a text label on a 24-megapixel base image with an
-// opacity of 50 pending, from the mouse event to the finished repaint of the window.
+// opacity of 50 pending, from the mouse event to the finished repaint of the window, at 1:1 and
+// fitted to the window (where every repaint draws from the cached scaled picture).
 #include "app/Application.h"
 #include "app/LabelFrames.h"
 #include "app/MainForm.h"
@@ -37,7 +38,7 @@ struct Workspace {
     std::unique_ptr<TMainForm> Main;
     TLabelFrame* Label = nullptr;
 
-    Workspace(int width, int height, int alpha) {
+    Workspace(int width, int height, int alpha, bool fit) {
         Main = std::make_unique<TMainForm>();
         Main->show();
         QImage picture(width, height, QImage::Format_RGB32);
@@ -49,19 +50,24 @@ struct Workspace {
         Main->BaseImage().UpdateImage(picture, true);
         Main->BaseImage().SetAlpha(TAlphBlendValue(alpha));
         Main->ResizeWorkspace(width, height);
+        // A new picture this large is shown fitted; 1:1 keeps its top-left in view.
+        if (!fit)
+            Main->ZoomAt(1.0, QPoint(2, 2));
         Main->UpdateLabelBounds();
         QFont f = Main->MainFont();
-        f.setPointSize(24);
+        // At fit the label is as large on screen as the 1:1 one.
+        f.setPointSize(fit ? int(24 / Main->Zoom()) : 24);
         Label = Main->PlaceTextLabel(QStringLiteral("墨印水印 Watermark"), f, Qt::white);
-        Label->move(100, 100);
+        Label->SetPicturePos(QPoint(int(100 / Main->Zoom()), int(100 / Main->Zoom())));
         QCoreApplication::processEvents(); // first paint builds the adjusted picture
     }
 };
 
 // Time per accepted drag step; also reports the median step and how much of the workspace each
 // step repainted.
-void DragStep(benchmark::State& state, int width, int height, int alpha) {
-    Workspace ws(width, height, alpha);
+void DragStep(benchmark::State& state, int width, int height, int alpha, bool fit = false) {
+    Workspace ws(width, height, alpha, fit);
+    state.counters["zoom"] = ws.Main->Zoom();
     PaintCounter counter;
     ws.Main->PanelBase->installEventFilter(&counter);
     TLabelFrame* label = ws.Label;
@@ -98,9 +104,14 @@ void BM_LabelDragStep_24MP_Opaque(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelDragStep_24MP_Opaque)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void BM_LabelDragStep_24MP_Alpha50_Fit(benchmark::State& state) {
+    DragStep(state, 6000, 4000, 50, true);
+}
+BENCHMARK(BM_LabelDragStep_24MP_Alpha50_Fit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 // For scale: repainting all of the workspace that the window shows.
-void BM_WorkspaceFullRepaint_24MP_Alpha50(benchmark::State& state) {
-    Workspace ws(6000, 4000, 50);
+void FullRepaint(benchmark::State& state, bool fit) {
+    Workspace ws(6000, 4000, 50, fit);
     PaintCounter counter;
     ws.Main->PanelBase->installEventFilter(&counter);
     for (auto _ : state) {
@@ -111,7 +122,28 @@ void BM_WorkspaceFullRepaint_24MP_Alpha50(benchmark::State& state) {
         state.SkipWithError("the workspace was not repainted");
     state.counters["px_per_paint"] = counter.Paints ? double(counter.Pixels) / counter.Paints : 0.0;
 }
+
+void BM_WorkspaceFullRepaint_24MP_Alpha50(benchmark::State& state) {
+    FullRepaint(state, false);
+}
 BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50)->Unit(benchmark::kMillisecond);
+
+void BM_WorkspaceFullRepaint_24MP_Alpha50_Fit(benchmark::State& state) {
+    FullRepaint(state, true);
+}
+BENCHMARK(BM_WorkspaceFullRepaint_24MP_Alpha50_Fit)->Unit(benchmark::kMillisecond);
+
+// A zoom step below 1:1: the scaled copy is made again, then the visible workspace repainted.
+void BM_ZoomStep_24MP_Alpha50(benchmark::State& state) {
+    Workspace ws(6000, 4000, 50, true);
+    const double zooms[] = {0.125, 0.1};
+    int i = 0;
+    for (auto _ : state) {
+        ws.Main->ZoomAt(zooms[i++ % 2], QPoint(200, 200));
+        ws.Main->PanelBase->repaint();
+    }
+}
+BENCHMARK(BM_ZoomStep_24MP_Alpha50)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

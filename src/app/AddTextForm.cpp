@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 
 namespace moyin {
@@ -18,6 +19,15 @@ namespace moyin {
 namespace {
 
 const QColor Cream(0xFF, 0xFB, 0xF0);
+
+// The font, size, style and colour of the last text label added, offered for the next one.
+const char* const LastFontKey = "AddText/Font";
+const char* const LastColorKey = "AddText/Color";
+
+QSettings MoyinSettings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                     QStringLiteral("moyin"));
+}
 
 QFont StyledCaptionFont(const QFont& base, void (QFont::*setter)(bool)) {
     QFont f(QStringLiteral("Verdana"), base.pointSize());
@@ -151,7 +161,30 @@ void TAddTextForm::PrepareAdd() {
     chkItalic->setChecked(false);
     chkStrikeout->setChecked(false);
     chkUnderline->setChecked(false);
+    RecallLastFont();
     setWindowTitle(QStringLiteral("添加文本"));
+}
+
+void TAddTextForm::RecallLastFont() {
+    const QSettings settings = MoyinSettings();
+    QFont font;
+    const QColor color(settings.value(QLatin1String(LastColorKey)).toString());
+    if (!font.fromString(settings.value(QLatin1String(LastFontKey)).toString()) || !color.isValid())
+        return;
+    if (font.pointSize() > 0)
+        trkPointSize->setValue(std::min(FontSizeIndex(QString::number(font.pointSize())), 18));
+    ShowFamily(font.family());
+    for (auto [box, on] :
+         {std::pair{chkBold, font.bold()}, std::pair{chkItalic, font.italic()},
+          std::pair{chkStrikeout, font.strikeOut()}, std::pair{chkUnderline, font.underline()}}) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+    SetPreviewFont(font);
+    edtFontColor->SetSelectedColor(color);
+    QPalette pal = lblPreview->palette();
+    pal.setColor(QPalette::WindowText, color);
+    lblPreview->setPalette(pal);
 }
 
 void TAddTextForm::PrepareEdit(TLabelFrame* label) {
@@ -275,6 +308,9 @@ void TAddTextForm::btnOKClick() {
         return;
     }
     FMain.PlaceTextLabel(edtCaption->toPlainText(), lblPreview->font(), color);
+    QSettings settings = MoyinSettings();
+    settings.setValue(QLatin1String(LastFontKey), lblPreview->font().toString());
+    settings.setValue(QLatin1String(LastColorKey), color.name(QColor::HexArgb));
 }
 
 } // namespace moyin

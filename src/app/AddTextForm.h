@@ -66,6 +66,8 @@ public:
 
 private:
     void CreateControls();
+    // The font and colour of the last label added, when there was one.
+    void RecallLastFont();
     void SetStyleFlag(void (QFont::*setter)(bool), bool on);
     void SetPreviewFont(const QFont& font);
     // Selects family in the font box without touching the preview; no selection when it is not listed.

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <cmath>
 
 namespace moyin {
 
@@ -39,10 +41,95 @@ bool AcceptDragStep(const QRect& geometry, QPoint pointer, QPoint oldPoint, cons
     return true;
 }
 
+// ---- TLabelPlacement ----
+//
+// How a label looks at a zoom other than 1:1. The widget stays the thing the user points at
+// (hover, menus, dragging), sized to cover the label's picture rectangle at the zoom, but its
+// content is painted through a transform: translated to the label's exact scaled picture position
+// and scaled by the zoom, then drawn with the very calls the compositor makes at 1:1 (the text
+// with the same font, flags and origin; the picture stretched into the label's picture
+// rectangle). Text layout is done in picture units and only then scaled, so line breaks, advances
+// and positions are those of the saved picture; what the workspace shows at any zoom is the saved
+// picture scaled, and at 1:1 the widget's own drawing is the compositor's.
+
+namespace {
+
+constexpr double ZoomEpsilon = 1e-9;
+
+bool IsOneToOne(double zoom) {
+    return std::abs(zoom - 1.0) < ZoomEpsilon;
+}
+
+// The compositor's text drawing, at the label's own origin.
+void DrawCompositorText(QPainter& painter, const TextLabelData& label) {
+    QFont font(label.FontName);
+    font.setPointSize(std::max(1, label.FontSize));
+    font.setBold(label.Bold);
+    font.setItalic(label.Italic);
+    font.setUnderline(label.Underline);
+    font.setStrikeOut(label.StrikeOut);
+    QColor colour = label.Color;
+    colour.setAlpha(255);
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawText(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, label.Caption);
+}
+
+} // namespace
+
+QRect TLabelPlacement::ViewRect() const {
+    const int x0 = int(std::floor(FRect.x() * FZoom + ZoomEpsilon));
+    const int y0 = int(std::floor(FRect.y() * FZoom + ZoomEpsilon));
+    const int x1 = int(std::ceil((FRect.x() + FRect.width()) * FZoom - ZoomEpsilon));
+    const int y1 = int(std::ceil((FRect.y() + FRect.height()) * FZoom - ZoomEpsilon));
+    return QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+}
+
+QPointF TLabelPlacement::ViewOffset() const {
+    const QRect v = ViewRect();
+    return QPointF(FRect.x() * FZoom - v.x(), FRect.y() * FZoom - v.y());
+}
+
+void TLabelPlacement::Sync() const {
+    if (FPlacing || !FWidget)
+        return;
+    const QRect g = FWidget->geometry();
+    if (g == FPlaced)
+        return;
+    if (g.topLeft() != FPlaced.topLeft())
+        FRect.moveTopLeft(QPoint(qRound(g.x() / FZoom), qRound(g.y() / FZoom)));
+    if (g.size() != FPlaced.size())
+        FRect.setSize(QSize(std::max(1, qRound(g.width() / FZoom)), std::max(1, qRound(g.height() / FZoom))));
+    FPlaced = g;
+}
+
+void TLabelPlacement::Place(QWidget& w) {
+    FPlacing = true;
+    FPlaced = ViewRect();
+    w.setGeometry(FPlaced);
+    FPlacing = false;
+    w.update();
+}
+
+void TLabelPlacement::BeginDrag(const QWidget& w, QPointF pointer) {
+    Sync();
+    FPressPanel = QPointF(w.pos()) + pointer;
+    FPressPos = FRect.topLeft();
+}
+
+bool TLabelPlacement::DragStep(const QWidget& w, QPointF pointer, QPoint& newPos) const {
+    const QPointF moved = (QPointF(w.pos()) + pointer - FPressPanel) / FZoom;
+    const QPoint target = FPressPos + QPoint(qRound(moved.x()), qRound(moved.y()));
+    // The described rule on picture pixels: the grab point stays under the pointer, and a step
+    // that would touch or cross an edge is refused whole.
+    return AcceptDragStep(FRect, target - FRect.topLeft(), QPoint(0, 0), FPanelRect, newPos);
+}
+
 // ---- TLabelFrame ----
 
 TLabelFrame::TLabelFrame(QWidget* AOwner, const TPanelRect& APanelRect)
-    : QLabel(AOwner), FFrameColor(DefaultFrameColor), FPanelRect(APanelRect) {
+    : QLabel(AOwner), TLabelPlacement(this), FFrameColor(DefaultFrameColor) {
+    FPanelRect = APanelRect;
     SetupTextLayout(*this);
     FFontColor = palette().color(QPalette::WindowText);
 }
@@ -54,7 +141,25 @@ void TLabelFrame::SetFrameColor(const QColor& c) {
 
 void TLabelFrame::SetCaption(const QString& caption) {
     setText(caption);
-    adjustSize();
+    FitText();
+}
+
+void TLabelFrame::FitText() {
+    Sync();
+    FRect.setSize(sizeHint());
+    Place(*this);
+}
+
+void TLabelFrame::SetPicturePos(QPoint pos) {
+    Sync();
+    FRect.moveTopLeft(pos);
+    Place(*this);
+}
+
+void TLabelFrame::SetZoom(double zoom) {
+    Sync();
+    FZoom = zoom;
+    Place(*this);
 }
 
 void TLabelFrame::SetFontColor(const QColor& color) {
@@ -67,7 +172,7 @@ void TLabelFrame::SetFontColor(const QColor& color) {
 void TLabelFrame::AssignFont(const QFont& font, const QColor& color) {
     setFont(font);
     SetFontColor(color);
-    adjustSize();
+    FitText();
 }
 
 TextLabelData TLabelFrame::Snapshot() const {
@@ -81,8 +186,9 @@ TextLabelData TLabelFrame::Snapshot() const {
     d.Italic = f.italic();
     d.Underline = f.underline();
     d.StrikeOut = f.strikeOut();
-    d.Left = x();
-    d.Top = y();
+    const QRect r = PictureRect();
+    d.Left = r.x();
+    d.Top = r.y();
     return d;
 }
 
@@ -108,7 +214,7 @@ void TLabelFrame::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
     FMouseMoveing = true;
-    FMouseOldPoint = e->position().toPoint();
+    BeginDrag(*this, e->position());
     update();
 }
 
@@ -116,25 +222,37 @@ void TLabelFrame::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
     if (!FMouseMoveing)
         return;
-    const QPoint p = e->position().toPoint();
     QPoint pos;
-    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos))
+    if (!DragStep(*this, e->position(), pos))
         return;
-    move(pos);
-    if (FOnMouseMove)
-        FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
+    SetPicturePos(pos);
+    if (FOnMouseMove) {
+        const QPointF inside = (e->position() - ViewOffset()) / FZoom;
+        FOnMouseMove(pos.x(), pos.y(), qRound(inside.x()), qRound(inside.y()));
+    }
 }
 
 void TLabelFrame::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() != Qt::LeftButton)
+    if (e->button() != Qt::LeftButton || !FMouseMoveing)
         return;
     FMouseMoveing = false;
     update();
+    if (FOnDragEnd && FRect.topLeft() != FPressPos)
+        FOnDragEnd(this, FPressPos);
 }
 
 void TLabelFrame::paintEvent(QPaintEvent* e) {
-    QLabel::paintEvent(e);
+    Sync();
+    if (IsOneToOne(FZoom)) {
+        QLabel::paintEvent(e);
+    } else {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(ViewOffset());
+        p.scale(FZoom, FZoom);
+        DrawCompositorText(p, Snapshot());
+    }
     if (!FrameShown())
         return;
     // Four one-pixel strips hug the edges on scaled screens too, where a stroked rectangle
@@ -150,7 +268,7 @@ void TLabelFrame::paintEvent(QPaintEvent* e) {
 void TLabelFrame::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
     if (e->type() == QEvent::FontChange)
-        adjustSize();
+        FitText();
 }
 
 void TLabelFrame::contextMenuEvent(QContextMenuEvent* e) {
@@ -163,7 +281,8 @@ void TLabelFrame::contextMenuEvent(QContextMenuEvent* e) {
 // ---- TImageFrame ----
 
 TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
-    : QLabel(AOwner), FPanelRect(APanelRect) {
+    : QLabel(AOwner), TLabelPlacement(this) {
+    FPanelRect = APanelRect;
     setMargin(0);
     setIndent(0);
     setFrameShape(QFrame::NoFrame);
@@ -174,11 +293,46 @@ TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
 ImageLabelData TImageFrame::Snapshot() const {
     ImageLabelData d;
     d.ID = Node.ID;
-    d.Left = x();
-    d.Top = y();
-    d.Width = width();
-    d.Height = height();
+    const QRect r = PictureRect();
+    d.Left = r.x();
+    d.Top = r.y();
+    d.Width = r.width();
+    d.Height = r.height();
     return d;
+}
+
+void TImageFrame::SetPicturePos(QPoint pos) {
+    Sync();
+    FRect.moveTopLeft(pos);
+    Place(*this);
+}
+
+void TImageFrame::SetPictureSize(QSize size) {
+    Sync();
+    FRect.setSize(size);
+    Place(*this);
+}
+
+void TImageFrame::SetZoom(double zoom) {
+    Sync();
+    FZoom = zoom;
+    Place(*this);
+}
+
+void TImageFrame::paintEvent(QPaintEvent* e) {
+    Sync();
+    if (IsOneToOne(FZoom)) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    const QPixmap pm = pixmap();
+    if (pm.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(ViewOffset());
+    p.scale(FZoom, FZoom);
+    p.drawPixmap(QRectF(0, 0, FRect.width(), FRect.height()), pm, QRectF(pm.rect()));
 }
 
 void TImageFrame::enterEvent(QEnterEvent* e) {
@@ -199,26 +353,30 @@ void TImageFrame::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton)
         return;
     FMouseMoveing = true;
-    FMouseOldPoint = e->position().toPoint();
+    BeginDrag(*this, e->position());
 }
 
 void TImageFrame::mouseMoveEvent(QMouseEvent* e) {
     e->accept();
     if (!FMouseMoveing)
         return;
-    const QPoint p = e->position().toPoint();
     QPoint pos;
-    if (!AcceptDragStep(geometry(), p, FMouseOldPoint, FPanelRect, pos))
+    if (!DragStep(*this, e->position(), pos))
         return;
-    move(pos);
-    if (FOnMouseMove)
-        FOnMouseMove(pos.x(), pos.y(), p.x(), p.y());
+    SetPicturePos(pos);
+    if (FOnMouseMove) {
+        const QPointF inside = (e->position() - ViewOffset()) / FZoom;
+        FOnMouseMove(pos.x(), pos.y(), qRound(inside.x()), qRound(inside.y()));
+    }
 }
 
 void TImageFrame::mouseReleaseEvent(QMouseEvent* e) {
     e->accept();
-    if (e->button() == Qt::LeftButton)
-        FMouseMoveing = false;
+    if (e->button() != Qt::LeftButton || !FMouseMoveing)
+        return;
+    FMouseMoveing = false;
+    if (FOnDragEnd && FRect.topLeft() != FPressPos)
+        FOnDragEnd(this, FPressPos);
 }
 
 void TImageFrame::contextMenuEvent(QContextMenuEvent* e) {
@@ -251,7 +409,7 @@ void UpdateFramesPanelRect(TLabelFrameList& labels, TImageFrameList& images, con
 
 TLabelFrame* CreateLabelFrame(QWidget* panel, const TPanelRect& rect, const QString& text) {
     auto* label = new TLabelFrame(panel, rect);
-    label->move(5, 5);
+    label->SetPicturePos(QPoint(5, 5));
     label->SetCaption(text);
     label->show();
     return label;
@@ -262,9 +420,9 @@ TImageFrame* CreateImageFrame(QWidget* panel, const TPanelRect& rect, const QByt
     if (!img.loadFromData(png, "PNG") || img.isNull())
         return nullptr;
     auto* frame = new TImageFrame(panel, rect);
-    frame->move(5, 5);
     frame->setPixmap(QPixmap::fromImage(img));
-    frame->resize(img.size());
+    frame->SetPicturePos(QPoint(5, 5));
+    frame->SetPictureSize(img.size());
     frame->show();
     return frame;
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -19,8 +20,47 @@ using TOnMouseMove = std::function<void(int Left, int Top, int X, int Y)>;
 bool AcceptDragStep(const QRect& geometry, QPoint pointer, QPoint oldPoint, const TPanelRect& rect,
                     QPoint& newPos);
 
+// Where a label stands on the picture and how the workspace shows it. Positions, sizes and the
+// drag rule live in picture pixels; the widget's own geometry is only their view at the current
+// zoom. A move or resize made on the widget from outside (at any zoom) is read back into picture
+// pixels, so code that places a label by its widget keeps working.
+class TLabelPlacement {
+public:
+    explicit TLabelPlacement(const QWidget* widget) : FWidget(widget) {}
+    QRect PictureRect() const {
+        Sync();
+        return FRect;
+    }
+    QPoint PicturePos() const { return PictureRect().topLeft(); }
+    double Zoom() const { return FZoom; }
+    // Label identity that survives the label being destroyed and made again by undo.
+    int LabelId = 0;
+
+protected:
+    // The widget rectangle that covers the label's picture rectangle at the zoom.
+    QRect ViewRect() const;
+    // Offset of the picture position inside the view rectangle (below one view pixel).
+    QPointF ViewOffset() const;
+    // Reads a move or resize made on the widget since it was last placed back into picture pixels
+    // (also one still pending on a hidden widget).
+    void Sync() const;
+    void Place(QWidget& w);
+    // Drag start and step in picture pixels: the label keeps its grab point under the pointer.
+    void BeginDrag(const QWidget& w, QPointF pointer);
+    bool DragStep(const QWidget& w, QPointF pointer, QPoint& newPos) const;
+
+    const QWidget* FWidget;
+    mutable QRect FRect;
+    mutable QRect FPlaced;
+    double FZoom = 1.0;
+    bool FPlacing = false;
+    QPointF FPressPanel;
+    QPoint FPressPos;
+    TPanelRect FPanelRect;
+};
+
 // A text label: shows its caption in its font; sizes itself to its text.
-class TLabelFrame : public QLabel {
+class TLabelFrame : public QLabel, public TLabelPlacement {
     Q_OBJECT
 public:
     TLabelFrame(QWidget* AOwner, const TPanelRect& APanelRect);
@@ -49,6 +89,11 @@ public:
     // What the compositor draws of this label.
     TextLabelData Snapshot() const;
 
+    void SetPicturePos(QPoint pos);
+    void SetZoom(double zoom);
+    // Called on button release after a drag that moved the label, with where the drag began.
+    void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
+
 protected:
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
@@ -60,19 +105,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    QPoint FMouseOldPoint;
     bool FMouseMoveing = false;
     QColor FFrameColor;
-    TPanelRect FPanelRect;
     TFrameNotifyEvent FOnLabelEnter;
     TOnMouseMove FOnMouseMove;
     bool FHovered = false;
     QColor FFontColor;
     QPointer<QMenu> FPopupMenu;
+    std::function<void(QWidget*, QPoint)> FOnDragEnd;
+    // Sizes the label to its text at the picture's scale.
+    void FitText();
 };
 
 // An image label: a library picture at its own pixel size (stretched when resized).
-class TImageFrame : public QLabel {
+class TImageFrame : public QLabel, public TLabelPlacement {
     Q_OBJECT
 public:
     TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect);
@@ -90,7 +136,14 @@ public:
 
     ImageLabelData Snapshot() const;
 
+    void SetPicturePos(QPoint pos);
+    // The label's size on the picture; the stored picture is only stretched into it.
+    void SetPictureSize(QSize size);
+    void SetZoom(double zoom);
+    void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
+
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void enterEvent(QEnterEvent* e) override;
     void leaveEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -99,12 +152,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    QPoint FMouseOldPoint;
     bool FMouseMoveing = false;
-    TPanelRect FPanelRect;
     TFrameNotifyEvent FOnImageEnter;
     TOnMouseMove FOnMouseMove;
     QPointer<QMenu> FPopupMenu;
+    std::function<void(QWidget*, QPoint)> FOnDragEnd;
 };
 
 // A list that owns its labels: removing an element destroys it at once, so it leaves the
@@ -117,6 +169,10 @@ public:
     ~TFrameList() { Clear(); }
 
     void Add(T* frame) { FItems.emplace_back(frame); }
+    void Insert(int index, T* frame) {
+        index = std::clamp(index, 0, Count());
+        FItems.emplace(FItems.begin() + index, frame);
+    }
     int Count() const { return static_cast<int>(FItems.size()); }
     T* Items(int index) const { return FItems.at(static_cast<std::size_t>(index)).data(); }
     int IndexOf(const QObject* frame) const {

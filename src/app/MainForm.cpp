@@ -17,15 +17,19 @@
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
+#include "dialogs/PictureSource.h"
 #include "library/AddImageForm.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
@@ -33,8 +37,11 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace moyin {
 
@@ -46,19 +53,6 @@ namespace {
 
 constexpr int ToolButtonSize = 38;
 constexpr int ToolsPanelHeight = 42;
-
-// Transparent parts of the base image show over a light checkerboard.
-const QBrush& CheckerBrush() {
-    static const QBrush brush = [] {
-        QPixmap tile(16, 16);
-        tile.fill(QColor(0xFF, 0xFF, 0xFF));
-        QPainter p(&tile);
-        p.fillRect(0, 0, 8, 8, QColor(0xD6, 0xD6, 0xD6));
-        p.fillRect(8, 8, 8, 8, QColor(0xD6, 0xD6, 0xD6));
-        return QBrush(tile);
-    }();
-    return brush;
-}
 
 // The desktop's font, resolved to the installed family that draws it, at 8 points. A generic or
 // missing name resolves through the sans-serif alias; Chinese text falls back to the CJK font.
@@ -87,18 +81,61 @@ void RememberFolder(const char* key, const QString& fileName) {
     settings.setValue(QLatin1String(key), QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()));
 }
 
+const char* const GeometryKey = "MainWindow/Geometry";
+
+// A tool button that shows keyboard focus with a clear frame, so Tab visibly walks the tool panel.
+class TToolButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QToolButton::paintEvent(e);
+        if (!hasFocus() || !FKeyboardFocus)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
+    // The frame marks focus the keyboard gave; the window's first focus or a click shows none.
+    void focusInEvent(QFocusEvent* e) override {
+        QToolButton::focusInEvent(e);
+        FKeyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason ||
+                         e->reason() == Qt::ShortcutFocusReason;
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QToolButton::focusOutEvent(e);
+        update();
+    }
+
+private:
+    bool FKeyboardFocus = false;
+};
+
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(MainFormCaption));
     setFont(DefaultMainFont());
+    FUndoStack = new QUndoStack(this);
+    FUndoStack->setUndoLimit(UndoStepLimit);
+    FAutosaveTimer = new QTimer(this);
+    FAutosaveTimer->setSingleShot(true);
+    FAutosaveTimer->setInterval(1500);
+    connect(FAutosaveTimer, &QTimer::timeout, this, [this] { SaveWorkspace(); });
+    connect(FUndoStack, &QUndoStack::indexChanged, this, [this] { ScheduleAutosave(); });
     CreateControls();
     CreateMenus();
+    CreateShortcuts();
     resize(792, 650);
     if (QScreen* s = QGuiApplication::primaryScreen()) {
         const QRect a = s->availableGeometry();
         move(a.center() - QPoint(792 / 2, 650 / 2));
     }
+    RestoreGeometry();
     FormCreate();
 }
 
@@ -145,9 +182,41 @@ void TMainForm::FormDestroy() {
     CloseImageLibrary();
 }
 
+void TMainForm::closeEvent(QCloseEvent* e) {
+    RememberGeometry();
+    if (FAutosave)
+        SaveWorkspace();
+    QMainWindow::closeEvent(e);
+}
+
+void TMainForm::RememberGeometry() {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                       QStringLiteral("moyin"));
+    settings.setValue(QLatin1String(GeometryKey), saveGeometry());
+}
+
+void TMainForm::RestoreGeometry() {
+    const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                             QStringLiteral("moyin"));
+    const QByteArray geometry = settings.value(QLatin1String(GeometryKey)).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
 void TMainForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     FormShow();
+    // The capture shows this window before it hands over its picture: the step is taken once the
+    // handler that showed it has finished.
+    if (FBeforeCapture)
+        QTimer::singleShot(0, this, [this] {
+            if (!FBeforeCapture)
+                return;
+            std::unique_ptr<TWorkspaceState> before = std::move(FBeforeCapture);
+            TWorkspaceState after = WorkspaceState();
+            if (!(before->Base == after.Base))
+                PushWorkspaceStep(std::move(*before), std::move(after), QStringLiteral("抓取底图"));
+        });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* e) {
@@ -227,14 +296,14 @@ void TMainForm::CreateAboutDialog() {
 QToolButton* TMainForm::AddToolButton(const QString& name, const QString& icon, const QString& hint,
                                       void (TMainForm::*handler)()) {
     const int index = ToolsPanel->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly).size();
-    auto* b = new QToolButton(ToolsPanel);
+    auto* b = new TToolButton(ToolsPanel);
     b->setObjectName(name);
     b->setGeometry(4 + index * (ToolButtonSize + 2), (ToolsPanelHeight - ToolButtonSize) / 2, ToolButtonSize,
                    ToolButtonSize);
     b->setIconSize(QSize(32, 32));
     b->setIcon(MoyinIcon(icon));
     b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
+    b->setFocusPolicy(Qt::TabFocus);
     // The hint's "||0" names the balloon's picture; only the text before it is shown.
     b->setToolTip(hint.section(QStringLiteral("||"), 0, 0));
     connect(b, &QToolButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -326,7 +395,26 @@ void TMainForm::CreateControls() {
     PathBar->SetItem(2, QStringLiteral("宽"));
     PathBar->SetItem(4, QStringLiteral("标签"));
     PathBar->SetItem(6, QStringLiteral("文件"));
-    layout->addWidget(PathBar);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bottom->addWidget(PathBar, 1);
+    ZoomBar = new TZoomBar(central);
+    ZoomBar->setObjectName(QStringLiteral("ZoomBar"));
+    ZoomBar->setFixedHeight(PathBar->sizeHint().height());
+    bottom->addWidget(ZoomBar);
+    layout->addLayout(bottom);
+    connect(ZoomBar->Btn_ZoomIn, &QToolButton::clicked, this, [this] { ZoomIn(); });
+    connect(ZoomBar->Btn_ZoomOut, &QToolButton::clicked, this, [this] { ZoomOut(); });
+    connect(ZoomBar->Btn_ZoomFit, &QToolButton::clicked, this, [this] { ZoomFit(); });
+    connect(ZoomBar->Btn_ZoomActual, &QToolButton::clicked, this, [this] { ZoomActual(); });
+
+    // Ctrl+wheel zooms wherever the pointer is on the workspace; the plain wheel scrolls as before.
+    ScrollBox->viewport()->installEventFilter(this);
+    ScrollBox->OnViewportResize = [this] {
+        if (FFitMode && !FPictureSize.isEmpty() && std::abs(FitZoom() - FZoom) > 1e-9)
+            ZoomFit();
+    };
 
     setCentralWidget(central);
 }
@@ -388,12 +476,19 @@ void TMainForm::CreateMenus() {
     fsStrikeOut1 = tagged(FontStyle1, "fsStrikeOut1", QStringLiteral("删去线"), 104);
     ChangeText1 = tagged(PM_LabelObject, "ChangeText1", QStringLiteral("更改文本"), 2);
     Editor1 = tagged(PM_LabelObject, "Editor1", QStringLiteral("编辑器"), 3);
+    for (QAction* a : {FsNone1, FsBold1, fsItalic1, fsUnderline1, fsStrikeOut1})
+        a->setCheckable(true);
+    // The menus show the label's current style and size checked.
+    connect(PM_LabelObject, &QMenu::aboutToShow, this, [this] { ShowLabelMenuState(); });
 
     PM_ImageObject = new QMenu(this);
     PM_ImageObject->setObjectName(QStringLiteral("PM_ImageObject"));
     Delete2 = item(PM_ImageObject, "Delete2", QStringLiteral("删除"));
     Delete2->setData(0);
     connect(Delete2, &QAction::triggered, this, [this] { ImageObjecMenuEvent(Delete2); });
+    ImageSize2 = PM_ImageObject->addMenu(QStringLiteral("大小"));
+    ImageSize2->setObjectName(QStringLiteral("ImageSize2"));
+    BuildImageSizeMenu();
 }
 
 void TMainForm::BuildSizeMenu() {
@@ -405,30 +500,6 @@ void TMainForm::BuildSizeMenu() {
 }
 
 // ---- workspace ----
-
-void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
-    if (!FBaseImage || FBaseImage->GetImageSize() <= 0)
-        return;
-    if (FBaseImage->GetPaintClass() != pcImage)
-        return;
-    const QImage& img = FBaseImage->AdjustedImage();
-    const QRect r = exposed & QRect(QPoint(0, 0), img.size());
-    if (r.isEmpty())
-        return;
-    if (img.hasAlphaChannel())
-        painter.fillRect(r, CheckerBrush());
-    painter.drawImage(r, img, r);
-}
-
-void TMainForm::ResizeWorkspace(int w, int h) {
-    PanelBase->setGeometry(1, 1, w, h);
-    // A new picture shows from its top-left, where labels usually go, wherever the old one was dragged.
-    Panel->setGeometry(1, 1, w + 2, h + 2);
-    ScrollBox->UpdateRange();
-    ScrollBox->horizontalScrollBar()->setValue(0);
-    ScrollBox->verticalScrollBar()->setValue(0);
-    PanelBase->repaint();
-}
 
 void TMainForm::RepaintWorkspace() {
     PanelBase->repaint();
@@ -498,36 +569,70 @@ void TMainForm::UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag) {
 }
 
 void TMainForm::UpdateLabelBounds() {
-    UpdateFramesPanelRect(GetPanelRect(PanelBase), false);
-    UpdateFramesPanelRect(GetPanelRect(PanelBase), true);
+    UpdateFramesPanelRect(WorkspaceRect(), false);
+    UpdateFramesPanelRect(WorkspaceRect(), true);
 }
 
 TPanelRect TMainForm::WorkspaceRect() const {
-    return GetPanelRect(PanelBase);
+    // Labels know the workspace in picture pixels, whatever the zoom.
+    TPanelRect r = GetPanelRect(PanelBase);
+    r.Width = FPictureSize.width();
+    r.Height = FPictureSize.height();
+    return r;
+}
+
+void TMainForm::ConnectLabel(TImageFrame* frame) {
+    if (frame->LabelId == 0)
+        frame->LabelId = FNextLabelId++;
+    frame->SetZoom(FZoom);
+    frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
+    frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    frame->SetOnDragEnd([this](QWidget* s, QPoint start) {
+        TLabelState before = LabelState(s);
+        before.Rect.moveTopLeft(start);
+        FUndoStack->push(
+            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+    });
+    frame->SetPopupMenu(PM_ImageObject);
+}
+
+void TMainForm::ConnectLabel(TLabelFrame* label) {
+    if (label->LabelId == 0)
+        label->LabelId = FNextLabelId++;
+    label->SetZoom(FZoom);
+    label->SetOnLabelEnter([this](QWidget* s) { LabelEnter(s); });
+    label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
+    label->SetOnDragEnd([this](QWidget* s, QPoint start) {
+        TLabelState before = LabelState(s);
+        before.Rect.moveTopLeft(start);
+        FUndoStack->push(
+            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+    });
+    label->SetPopupMenu(PM_LabelObject);
 }
 
 TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
-    TImageFrame* frame = CreateImageFrame(PanelBase, GetPanelRect(PanelBase), png);
+    TImageFrame* frame = CreateImageFrame(PanelBase, WorkspaceRect(), png);
     if (!frame)
         return nullptr;
     frame->Node = node;
     frame->Node.Text = ShortName(node.Text);
-    frame->SetOnImageEnter([this](QWidget* s) { ImageEnter(s); });
-    frame->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
-    frame->SetPopupMenu(PM_ImageObject);
+    ConnectLabel(frame);
     ImageFrames.Add(frame);
     RestackLabels();
+    FUndoStack->push(
+        new TLabelPresenceCommand(*this, LabelState(frame), true, QStringLiteral("添加图像标签")));
     return frame;
 }
 
 TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color) {
-    TLabelFrame* label = CreateLabelFrame(PanelBase, GetPanelRect(PanelBase), text);
+    TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), text);
     label->AssignFont(font, color);
-    label->SetOnLabelEnter([this](QWidget* s) { LabelEnter(s); });
-    label->SetOnMouseMove([this](int l, int t, int x, int y) { MouseMove(l, t, x, y); });
-    label->SetPopupMenu(PM_LabelObject);
+    ConnectLabel(label);
     LabelFrames.Add(label);
     RestackLabels();
+    FUndoStack->push(
+        new TLabelPresenceCommand(*this, LabelState(label), true, QStringLiteral("添加文字标签")));
     return label;
 }
 
@@ -610,17 +715,22 @@ TLabelFrame* TMainForm::EnteredTextLabel() const {
 void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
     if (FDialogs.OpenImageForm)
-        FDialogs.OpenImageForm->Execute();
+        RecordWorkspaceChange(QStringLiteral("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
 }
 
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
-        FDialogs.NewBaseBitmapForm->Execute();
+        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] { FDialogs.NewBaseBitmapForm->Execute(); });
+}
+
+void TMainForm::BeginCaptureStep() {
+    FBeforeCapture = std::make_unique<TWorkspaceState>(WorkspaceState());
 }
 
 void TMainForm::Btn_CaptureClick() {
     PlaySound(1);
+    BeginCaptureStep();
     hide();
     // The library's handlers show this window again.
     StartCapture();
@@ -659,14 +769,16 @@ void TMainForm::lmAboutDialogHide() {
 
 void TMainForm::ChangeSize1Click() {
     if (FDialogs.PanelBaseEditorForm)
-        FDialogs.PanelBaseEditorForm->ShowChangeSize();
+        RecordWorkspaceChange(QStringLiteral("更改底图大小"),
+                              [this] { FDialogs.PanelBaseEditorForm->ShowChangeSize(); });
 }
 
 void TMainForm::ChangeAlpha1Click() {
     if (FBaseImage->GetImageSize() <= 0)
         return;
     if (FDialogs.PanelBaseEditorForm)
-        FDialogs.PanelBaseEditorForm->ShowChangeAlpha();
+        RecordWorkspaceChange(QStringLiteral("更改底图透明度"),
+                              [this] { FDialogs.PanelBaseEditorForm->ShowChangeAlpha(); });
 }
 
 // ---- base image commands ----
@@ -693,14 +805,20 @@ void TMainForm::Btn_DrawImageClick() {
             QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
-        draw->Draw(ext);
+        SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext);
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
+        return;
     }
+    // A short word that the file is there, without a box to dismiss.
+    ZoomBar->ShowMessage(QStringLiteral("已保存: %1").arg(QFileInfo(target).fileName()));
 }
 
 void TMainForm::Flatten1Click() {
+    RecordWorkspaceChange(QStringLiteral("应用到底图"), [this] { Flatten(); });
+}
+
+void TMainForm::Flatten() {
     if (FBaseImage->GetImageSize() == 0) {
         lmMessageBox->ErrorDlg(QStringLiteral("未加载底图."));
         return;
@@ -731,6 +849,10 @@ void TMainForm::ToggleGray() {
 void TMainForm::ImageGray1Click() {
     if (FBaseImage->GetImageSize() == 0)
         return;
+    RecordWorkspaceChange(QStringLiteral("底图灰度"), [this] { GrayCommand(); });
+}
+
+void TMainForm::GrayCommand() {
     ToggleGray();
     if (!ImageGray1->isChecked())
         return;
@@ -747,20 +869,22 @@ void TMainForm::ImageGray1Click() {
 }
 
 void TMainForm::CLearTextTag1Click() {
-    LabelFrames.Clear();
+    RecordWorkspaceChange(QStringLiteral("撤销全部文字标签"), [this] { LabelFrames.Clear(); });
 }
 
 void TMainForm::ClearImageTag1Click() {
-    ImageFrames.Clear();
+    RecordWorkspaceChange(QStringLiteral("撤销全部图像标签"), [this] { ImageFrames.Clear(); });
 }
 
 void TMainForm::CLearAll1Click() {
-    FBaseImage->Clear();
-    PanelBase->resize(0, 0);
-    Panel->resize(2, 2);
-    LabelFrames.Clear();
-    ImageFrames.Clear();
-    SetPathItem(7, QString());
+    RecordWorkspaceChange(QStringLiteral("撤销全部"), [this] {
+        FBaseImage->Clear();
+        FPictureSize = QSize();
+        LayoutWorkspace();
+        LabelFrames.Clear();
+        ImageFrames.Clear();
+        SetPathItem(7, QString());
+    });
 }
 
 // ---- label menus ----
@@ -772,14 +896,14 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
     const int tag = Sender->data().toInt();
     switch (tag) {
     case 0:
-        LabelFrames.Remove(label);
+        DeleteLabel(label);
         break;
     case 1: {
-        QColor c = FColorDialogColor;
+        // The dialog starts at the label's own colour.
+        QColor c = label->FontColor();
         if (RunColorDialog(c) && c.isValid()) {
-            FColorDialogColor = c;
             if (label)
-                label->SetFontColor(c);
+                RecordLabelChange(label, QStringLiteral("更改颜色"), [&] { label->SetFontColor(c); });
         }
         break;
     }
@@ -788,12 +912,13 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
         QString s;
         if (lmMessageBox->InputBox(s) && label)
-            label->SetCaption(s);
+            RecordLabelChange(label, QStringLiteral("更改文本"), [&] { label->SetCaption(s); });
         break;
     }
     case 3:
         if (FDialogs.AddTextForm)
-            FDialogs.AddTextForm->ShowEditTextForm(label);
+            RecordLabelChange(label, QStringLiteral("编辑文字标签"),
+                              [&] { FDialogs.AddTextForm->ShowEditTextForm(label); });
         break;
     case 100:
     case 101:
@@ -805,7 +930,7 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         f.setItalic(tag == 102);
         f.setUnderline(tag == 103);
         f.setStrikeOut(tag == 104);
-        label->setFont(f);
+        RecordLabelChange(label, QStringLiteral("更改字体样式"), [&] { label->setFont(f); });
         break;
     }
     default:
@@ -819,13 +944,66 @@ void TMainForm::SizeMenuClick(QAction* Sender) {
         return;
     QFont f = label->font();
     f.setPointSize(Sender->data().toInt());
-    label->setFont(f);
+    RecordLabelChange(label, QStringLiteral("更改字体大小"), [&] { label->setFont(f); });
 }
 
 void TMainForm::ImageObjecMenuEvent(QAction* Sender) {
     if (!FObjectAddress || !Sender || Sender->data().toInt() != 0)
         return;
-    ImageFrames.Remove(FObjectAddress.data());
+    DeleteLabel(FObjectAddress.data());
+}
+
+void TMainForm::ShowLabelMenuState() {
+    const TLabelFrame* label = EnteredTextLabel();
+    const QFont f = label ? label->font() : QFont();
+    FsBold1->setChecked(label && f.bold());
+    fsItalic1->setChecked(label && f.italic());
+    fsUnderline1->setChecked(label && f.underline());
+    fsStrikeOut1->setChecked(label && f.strikeOut());
+    FsNone1->setChecked(label && !f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
+    const int size = label ? f.pointSize() : 0;
+    for (QAction* a : Size1->actions()) {
+        a->setCheckable(true);
+        a->setChecked(label && a->data().toInt() == size);
+    }
+}
+
+void TMainForm::BuildImageSizeMenu() {
+    // The library's square sizes, the picture's own size, and a free width that keeps proportions.
+    // Each changes this label only; the picture in the library stays as it is.
+    for (int n : {10, 12, 16, 24, 32, 48, 56, 72, 88, 128, 256, 512}) {
+        QAction* a = ImageSize2->addAction(QStringLiteral("%1x%1").arg(n));
+        a->setData(n);
+        connect(a, &QAction::triggered, this,
+                [this, n] { ResizeImageLabel(qobject_cast<TImageFrame*>(FObjectAddress.data()), n, n); });
+    }
+    ImageSize2->addSeparator();
+    QAction* own = ImageSize2->addAction(QStringLiteral("原图大小"));
+    own->setObjectName(QStringLiteral("ImageOwnSize2"));
+    connect(own, &QAction::triggered, this, [this] {
+        auto* frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
+        if (frame)
+            ResizeImageLabel(frame, frame->pixmap().width(), frame->pixmap().height());
+    });
+    QAction* custom = ImageSize2->addAction(QStringLiteral("自定义大小..."));
+    custom->setObjectName(QStringLiteral("ImageCustomSize2"));
+    connect(custom, &QAction::triggered, this, [this] {
+        QPointer<TImageFrame> frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
+        if (!frame)
+            return;
+        lmMessageBox->SetBoxText(QStringLiteral("输入新的宽度(按比例): "));
+        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        QString s = QString::number(frame->PictureRect().width());
+        bool ok = false;
+        if (!lmMessageBox->InputBox(s) || !frame)
+            return;
+        const int width = s.trimmed().toInt(&ok);
+        if (!ok || width <= 0 || width > 100000) {
+            lmMessageBox->ErrorDlg(QStringLiteral("图像标签大小设置错误."));
+            return;
+        }
+        ResizeImageLabel(frame, width, 0);
+    });
 }
 
 } // namespace moyin

@@ -2,6 +2,7 @@
 // The main window: tool buttons, the draggable workspace with its labels, the path bar, and
 // every command of the tool buttons and the three popup menus.
 #include "app/LabelFrames.h"
+#include "app/UndoCommands.h"
 #include "app/Workspace.h"
 #include "dialogs/MainHost.h"
 
@@ -11,7 +12,9 @@
 
 class QAction;
 class QMenu;
+class QTimer;
 class QToolButton;
+class QUndoStack;
 
 namespace moyin {
 
@@ -108,6 +111,65 @@ public:
     void BuildSizeMenu();
     void FormResize();
 
+    // ---- zoom ----
+    // The workspace shows the picture at Zoom() view pixels per picture pixel.
+    double Zoom() const { return FZoom; }
+    // True while the zoom follows the visible area (the picture fitted, never enlarged).
+    bool FitMode() const { return FFitMode; }
+    // The largest zoom, at most 1, at which the whole picture is visible.
+    double FitZoom() const;
+    QSize PictureSize() const { return FPictureSize; }
+    // Zooms keeping the picture point under viewportPos (ScrollBox viewport coordinates) in place.
+    void ZoomAt(double zoom, QPoint viewportPos);
+    // Zooms around the middle of the visible area.
+    void SetZoom(double zoom);
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomFit();
+    void ZoomActual();
+
+    // ---- undo ----
+    QUndoStack* UndoStack() const { return FUndoStack; }
+    TLabelState LabelState(const QWidget* label) const;
+    QWidget* LabelById(int id) const;
+    void ApplyLabelState(const TLabelState& state);
+    // Makes the label of state again, at its place in its list.
+    QWidget* InsertLabel(const TLabelState& state);
+    void RemoveLabelById(int id);
+    TBaseState BaseState() const;
+    void RestoreBase(const TBaseState& state);
+    std::vector<TLabelState> LabelStates() const;
+    void RestoreLabels(const std::vector<TLabelState>& states);
+    TWorkspaceState WorkspaceState() const;
+    // Runs change and records what it did to the label as one undo step.
+    void RecordLabelChange(QWidget* label, const QString& text, const std::function<void()>& change,
+                           bool mergeable = false);
+    // Runs change and records what it did to the base image and the labels as one undo step.
+    void RecordWorkspaceChange(const QString& text, const std::function<void()>& change);
+    // A capture runs while this window is hidden; what it changed becomes one step when the window
+    // shows again.
+    void BeginCaptureStep();
+    // Deletes a label as an undoable step.
+    void DeleteLabel(QWidget* label);
+    // Moves the label under the pointer by (dx, dy) picture pixels when the drag rule allows it.
+    void NudgeLabel(int dx, int dy);
+    // Gives an image label size x size picture pixels, or keeps its proportions when only width
+    // is given (height 0); the stored picture is not touched.
+    void ResizeImageLabel(TImageFrame* frame, int width, int height);
+
+    // ---- the workspace between runs ----
+    // Where the workspace is kept: the application's data folder.
+    static QString WorkspaceFolder();
+    // Another folder for it (an empty name returns to the data folder).
+    static void SetWorkspaceFolder(const QString& folder);
+    // Keeps the workspace in WorkspaceFolder() from now on, whenever it changes and on close.
+    void SetAutosave(bool on);
+    bool Autosave() const { return FAutosave; }
+    // Writes the workspace now; an empty workspace removes what was kept. False when writing failed.
+    bool SaveWorkspace();
+    // Puts back the workspace kept by an earlier run; false when there is none.
+    bool RestoreWorkspace();
+
     // ---- state ----
     QWidget* ObjectAddress() const { return FObjectAddress; }
     int Tag() const { return FTag; }
@@ -130,6 +192,17 @@ public:
     TEventPanel* Panel = nullptr;
     TEventPanel* PanelBase = nullptr;
     TPathBar* PathBar = nullptr;
+    TZoomBar* ZoomBar = nullptr;
+
+    QAction* Act_Undo = nullptr;
+    QAction* Act_Redo = nullptr;
+    QAction* Act_ZoomIn = nullptr;
+    QAction* Act_ZoomOut = nullptr;
+    QAction* Act_ZoomFit = nullptr;
+    QAction* Act_ZoomActual = nullptr;
+    QAction* Act_DeleteLabel = nullptr;
+    QAction* Act_Help = nullptr;
+    QMenu* ImageSize2 = nullptr; // the image label menu's "大小"
 
     QMenu* PM_PanelBase = nullptr;
     QAction* LoadImage1 = nullptr;
@@ -167,6 +240,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void FormCreate();
@@ -187,6 +262,25 @@ private:
     void lmAboutDialogHide();
     TLabelFrame* EnteredTextLabel() const;
     void RestackLabels();
+    void CreateShortcuts();
+    void Flatten();
+    void GrayCommand();
+    void BuildImageSizeMenu();
+    void ShowLabelMenuState();
+    // Lays the workspace out for the picture size and zoom; labels follow.
+    void LayoutWorkspace();
+    // Puts the panel's picture origin at origin (viewport coordinates), scrolling where needed.
+    void PlaceWorkspaceOrigin(QPointF origin);
+    QPointF WorkspaceOrigin() const;
+    const QImage& ScaledPicture();
+    void ConnectLabel(TLabelFrame* label);
+    void ConnectLabel(TImageFrame* frame);
+    TLabelFrame* NewTextLabel(const TLabelState& state);
+    TImageFrame* NewImageLabel(const TLabelState& state);
+    void PushWorkspaceStep(TWorkspaceState before, TWorkspaceState after, const QString& text);
+    void ScheduleAutosave();
+    void RememberGeometry();
+    void RestoreGeometry();
 
     std::unique_ptr<TPaintImage> FBaseImage;
     std::unique_ptr<TCaptureHost> FCaptureHost;
@@ -197,7 +291,17 @@ private:
     bool FMouseMoveing = false;
     bool FSoundLoaded = false;
     int FTag = 0;
-    QColor FColorDialogColor = Qt::black;
+    double FZoom = 1.0;
+    bool FFitMode = true;
+    QSize FPictureSize;
+    QImage FScaledPicture;
+    qint64 FScaledKey = 0;
+    QUndoStack* FUndoStack = nullptr;
+    std::unique_ptr<TWorkspaceState> FBeforeCapture;
+    int FNextLabelId = 1;
+    bool FAutosave = false;
+    QTimer* FAutosaveTimer = nullptr;
+    QByteArray FSavedBase; // the picture last written, so an unchanged picture is not written again
     // The shared save dialog keeps its filter, type and name between runs.
     QString FSaveFilter;
     QString FSaveFileName;

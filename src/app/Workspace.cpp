@@ -3,11 +3,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
 
 namespace moyin {
 
@@ -83,14 +87,24 @@ TScrollBox::TScrollBox(QWidget* parent) : QScrollArea(parent), FClient(new QWidg
 }
 
 void TScrollBox::UpdateRange() {
-    QSize need = viewport()->size();
+    QSize extent(0, 0);
     for (QObject* o : FClient->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isHidden())
             continue;
         const QRect g = w->geometry();
-        need = need.expandedTo(QSize(g.right() + 2, g.bottom() + 2));
+        extent = extent.expandedTo(QSize(g.right() + 2, g.bottom() + 2));
     }
+    // Content that fits the area without scroll bars gets no scroll bars, even when bars shown for
+    // earlier, larger content would make the area look too small for it.
+    const QSize full = maximumViewportSize();
+    const bool fits = extent.width() <= full.width() && extent.height() <= full.height();
+    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (horizontalScrollBarPolicy() != policy) {
+        setHorizontalScrollBarPolicy(policy);
+        setVerticalScrollBarPolicy(policy);
+    }
+    const QSize need = fits ? full : viewport()->size().expandedTo(extent);
     if (FClient->size() != need)
         FClient->resize(need);
 }
@@ -98,6 +112,8 @@ void TScrollBox::UpdateRange() {
 void TScrollBox::resizeEvent(QResizeEvent* e) {
     QScrollArea::resizeEvent(e);
     UpdateRange();
+    if (OnViewportResize)
+        OnViewportResize();
 }
 
 bool TScrollBox::eventFilter(QObject* watched, QEvent* e) {
@@ -207,6 +223,82 @@ void TPathBar::paintEvent(QPaintEvent*) {
             x += sw + sepGap;
         }
     }
+}
+
+// ---- TZoomBar ----
+
+namespace {
+
+void PaintBarBackground(QWidget& w) {
+    QPainter p(&w);
+    QLinearGradient g(0, 0, 0, w.height());
+    g.setColorAt(0.0, QColor(0xF7, 0xF8, 0xFA));
+    g.setColorAt(1.0, QColor(0xE1, 0xE5, 0xEB));
+    p.fillRect(w.rect(), g);
+    p.setPen(QColor(0xA8, 0xB0, 0xBC));
+    p.drawLine(0, 0, w.width(), 0);
+}
+
+} // namespace
+
+TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent), FMessageTimer(new QTimer(this)) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 1, 4, 0);
+    layout->setSpacing(2);
+    Lab_Message = new QLabel(this);
+    Lab_Message->setObjectName(QStringLiteral("Lab_Message"));
+    QPalette pal = Lab_Message->palette();
+    pal.setColor(QPalette::WindowText, QColor(0x1E, 0x6B, 0x2E));
+    Lab_Message->setPalette(pal);
+    layout->addWidget(Lab_Message);
+    layout->addSpacing(10);
+    auto button = [this, layout](const char* name, const QString& text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(text);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::TabFocus);
+        layout->addWidget(b);
+        return b;
+    };
+    Btn_ZoomOut = button("Btn_ZoomOut", QStringLiteral("－"));
+    Lab_Zoom = new QLabel(this);
+    Lab_Zoom->setObjectName(QStringLiteral("Lab_Zoom"));
+    Lab_Zoom->setAlignment(Qt::AlignCenter);
+    Lab_Zoom->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000%")) + 6);
+    layout->addWidget(Lab_Zoom);
+    Btn_ZoomIn = button("Btn_ZoomIn", QStringLiteral("＋"));
+    Btn_ZoomFit = button("Btn_ZoomFit", QStringLiteral("适合窗口"));
+    Btn_ZoomFit->setCheckable(true);
+    Btn_ZoomActual = button("Btn_ZoomActual", QStringLiteral("100%"));
+    Btn_ZoomActual->setCheckable(true);
+    FMessageTimer->setSingleShot(true);
+    connect(FMessageTimer, &QTimer::timeout, Lab_Message, &QLabel::clear);
+    SetZoom(1.0, true);
+}
+
+void TZoomBar::SetZoom(double zoom, bool fit) {
+    Lab_Zoom->setText(QStringLiteral("%1%").arg(qRound(zoom * 100)));
+    Btn_ZoomFit->setChecked(fit);
+    Btn_ZoomActual->setChecked(qAbs(zoom - 1.0) < 1e-9);
+}
+
+QString TZoomBar::ZoomText() const {
+    return Lab_Zoom->text();
+}
+
+void TZoomBar::ShowMessage(const QString& text, int ms) {
+    Lab_Message->setText(text);
+    FMessageTimer->start(ms);
+}
+
+QString TZoomBar::Message() const {
+    return Lab_Message->text();
+}
+
+void TZoomBar::paintEvent(QPaintEvent*) {
+    PaintBarBackground(*this);
 }
 
 } // namespace moyin

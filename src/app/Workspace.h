@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+class QTimer;
+class QToolButton;
+
 namespace moyin {
 
 // A panel whose events are handled by its form, the way a form binds handlers by name.
@@ -52,6 +56,8 @@ public:
     // Children are placed on this client.
     QWidget* Client() const { return FClient; }
     void UpdateRange();
+    // Called after the visible area changed size.
+    std::function<void()> OnViewportResize;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -104,6 +110,33 @@ protected:
 
 private:
     QStringList FItems;
+};
+
+// Beside the path bar: a short message after a command, and the workspace zoom with its read-out
+// and the fit and 1:1 choices.
+class TZoomBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TZoomBar(QWidget* parent = nullptr);
+    // Shows zoom as a percentage; fit marks the fit choice as the one in force.
+    void SetZoom(double zoom, bool fit);
+    QString ZoomText() const;
+    // Shows text for ms milliseconds.
+    void ShowMessage(const QString& text, int ms = 4000);
+    QString Message() const;
+
+    QLabel* Lab_Message = nullptr;
+    QToolButton* Btn_ZoomOut = nullptr;
+    QLabel* Lab_Zoom = nullptr;
+    QToolButton* Btn_ZoomIn = nullptr;
+    QToolButton* Btn_ZoomFit = nullptr;
+    QToolButton* Btn_ZoomActual = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QTimer* FMessageTimer = nullptr;
 };
 
 } // namespace moyin

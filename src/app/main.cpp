@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
         moyin::TApplicationForms forms;
         app.SetMessageBox(&forms.MainForm().MessageBox());
         forms.MainForm().show();
+        // The workspace of the last run comes back, and is kept from now on.
+        forms.MainForm().RestoreWorkspace();
+        forms.MainForm().SetAutosave(true);
         result = app.exec();
         app.SetMessageBox(nullptr);
     }

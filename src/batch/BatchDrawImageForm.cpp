@@ -247,12 +247,27 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     rb_AutoSize->setChecked(true);
     se_Width = SizeSpin(QStringLiteral("se_Width"), Gb_BaseOptiions);
     se_Height = SizeSpin(QStringLiteral("se_Height"), Gb_BaseOptiions);
+    rb_FitSize = Radio(QStringLiteral("rb_FitSize"), QStringLiteral("等比缩放到宽长以内"), Gb_BaseOptiions);
+    rb_LongSide = Radio(QStringLiteral("rb_LongSide"), QStringLiteral("等比缩放到长边"), Gb_BaseOptiions);
+    sizeGroup->addButton(rb_FitSize);
+    sizeGroup->addButton(rb_LongSide);
+    se_LongSide = SizeSpin(QStringLiteral("se_LongSide"), Gb_BaseOptiions);
+    se_LongSide->setRange(1, 100000);
+    se_LongSide->setValue(1920);
+    cb_Upscale = new QCheckBox(QStringLiteral("允许放大"), Gb_BaseOptiions);
+    cb_Upscale->setObjectName(QStringLiteral("cb_Upscale"));
+    cb_Upscale->setToolTip(QStringLiteral("小于目标大小的图像也放大; 否则保持原大小"));
     grid->addWidget(rb_AutoSize, 0, 0, 1, 2);
     grid->addWidget(rb_CustomSize, 0, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 1, 0, Qt::AlignRight);
-    grid->addWidget(se_Width, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 1, 2, Qt::AlignRight);
-    grid->addWidget(se_Height, 1, 3);
+    grid->addWidget(rb_FitSize, 1, 0, 1, 2);
+    grid->addWidget(rb_LongSide, 1, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
+    grid->addWidget(se_Width, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 2, 2, Qt::AlignRight);
+    grid->addWidget(se_Height, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("长边: "), Gb_BaseOptiions), 3, 0, Qt::AlignRight);
+    grid->addWidget(se_LongSide, 3, 1);
+    grid->addWidget(cb_Upscale, 3, 2, 1, 2);
 
     tk_ImageAlpha = new QSlider(Qt::Horizontal, Gb_BaseOptiions);
     tk_ImageAlpha->setObjectName(QStringLiteral("tk_ImageAlpha"));
@@ -261,8 +276,8 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     tk_ImageAlpha->setTickInterval(2);
     tk_ImageAlpha->setTickPosition(QSlider::TicksBelow);
     tk_ImageAlpha->setPageStep(10);
-    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
-    grid->addWidget(tk_ImageAlpha, 2, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 4, 0, Qt::AlignRight);
+    grid->addWidget(tk_ImageAlpha, 4, 1, 1, 3);
 
     cb_Gray = new QCheckBox(QStringLiteral("灰度"), Gb_BaseOptiions);
     cb_Gray->setObjectName(QStringLiteral("cb_Gray"));
@@ -278,15 +293,50 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     grayRow->addWidget(rb_DrawBeforeGray);
     grayRow->addWidget(rb_DrawAfferGray);
     grayRow->addStretch(1);
-    grid->addWidget(cb_Gray, 3, 0);
-    grid->addWidget(grayPanel, 3, 1, 1, 3);
+    grid->addWidget(cb_Gray, 5, 0);
+    grid->addWidget(grayPanel, 5, 1, 1, 3);
     root->addWidget(Gb_BaseOptiions);
+
+    Gb_PhotoOptions = new QGroupBox(QStringLiteral("照片选项"), this);
+    Gb_PhotoOptions->setObjectName(QStringLiteral("Gb_PhotoOptions"));
+    auto* photo = new QGridLayout(Gb_PhotoOptions);
+    photo->setHorizontalSpacing(8);
+    photo->setVerticalSpacing(8);
+    cb_AutoOrient = new QCheckBox(QStringLiteral("按拍摄方向摆正图像"), Gb_PhotoOptions);
+    cb_AutoOrient->setObjectName(QStringLiteral("cb_AutoOrient"));
+    cb_AutoOrient->setToolTip(QStringLiteral("按照片 EXIF 中记录的方向旋转, 与看图软件显示的一致"));
+    cb_AutoOrient->setChecked(true);
+    se_Quality = new QSpinBox(Gb_PhotoOptions);
+    se_Quality->setObjectName(QStringLiteral("se_Quality"));
+    se_Quality->setRange(0, 100);
+    se_Quality->setSpecialValueText(QStringLiteral("与原图相同"));
+    se_Quality->setValue(75);
+    se_Quality->setMinimumWidth(110);
+    se_Quality->setToolTip(QStringLiteral("JPEG 和 WebP 的质量 (1-100); WebP 为 100 时无损"));
+    Cb_Metadata = new QComboBox(Gb_PhotoOptions);
+    Cb_Metadata->setObjectName(QStringLiteral("Cb_Metadata"));
+    Cb_Metadata->addItems(
+        {QStringLiteral("全部保留"), QStringLiteral("去除位置信息 (GPS)"), QStringLiteral("全部去除")});
+    Cb_Metadata->setToolTip(QStringLiteral("拍摄信息, 版权, 作者等; 颜色配置文件总是保留"));
+    cb_AllFormats = new QCheckBox(QStringLiteral("处理所有支持的格式"), Gb_PhotoOptions);
+    cb_AllFormats->setObjectName(QStringLiteral("cb_AllFormats"));
+    cb_AllFormats->setToolTip(
+        QStringLiteral("除 .jpg, .png, .bmp 外, 也处理 .jpeg, .jpe, .webp, .tif, .tiff, "
+                       ".heic 和 .heif 文件"));
+    photo->addWidget(cb_AutoOrient, 0, 0, 1, 2);
+    photo->addWidget(cb_AllFormats, 0, 2, 1, 2);
+    photo->addWidget(new QLabel(QStringLiteral("JPEG 质量: "), Gb_PhotoOptions), 1, 0, Qt::AlignRight);
+    photo->addWidget(se_Quality, 1, 1);
+    photo->addWidget(new QLabel(QStringLiteral("元数据: "), Gb_PhotoOptions), 1, 2, Qt::AlignRight);
+    photo->addWidget(Cb_Metadata, 1, 3);
+    root->addWidget(Gb_PhotoOptions);
 
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(new QLabel(QStringLiteral("图像类型: "), this));
     Cb_ArrExt = new QComboBox(this);
     Cb_ArrExt->setObjectName(QStringLiteral("Cb_ArrExt"));
-    Cb_ArrExt->addItems({QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp")});
+    Cb_ArrExt->addItems(
+        {QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp"), QStringLiteral("Webp")});
     runRow->addWidget(Cb_ArrExt);
     runRow->addSpacing(12);
     cb_AllowDamaged = new QCheckBox(QStringLiteral("损坏的图片也输出"), this);
@@ -342,7 +392,11 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     connect(tk_ImageAlpha, &QSlider::valueChanged, this, [this](int v) { tk_ImageAlphaChange(v); });
     connect(Btn_Execute, &QPushButton::clicked, this, [this] { Btn_ExecuteClick(); });
     connect(Btn_Stop, &QPushButton::clicked, this, [this] { Btn_StopClick(); });
+    connect(sizeGroup, &QButtonGroup::buttonToggled, this, [this] { SizeKindClick(); });
+    connect(Cb_ArrExt, &QComboBox::currentIndexChanged, this, [this] { Cb_ArrExtChange(); });
     tk_ImageAlphaChange(tk_ImageAlpha->value());
+    SizeKindClick();
+    Cb_ArrExtChange();
 }
 
 void TBatchDrawImageForm::TRunState::SetWorkerBusy(bool busy) {
@@ -397,6 +451,13 @@ void TBatchDrawImageForm::FormShow() {
     cb_GrayClick();
     // Writing damaged pictures is asked for run by run, never left on from an earlier showing.
     cb_AllowDamaged->setChecked(false);
+    cb_Upscale->setChecked(false);
+    cb_AutoOrient->setChecked(true);
+    se_Quality->setValue(75);
+    Cb_Metadata->setCurrentIndex(0);
+    cb_AllFormats->setChecked(false);
+    SizeKindClick();
+    Cb_ArrExtChange();
     adjustSize();
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -464,6 +525,19 @@ void TBatchDrawImageForm::tk_ImageAlphaChange(int position) {
     }
 }
 
+void TBatchDrawImageForm::SizeKindClick() {
+    const bool fit = rb_FitSize->isChecked(), longSide = rb_LongSide->isChecked();
+    se_LongSide->setEnabled(longSide);
+    cb_Upscale->setEnabled(fit || longSide);
+}
+
+void TBatchDrawImageForm::Cb_ArrExtChange() {
+    // Quality is a JPEG and WebP setting; BMP holds no metadata.
+    const int ext = Cb_ArrExt->currentIndex();
+    se_Quality->setEnabled(ext == 1 || ext == 3);
+    Cb_Metadata->setEnabled(ext != 2);
+}
+
 TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     TBatchOptions o;
     o.ImageFolder = Edit_ImageFoler->text();
@@ -478,6 +552,18 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     o.Alpha = tk_ImageAlpha->value();
     o.ExtIndex = Cb_ArrExt->currentIndex();
     o.AllowDamaged = cb_AllowDamaged->isChecked();
+    if (rb_FitSize->isChecked()) {
+        o.FitWidth = se_Width->value();
+        o.FitHeight = se_Height->value();
+    }
+    if (rb_LongSide->isChecked())
+        o.LongSide = se_LongSide->value();
+    o.Upscale = cb_Upscale->isChecked() && (rb_FitSize->isChecked() || rb_LongSide->isChecked());
+    o.AutoOrient = cb_AutoOrient->isChecked();
+    o.Quality = se_Quality->value() == se_Quality->minimum() ? BatchQualitySource : se_Quality->value();
+    static const TStripMode strip[] = {TStripMode::None, TStripMode::Gps, TStripMode::All};
+    o.Strip = strip[std::clamp(Cb_Metadata->currentIndex(), 0, 2)];
+    o.AllFormats = cb_AllFormats->isChecked();
     o.Recursive = cb_Recursive->isChecked();
     return o;
 }

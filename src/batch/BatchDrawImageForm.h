@@ -67,6 +67,8 @@ public:
     void rb_OutZipClick();
     void cb_GrayClick();
     void tk_ImageAlphaChange(int position);
+    void SizeKindClick();
+    void Cb_ArrExtChange();
     void Btn_ExecuteClick();
     void Btn_StopClick();
 
@@ -96,11 +98,20 @@ public:
     QRadioButton* rb_CustomSize = nullptr;
     QSpinBox* se_Width = nullptr;
     QSpinBox* se_Height = nullptr;
+    QRadioButton* rb_FitSize = nullptr;  // fit within 宽 x 长, keeping the proportions
+    QRadioButton* rb_LongSide = nullptr; // the longer side becomes se_LongSide
+    QSpinBox* se_LongSide = nullptr;
+    QCheckBox* cb_Upscale = nullptr;
     QSlider* tk_ImageAlpha = nullptr;
     QCheckBox* cb_Gray = nullptr;
     QRadioButton* rb_DrawBeforeGray = nullptr;
     QRadioButton* rb_DrawAfferGray = nullptr;
     QComboBox* Cb_ArrExt = nullptr;
+    QGroupBox* Gb_PhotoOptions = nullptr;
+    QCheckBox* cb_AutoOrient = nullptr;
+    QSpinBox* se_Quality = nullptr;   // its minimum (0) reads "与原图相同"
+    QComboBox* Cb_Metadata = nullptr; // keep, strip GPS, strip all
+    QCheckBox* cb_AllFormats = nullptr;
     QCheckBox* cb_AllowDamaged = nullptr;
     QCheckBox* cb_Recursive = nullptr;     // subfolders too, mirrored in the output
     QPushButton* Btn_SaveReport = nullptr; // saves the last run's report

@@ -7,11 +7,10 @@
 #include "BatchWriters.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
-#include "core/TextVariables.h"
+#include "imageio/PictureIo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
@@ -24,14 +23,25 @@ namespace moyin {
 
 const QStringList BatchImageExts = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")};
 
-QStringList FindImageFiles(const QString& Folder) {
+const QStringList BatchMoreExts = [] {
+    QStringList exts;
+    for (const QString& e : ExtraPictureExtensions())
+        exts << QLatin1Char('.') + e;
+    return exts;
+}();
+
+QStringList BatchExtsFor(bool AllFormats) {
+    return AllFormats ? BatchImageExts + BatchMoreExts : BatchImageExts;
+}
+
+QStringList FindImageFiles(const QString& Folder, bool AllFormats) {
     QStringList files;
-    SearchFiles(Folder, BatchImageExts, [&files](int, const QString& path) { files << path; });
+    SearchFiles(Folder, BatchExtsFor(AllFormats), [&files](int, const QString& path) { files << path; });
     return files;
 }
 
 QString BatchOutputName(const QString& InputFile, int ExtIndex) {
-    return FileBaseName(InputFile, false, false) + QLatin1String(ImageExts[ExtIndex]);
+    return FileBaseName(InputFile, false, false) + OutputExtension(TOutputFormat(ExtIndex));
 }
 
 QString ExtractDirName(const QString& Path) {
@@ -112,40 +122,19 @@ void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
     }
 }
 
-struct TReportFacts {
-    QSize Size;
-    bool Clipped = false;
-    std::int64_t Milliseconds = 0;
-};
-
-// What the report says of a rendered picture besides its outcome: the output's size, whether a
-// label falls partly outside it, and the time taken. Read on the rendering worker.
-TReportFacts FactsFor(const QString& file, int index, const TPictureSettings& settings,
-                      const TPictureResult& picture, const QElapsedTimer& timer) {
-    TReportFacts f;
-    if (picture.Outcome == TPictureResult::Ok) {
-        const TBatchOptions& o = settings.Options;
-        f.Size = o.CustomSize && o.Width > 0 && o.Height > 0 ? QSize(o.Width, o.Height)
-                                                             : QImageReader(file).size();
-        if (f.Size.isValid())
-            f.Clipped = AnyClipped(LayoutScene(
-                settings.Scene, FileFacts(file, f.Size.width(), f.Size.height(), index + 1), f.Size));
-    }
-    f.Milliseconds = timer.elapsed();
-    return f;
-}
-
-TReportLine ReportLineFor(const QString& input, const TPictureResult& p, const TReportFacts& f) {
+// The report's line for a rendered picture, before it is written; Milliseconds the time it took
+// to read, render and encode.
+TReportLine ReportLineFor(const QString& input, const TPictureResult& p, std::int64_t Milliseconds) {
     TReportLine l;
     l.Input = input;
-    l.Width = std::max(0, f.Size.width());
-    l.Height = std::max(0, f.Size.height());
-    l.Milliseconds = f.Milliseconds;
+    l.Width = std::max(0, p.Size.width());
+    l.Height = std::max(0, p.Size.height());
+    l.Milliseconds = Milliseconds;
     l.Reason = p.Reason;
     switch (p.Outcome) {
     case TPictureResult::Ok:
-        l.Status = f.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
-        if (f.Clipped && l.Reason.isEmpty())
+        l.Status = p.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
+        if (p.Clipped && l.Reason.isEmpty())
             l.Reason = QStringLiteral("有标签超出图像边界");
         break;
     case TPictureResult::Undecodable:
@@ -222,7 +211,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
 
     std::atomic<bool> cancel{false};
     std::vector<TPictureResult> pictures(plan.Files.size());
-    std::vector<TReportFacts> facts(report ? plan.Files.size() : 0);
+    std::vector<std::int64_t> milliseconds(report ? plan.Files.size() : 0);
     TSchedulerLimits limits;
     limits.Jobs = jobs;
     limits.MaxPixels = Options.MaxPixelsInFlight > 0 ? Options.MaxPixelsInFlight : DefaultMaxPixelsInFlight;
@@ -236,7 +225,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 timer.start();
                 pictures[i] = RenderPicture(plan.Files[i], *settings, cancel);
                 if (report)
-                    facts[i] = FactsFor(plan.Files[i], i, *settings, pictures[i], timer);
+                    milliseconds[i] = timer.elapsed();
             });
         try {
             for (int i = 0; i < result.Found; ++i) {
@@ -245,9 +234,11 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 pictures[i] = TPictureResult{};
                 const QString input = QDir::toNativeSeparators(plan.Files[i]);
                 Count(result, input, picture);
+                for (const QString& w : picture.Warnings)
+                    result.Warnings << input + QStringLiteral(": ") + w;
                 TReportLine line;
                 if (report)
-                    line = ReportLineFor(input, picture, facts[i]);
+                    line = ReportLineFor(input, picture, milliseconds[i]);
                 if (picture.Outcome == TPictureResult::Ok) {
                     const TWriteResult w =
                         plan.Outputs.isEmpty()

@@ -2,7 +2,7 @@
 
 #include "BatchTree.h"
 #include "FileSearch.h"
-#include "core/DrawImage.h"
+#include "imageio/PictureIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,12 +45,13 @@ TBatchPlan PlanBatch(const TBatchOptions& Options) {
     const bool tree = IsTreeRun(Options);
     if (!tree)
         SearchFiles(
-            Options.ImageFolder, BatchImageExts, [&plan](int, const QString& path) { plan.Files << path; },
+            Options.ImageFolder, BatchExtsFor(Options.AllFormats),
+            [&plan](int, const QString& path) { plan.Files << path; },
             [&plan](const QString& path, const QString& reason) {
                 plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(path), reason});
             });
-    plan.ExtIndex = Options.ExtIndex < 0 || Options.ExtIndex > 2 ? 0 : Options.ExtIndex;
-    plan.Ext = QLatin1String(ImageExts[plan.ExtIndex]);
+    plan.ExtIndex = Options.ExtIndex < 0 || Options.ExtIndex > 3 ? 0 : Options.ExtIndex;
+    plan.Ext = OutputExtension(TOutputFormat(plan.ExtIndex));
     if (Options.OutZip && Options.ZipFolder) {
         plan.EntryPrefix = ExtractDirName(QFileInfo(Options.ImageFolder).absoluteFilePath());
         if (!plan.EntryPrefix.isEmpty())

@@ -309,7 +309,8 @@ void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
     std::vector<TTreeEntry> entries;
     if (o.FilesFrom.isEmpty() && o.FileList.isEmpty()) {
         const QString skip = o.OutZip ? QString() : o.OutPath;
-        for (const QString& rel : ListTree(root, BatchImageExts, o.Recursive, o.Hidden, skip, problem))
+        for (const QString& rel :
+             ListTree(root, BatchExtsFor(o.AllFormats), o.Recursive, o.Hidden, skip, problem))
             entries.push_back({root + rel, rel, {}, false});
     } else {
         QSet<QString> listed;
@@ -339,7 +340,7 @@ void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
                 info.fileName().contains(QLatin1Char('.'))
                     ? info.fileName().mid(info.fileName().lastIndexOf(QLatin1Char('.'))).toUpper()
                     : QString();
-            if (!MatchFileExt(ext, BatchImageExts)) {
+            if (!MatchFileExt(ext, BatchExtsFor(o.AllFormats))) {
                 problem(shown, QStringLiteral("不是可处理的图像类型"));
                 continue;
             }

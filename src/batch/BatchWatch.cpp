@@ -124,12 +124,13 @@ public:
 
 private:
     QStringList List() {
-        return ListTree(FRoot, BatchImageExts, FOptions.Recursive, FOptions.Hidden, FOptions.OutPath);
+        return ListTree(FRoot, BatchExtsFor(FOptions.AllFormats), FOptions.Recursive, FOptions.Hidden,
+                        FOptions.OutPath);
     }
 
     bool Wanted(const QString& name) const {
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-        return MatchFileExt(dot < 0 ? QString() : name.mid(dot).toUpper(), BatchImageExts);
+        return MatchFileExt(dot < 0 ? QString() : name.mid(dot).toUpper(), BatchExtsFor(FOptions.AllFormats));
     }
 
     void AddFolder(const QString& rel) {

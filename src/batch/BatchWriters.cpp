@@ -1,6 +1,7 @@
 #include "BatchWriters.h"
 
 #include "ZipWriter.h"
+#include "core/FileErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,76 +14,7 @@
 
 namespace moyin {
 
-QString SystemReason(int Errno) {
-    switch (Errno) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有写入权限");
-    case EROFS:
-        return QStringLiteral("文件系统是只读的");
-    case ENOENT:
-        return QStringLiteral("文件夹不存在");
-    case ENOTDIR:
-        return QStringLiteral("输出路径不是文件夹");
-    case ENAMETOOLONG:
-        return QStringLiteral("文件名过长");
-    case EIO:
-        return QStringLiteral("设备读写错误");
-    default:
-        return QString::fromLocal8Bit(std::strerror(Errno));
-    }
-}
-
-bool HitsEveryFile(int Errno) {
-    switch (Errno) {
-    case ENOSPC:
-    case EDQUOT:
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOTDIR:
-    case EIO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 namespace {
-
-// Writes Bytes to Path through a temporary file in the same folder, synced, then renamed over
-// Path: a reader never sees half a picture. Returns 0 or the errno of the failing step.
-int WriteWholeFile(const QString& Folder, const QString& Path, const QByteArray& Bytes) {
-    static std::atomic<unsigned> counter{0};
-    // A short temporary name, so it fits wherever the final name fits.
-    const QByteArray temp =
-        QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(Folder).arg(::getpid()).arg(counter++));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    for (qsizetype done = 0; done < Bytes.size() && !error;) {
-        const ssize_t n = ::write(fd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            done += n;
-    }
-    // A full disk often shows only when the data reaches it.
-    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
-        error = errno;
-    if (::close(fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    if (!error && std::rename(temp.constData(), QFile::encodeName(Path).constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(temp.constData());
-    return error;
-}
 
 class TFolderWriter : public TBatchWriter {
 public:
@@ -92,7 +24,7 @@ public:
     TWriteResult Write(const QString& Base, TPictureResult& Picture) override {
         const auto [path, renamed] = FNames.Pick(Base, FExt);
         TWriteResult w;
-        if (const int error = WriteWholeFile(FNames.Folder(), path, Picture.Encoded)) {
+        if (const int error = WriteWholeFile(path, Picture.Encoded)) {
             w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));
             w.EndsRun = HitsEveryFile(error);
@@ -113,7 +45,7 @@ public:
         if (!QDir().mkpath(folder))
             error = QFileInfo(folder).exists() ? ENOTDIR : (errno ? errno : EACCES);
         if (!error)
-            error = WriteWholeFile(folder, path, Picture.Encoded);
+            error = WriteWholeFile(path, Picture.Encoded);
         if (error) {
             w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));

@@ -3,6 +3,7 @@
 // hands every rendered picture to one writer, in input order, on one thread.
 #include "BatchPicture.h"
 #include "BatchPlan.h"
+#include "core/FileErrors.h"
 
 #include <QString>
 #include <memory>
@@ -43,10 +44,5 @@ std::unique_ptr<TBatchWriter> NewFolderWriter(const TBatchOptions& Options, cons
 // does not complete puts its archive beside an existing one. Pictures that come uncompressed
 // are compressed here.
 std::unique_ptr<TBatchWriter> NewZipWriter(const TBatchOptions& Options, const TBatchPlan& Plan);
-
-// The system's reason for a failed file operation, in the program's language.
-QString SystemReason(int Errno);
-// True for causes that hit every file written to the same place.
-bool HitsEveryFile(int Errno);
 
 } // namespace moyin

@@ -1,5 +1,7 @@
 #include "FileSearch.h"
 
+#include "core/FileErrors.h"
+
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -45,10 +47,6 @@ QString DisplayName(const QByteArray& raw) {
         i += len;
     }
     return out;
-}
-
-QString SystemReason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // moyin-cli batch: one arrangement applied to every picture of a folder, through the batch engine.
 #include "CliSupport.h"
 #include "Commands.h"
+#include "PictureOptions.h"
 #include "batch/BatchJob.h"
 #include "batch/BatchTree.h"
 #include "batch/BatchWatch.h"
@@ -34,17 +35,6 @@ extern "C" void OnInterrupt(int) {
 extern "C" void OnTerminate(int) {
     gStop = true;
     std::signal(SIGTERM, SIG_DFL);
-}
-
-int FormatIndexOf(const QString& name) {
-    const QString n = name.toLower();
-    if (n == QLatin1String("png"))
-        return 0;
-    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg"))
-        return 1;
-    if (n == QLatin1String("bmp"))
-        return 2;
-    return -1;
 }
 
 int WholeNumber(const QString& text, const QString& option, int low, int high) {
@@ -97,15 +87,21 @@ private:
 
 const char* const Usage =
     "  moyin-cli batch --arrangement A.json INPUT_DIR (--out-dir DIR | --zip FILE.zip [--zip-folder])\n"
-    "                  [--size WxH] [--gray before|after] [--opacity 1..100] [--format png|jpg|bmp]\n"
+    "                  [--size WxH | --fit WxH | --long-side N] [--upscale] [--gray before|after]\n"
+    "                  [--opacity 1..100] [--format png|jpg|bmp|webp] [--quality 1..100|source]\n"
+    "                  [--strip gps|all] [--no-auto-orient] [--all-formats]\n"
     "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
     "                  [--recursive [--hidden]] [--files-from FILE|- [--null]] [--shard K/N]\n"
     "                  [--report FILE.jsonl] [--watch]\n"
     "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
-    "      into DIR or one archive; --zip-folder puts the entries under INPUT_DIR's name. --size\n"
-    "      stretches when both sides are above 0; --opacity applies with --gray after. Pictures whose\n"
-    "      data ends early are left out unless --allow-damaged. Ctrl-C stops after the picture being\n"
-    "      written. Exit code 0 only when every picture was written.\n"
+    "      into DIR or one archive; --all-formats also takes .jpeg, .jpe, .webp, .tif, .tiff, .heic\n"
+    "      and .heif. --zip-folder puts the entries under INPUT_DIR's name. --size stretches when both\n"
+    "      sides are above 0; --fit scales to fit within WxH and --long-side makes the longer side N,\n"
+    "      both keeping the proportions and never enlarging unless --upscale. --opacity applies with\n"
+    "      --gray after. Pictures are turned upright by their EXIF orientation first and keep their\n"
+    "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
+    "      --allow-damaged. Ctrl-C stops after the picture being written. Exit code 0 only when every\n"
+    "      picture was written.\n"
     "      --recursive takes subfolders too and mirrors them in the output; --files-from takes the\n"
     "      pictures listed (one a line, or NUL-separated with --null; relative to INPUT_DIR);\n"
     "      --shard K/N takes part K of N of the list, the parts together giving one run's outputs;\n"
@@ -126,8 +122,17 @@ int Batch(const QStringList& args) {
                    QStringLiteral("gray the picture under the labels, or the whole result"));
     line.AddOption(QStringLiteral("opacity"), QStringLiteral("1..100"),
                    QStringLiteral("opacity of the result, with --gray after"));
-    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+    line.AddOption(QStringLiteral("fit"), QStringLiteral("WxH"),
+                   QStringLiteral("scale every picture to fit within WxH, keeping its proportions"));
+    line.AddOption(QStringLiteral("long-side"), QStringLiteral("N"),
+                   QStringLiteral("scale every picture so its longer side is N pixels"));
+    line.AddFlag(QStringLiteral("upscale"),
+                 QStringLiteral("let --fit and --long-side enlarge smaller pictures"));
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
+    AddPictureOptions(line);
+    line.AddFlag(QStringLiteral("all-formats"),
+                 QStringLiteral("also take .jpeg, .jpe, .webp, .tif, .tiff, .heic and .heif pictures"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
                    QStringLiteral("the image library (default: DATA.db3 beside the program)"));
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
@@ -165,8 +170,10 @@ int Batch(const QStringList& args) {
         o.ImageFolder = positional[0];
         o.OutZip = toZip;
         o.OutPath = line.Value(toZip ? "zip" : "out-dir");
+        static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
+        if (int(line.IsSet("size")) + int(line.IsSet("fit")) + int(line.IsSet("long-side")) > 1)
+            throw UsageError("--size, --fit and --long-side exclude each other");
         if (line.IsSet("size")) {
-            static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
             const auto m = size.match(line.Value("size"));
             if (!m.hasMatch())
                 throw UsageError("--size needs WIDTHxHEIGHT, such as 800x600");
@@ -174,6 +181,23 @@ int Batch(const QStringList& args) {
             o.Width = m.captured(1).toInt();
             o.Height = m.captured(2).toInt();
         }
+        if (line.IsSet("fit")) {
+            const auto m = size.match(line.Value("fit"));
+            if (!m.hasMatch() || m.captured(1).toInt() < 1 || m.captured(2).toInt() < 1)
+                throw UsageError("--fit needs WIDTHxHEIGHT above 0, such as 1920x1080");
+            o.FitWidth = m.captured(1).toInt();
+            o.FitHeight = m.captured(2).toInt();
+        }
+        if (line.IsSet("long-side"))
+            o.LongSide = WholeNumber(line.Value("long-side"), "long-side", 1, 100000);
+        o.Upscale = line.IsSet("upscale");
+        if (o.Upscale && !line.IsSet("fit") && !line.IsSet("long-side"))
+            throw UsageError("--upscale goes with --fit or --long-side");
+        const PictureOptions picture = ReadPictureOptions(line);
+        o.AutoOrient = picture.AutoOrient;
+        o.Quality = picture.Quality == QualityFromSource ? BatchQualitySource : picture.Quality;
+        o.Strip = picture.Strip;
+        o.AllFormats = line.IsSet("all-formats");
         if (line.IsSet("gray")) {
             const QString g = line.Value("gray");
             if (g != QLatin1String("before") && g != QLatin1String("after"))
@@ -187,9 +211,9 @@ int Batch(const QStringList& args) {
                 std::fprintf(stderr, "moyin-cli: 注意: --opacity 只在 --gray after 时起作用\n");
         }
         if (line.IsSet("format")) {
-            o.ExtIndex = FormatIndexOf(line.Value("format"));
+            o.ExtIndex = OutputFormatIndex(line.Value("format"));
             if (o.ExtIndex < 0)
-                throw UsageError("--format needs png, jpg or bmp");
+                throw UsageError("--format needs png, jpg, bmp or webp");
         }
         if (line.IsSet("jobs"))
             o.Jobs = WholeNumber(line.Value("jobs"), "jobs", 1, 64);
@@ -281,6 +305,8 @@ int Batch(const QStringList& args) {
 
     for (const TBatchFileIssue& issue : r.Issues)
         PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    for (const QString& warning : r.Warnings)
+        PrintError(warning);
     // A run that did not complete leaves an existing archive alone and writes beside it.
     const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
     std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")

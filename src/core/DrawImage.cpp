@@ -1,12 +1,14 @@
 #include "DrawImage.h"
+
+#include "FileErrors.h"
 #include "Placement.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 #include <QTransform>
 #include <cmath>
 #include <cstring>
@@ -424,16 +426,16 @@ void TDrawImage::Draw(std::uint8_t ExtIndex, QIODevice& Stream) {
 void TDrawImage::Draw(std::uint8_t ExtIndex) {
     const QString name = ChangeImageExt(FFileName, ExtIndex);
     const QImage out = Render();
-    const QString failed = QStringLiteral("无法保存图像文件: %1").arg(QDir::toNativeSeparators(name));
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ImageError(failed);
-    if (!EncodeImage(out, ExtIndex, file)) {
-        file.cancelWriting();
-        throw ImageError(failed);
-    }
-    if (!file.commit())
-        throw ImageError(failed);
+    // Encoded in memory first: the file is only touched once the whole picture exists, and a
+    // failed write can say why (a full disk, no rights) instead of leaving the encoder's own line.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!EncodeImage(out, ExtIndex, buffer))
+        throw ImageError(QStringLiteral("无法编码图像."));
+    if (const int error = WriteWholeFile(name, bytes))
+        throw ImageError(QStringLiteral("无法保存图像文件: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(name), SystemReason(error)));
 }
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile,

@@ -108,9 +108,11 @@ private slots:
         const QList<QToolButton*> buttons = {m.Btn_OpenImage,      m.Btn_NewBitmap, m.Btn_Capture,
                                              m.Btn_Text,           m.Btn_Image,     m.Btn_DrawImage,
                                              m.Btn_BatchDrawImage, m.Btn_About};
-        const QStringList hints = {"打开一张图像作为底图.", "建立一个底图图像.", "抓取一个底图图像.",
-                                   "添加一个文字标签.",     "添加一个图像标签.", "绘制保存图像.",
-                                   "批量绘制处理图像.",     "关于本软件."};
+        // Each hint names the command's key.
+        const QStringList hints = {"打开一张图像作为底图. (Ctrl+O)",   "建立一个底图图像. (Ctrl+N)",
+                                   "抓取一个底图图像. (Ctrl+Shift+A)", "添加一个文字标签. (Ctrl+T)",
+                                   "添加一个图像标签. (Ctrl+L)",       "绘制保存图像. (Ctrl+S)",
+                                   "批量绘制处理图像. (Ctrl+B)",       "关于本软件. (F1)"};
         int lastX = -1;
         for (int i = 0; i < buttons.size(); ++i) {
             QCOMPARE(buttons[i]->size(), QSize(38, 38));

@@ -422,7 +422,10 @@ private slots:
     void newBaseImageShowsFromTheTopLeft() {
         QFETCH(QString, change);
         LoadBase(Main(), ColourfulPicture(1600, 1200));
-        // Dragged up and to the left, then scrolled.
+        // At 1:1, dragged up and to the left, then scrolled.
+        Main().ZoomActual();
+        QCOMPARE(Main().Zoom(), 1.0);
+        Main().Panel->move(1, 1);
         QWidget* base = Main().PanelBase;
         QTest::mousePress(base, Qt::LeftButton, {}, QPoint(300, 300));
         QTest::mouseMove(base, QPoint(200, 150));
@@ -464,11 +467,23 @@ private slots:
             TCaptureHost::Current()->CaptureUseImage(block);
             BitmapBytesRelease(block);
         }
-        QCOMPARE(Main().PanelBase->size(), QSize(900, 700));
+        // Larger than the visible workspace: shown whole, fitted, from its top-left.
+        QCOMPARE(Main().PictureSize(), QSize(900, 700));
+        QCOMPARE(Main().WorkspaceRect().Width, 900);
+        QCOMPARE(Main().WorkspaceRect().Height, 700);
+        QVERIFY(Main().FitMode());
+        const double z = Main().Zoom();
+        QVERIFY(z < 1.0);
+        QCOMPARE(Main().PanelBase->size(), QSize(qRound(900 * z), qRound(700 * z)));
         QCOMPARE(Main().Panel->pos(), QPoint(1, 1));
         QCOMPARE(Main().ScrollBox->horizontalScrollBar()->value(), 0);
         QCOMPARE(Main().ScrollBox->verticalScrollBar()->value(), 0);
         QCOMPARE(base->mapTo(Main().ScrollBox->viewport(), QPoint(0, 0)), QPoint(2, 2));
+        const QRect shown(base->mapTo(Main().ScrollBox->viewport(), QPoint(0, 0)), base->size());
+        QVERIFY(Main().ScrollBox->viewport()->rect().contains(shown));
+        // The path bar shows the new size, also after a new blank picture.
+        QCOMPARE(Main().PathItem(1), QStringLiteral("700"));
+        QCOMPARE(Main().PathItem(3), QStringLiteral("900"));
     }
 
     // A visual adjustment of the same picture leaves the view where the user put it.

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QSettings>
 #include <QTest>
 #include <QTextLayout>
 #include <memory>
@@ -65,6 +66,10 @@ private:
 
 private slots:
     void init() {
+        // Every test starts as a first use: no font remembered from an earlier label.
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("moyin"),
+                  QStringLiteral("moyin"))
+            .remove(QStringLiteral("AddText"));
         forms = std::make_unique<TApplicationForms>();
         Main().show();
         QVERIFY(QTest::qWaitForWindowExposed(&Main()));
@@ -174,26 +179,42 @@ private slots:
         QCOMPARE(label->font().family(), Dlg().lblPreview->font().family());
     }
 
-    void nextAddStartsAt6ptAfterTheTrackMoved() {
+    // The next add starts with the font, size, style and colour of the last label added.
+    void nextAddStartsWithTheLastFont() {
         LoadBase(Main(), ColourfulPicture(300, 200));
-        QVERIFY(AddWithOK(QStringLiteral("大"), [&] { Dlg().trkPointSize->setValue(12); }));
+        QVERIFY(AddWithOK(QStringLiteral("大"), [&] {
+            Dlg().trkPointSize->setValue(12);
+            Dlg().chkBold->click();
+            Dlg().edtFontColor->SetSelectedColor(QColor(10, 120, 40));
+        }));
         QCOMPARE(LastLabel()->font().pointSize(), 24);
         int trackAtOpen = -1, previewAtOpen = -1;
-        bool boldAtOpen = true;
+        bool boldAtOpen = false;
+        QColor colorAtOpen;
         QVERIFY(DriveModal([&] { Main().Btn_TextClick(); },
                            [&](QWidget*) {
                                trackAtOpen = Dlg().trkPointSize->value();
                                previewAtOpen = Dlg().lblPreview->font().pointSize();
                                boldAtOpen = Dlg().chkBold->isChecked();
+                               colorAtOpen = Dlg().edtFontColor->SelectedColor();
                                Type(QStringLiteral("小"));
                                QTest::mouseClick(Dlg().btnOK, Qt::LeftButton);
                            }));
-        QCOMPARE(trackAtOpen, 0);
-        QCOMPARE(previewAtOpen, 6);
-        QVERIFY(!boldAtOpen);
-        QCOMPARE(LastLabel()->font().pointSize(), 6);
+        QCOMPARE(trackAtOpen, 12);
+        QCOMPARE(previewAtOpen, 24);
+        QVERIFY(boldAtOpen);
+        QCOMPARE(colorAtOpen, QColor(10, 120, 40));
+        QCOMPARE(LastLabel()->font().pointSize(), 24);
+        QVERIFY(LastLabel()->font().bold());
+        QCOMPARE(LastLabel()->FontColor(), QColor(10, 120, 40));
         // The font box shows the family the preview and the label use.
-        QCOMPARE(Dlg().cbxFonts->currentText(), Main().MainFont().family());
+        QCOMPARE(Dlg().cbxFonts->currentText(), LastLabel()->font().family());
+        // A new run of the program offers it too.
+        forms.reset();
+        forms = std::make_unique<TApplicationForms>();
+        Dlg().PrepareAdd();
+        QCOMPARE(Dlg().trkPointSize->value(), 12);
+        QCOMPARE(Dlg().lblPreview->font().pointSize(), 24);
     }
 
     void editModeOpensWithTheLabelsSettings() {

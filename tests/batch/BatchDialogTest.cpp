@@ -122,10 +122,11 @@ private slots:
         QCOMPARE(dlg->cb_Gray->text(), QStringLiteral("灰度"));
         QCOMPARE(dlg->rb_DrawBeforeGray->text(), QStringLiteral("底图灰度"));
         QCOMPARE(dlg->rb_DrawAfferGray->text(), QStringLiteral("成品图灰度"));
-        QCOMPARE(dlg->Cb_ArrExt->count(), 3);
+        QCOMPARE(dlg->Cb_ArrExt->count(), 4);
         QCOMPARE(dlg->Cb_ArrExt->itemText(0), QStringLiteral("Png"));
         QCOMPARE(dlg->Cb_ArrExt->itemText(1), QStringLiteral("Jpg"));
         QCOMPARE(dlg->Cb_ArrExt->itemText(2), QStringLiteral("Bmp"));
+        QCOMPARE(dlg->Cb_ArrExt->itemText(3), QStringLiteral("Webp"));
         QCOMPARE(dlg->Btn_Execute->text(), QStringLiteral("执行"));
         QCOMPARE(dlg->Btn_Stop->text(), QStringLiteral("停止"));
         QCOMPARE(dlg->PathBar->Item(0), QStringLiteral("需处理"));
@@ -137,6 +138,103 @@ private slots:
         QVERIFY(dlg->rb_OutZip->isChecked());
         QVERIFY(dlg->rb_CustomSize->isChecked());
         dlg->rb_OutFolder->click();
+    }
+
+    void photoOptionsByDefaultKeepTheDescribedBehaviour() {
+        QCOMPARE(dlg->Gb_PhotoOptions->title(), QStringLiteral("照片选项"));
+        QCOMPARE(dlg->se_Quality->specialValueText(), QStringLiteral("与原图相同"));
+        QCOMPARE(dlg->Cb_Metadata->count(), 3);
+        const TBatchOptions o = dlg->OptionsFromControls();
+        const TBatchOptions described;
+        QCOMPARE(o.AutoOrient, true);
+        QCOMPARE(o.Quality, 75); // the encoder's own default
+        QCOMPARE(o.Strip, TStripMode::None);
+        QCOMPARE(o.AllFormats, false);
+        QCOMPARE(o.FitWidth, 0);
+        QCOMPARE(o.LongSide, 0);
+        QCOMPARE(o.Upscale, false);
+        QCOMPARE(o.CustomSize, described.CustomSize);
+        QCOMPARE(o.ExtIndex, described.ExtIndex);
+        QVERIFY(!dlg->cb_Upscale->isEnabled());
+        QVERIFY(!dlg->se_LongSide->isEnabled());
+    }
+
+    void photoControlsSetTheOptions_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("value");
+        QTest::newRow("no auto orient") << "cb_AutoOrient" << 0;
+        QTest::newRow("quality 95") << "se_Quality" << 95;
+        QTest::newRow("quality of the source") << "se_Quality" << 0;
+        QTest::newRow("strip gps") << "Cb_Metadata" << 1;
+        QTest::newRow("strip all") << "Cb_Metadata" << 2;
+        QTest::newRow("all formats") << "cb_AllFormats" << 1;
+        QTest::newRow("webp") << "Cb_ArrExt" << 3;
+        QTest::newRow("fit within") << "rb_FitSize" << 1;
+        QTest::newRow("long side") << "rb_LongSide" << 1;
+        QTest::newRow("stretch") << "rb_CustomSize" << 1;
+    }
+    void photoControlsSetTheOptions() {
+        QFETCH(QString, control);
+        QFETCH(int, value);
+        dlg->hide();
+        dlg->show(); // from the defaults
+        dlg->se_Width->setValue(640);
+        dlg->se_Height->setValue(480);
+        dlg->se_LongSide->setValue(1000);
+        QWidget* w = dlg->findChild<QWidget*>(control);
+        QVERIFY(w);
+        if (auto* c = qobject_cast<QCheckBox*>(w))
+            c->setChecked(value != 0);
+        else if (auto* r = qobject_cast<QRadioButton*>(w))
+            r->click();
+        else if (auto* s = qobject_cast<QSpinBox*>(w))
+            s->setValue(value);
+        else if (auto* b = qobject_cast<QComboBox*>(w))
+            b->setCurrentIndex(value);
+        const TBatchOptions o = dlg->OptionsFromControls();
+        QCOMPARE(o.AutoOrient, control != "cb_AutoOrient");
+        QCOMPARE(o.Quality, control != "se_Quality" ? 75 : value == 0 ? BatchQualitySource : value);
+        QCOMPARE(o.Strip, control != "Cb_Metadata" ? TStripMode::None
+                          : value == 1             ? TStripMode::Gps
+                                                   : TStripMode::All);
+        QCOMPARE(o.AllFormats, control == "cb_AllFormats");
+        QCOMPARE(o.ExtIndex, control == "Cb_ArrExt" ? 3 : 0);
+        QCOMPARE(o.CustomSize, control == "rb_CustomSize");
+        QCOMPARE(o.FitWidth, control == "rb_FitSize" ? 640 : 0);
+        QCOMPARE(o.FitHeight, control == "rb_FitSize" ? 480 : 0);
+        QCOMPARE(o.LongSide, control == "rb_LongSide" ? 1000 : 0);
+        const bool proportional = control == "rb_FitSize" || control == "rb_LongSide";
+        QCOMPARE(dlg->cb_Upscale->isEnabled(), proportional);
+        dlg->cb_Upscale->setChecked(true);
+        QCOMPARE(dlg->OptionsFromControls().Upscale, proportional);
+    }
+
+    void qualityAndMetadataFollowTheFormat() {
+        dlg->Cb_ArrExt->setCurrentIndex(0);
+        QVERIFY(!dlg->se_Quality->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(1);
+        QVERIFY(dlg->se_Quality->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(2);
+        QVERIFY(!dlg->Cb_Metadata->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(3);
+        QVERIFY(dlg->se_Quality->isEnabled());
+        QVERIFY(dlg->Cb_Metadata->isEnabled());
+    }
+
+    void runWithAllFormatsFitAndWebp() {
+        Seam seam;
+        WritePicture(in + "/a.png", MakePicture(200, 100));
+        WriteFile(in + "/b.WEBP", Encode(MakePicture(100, 200), "webp"));
+        SetFolders(in, out);
+        dlg->cb_AllFormats->setChecked(true);
+        dlg->rb_FitSize->click();
+        dlg->se_Width->setValue(50);
+        dlg->se_Height->setValue(50);
+        dlg->Cb_ArrExt->setCurrentIndex(3);
+        QVERIFY(RunAndWait());
+        QCOMPARE(dlg->LastResult().Written, 2);
+        QCOMPARE(QImage(out + "/a.webp").size(), QSize(50, 25));
+        QCOMPARE(QImage(out + "/b.webp").size(), QSize(25, 50));
     }
 
     void showingResetsAllButTheOutputMode() {

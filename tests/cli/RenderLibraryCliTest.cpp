@@ -17,6 +17,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -816,6 +817,41 @@ TEST_F(CliTest, RenderRefusesADamagedPictureUnlessAllowed) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString(); // libjpeg's own complaint is not shown
 }
 
+// A full or read-only disk: the message names the file and the system's reason, once, with no
+// line of the encoder's own, and nothing is left behind.
+TEST_F(CliTest, RenderSaysWhyTheOutputCouldNotBeWritten) {
+    std::mt19937 rng(7);
+    QImage noise(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, rng() & 0xffffff);
+    ASSERT_TRUE(noise.save(Path("noise.png")));
+    WriteText("a.json", Arrangement({TextLabel("A", "#000000", 1, 1)}, {}));
+    struct Case {
+        const char* options;
+        QString reason;
+    } cases[] = {{"size=64k", QStringLiteral("磁盘空间不足")},
+                 {"size=64k,ro", QStringLiteral("文件系统是只读的")}};
+    for (const Case& c : cases) {
+        const QString small = Path("small");
+        QDir().mkpath(small);
+        QProcess mount;
+        mount.start("mount", {"-t", "tmpfs", "-o", c.options, "tmpfs", small});
+        if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << mount.readAllStandardError().toStdString();
+        const Result r =
+            Run({"render", "--arrangement", Path("a.json"), Path("noise.png"), small + "/out.png"});
+        const QStringList left =
+            QDir(small).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QProcess umount;
+        umount.start("umount", {"-l", small});
+        umount.waitForFinished(30000);
+        EXPECT_EQ(r.code, 1) << c.options;
+        EXPECT_TRUE(r.err.contains("out.png") && r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
