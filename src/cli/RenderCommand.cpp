@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "PictureOptions.h"
 #include "core/DrawImage.h"
+#include "core/FileErrors.h"
 #include "core/PaintImage.h"
 #include "imageio/PictureIo.h"
 #include "library/Arrangement.h"
@@ -154,19 +155,23 @@ int Render(const QStringList& args) {
         pictureOptions.Quality == QualityFromSource ? decoded.JpegQuality : pictureOptions.Quality;
     encode.Strip = pictureOptions.Strip;
     QStringList warnings;
-    bool saved = false;
+    QByteArray bytes;
     try {
         QImage result = draw->Render();
         if (decoded.Image.colorSpace().isValid())
             result.setColorSpace(decoded.Image.colorSpace());
-        saved = SavePicture(written, result, TOutputFormat(format), encode, &warnings);
+        bytes = EncodePicture(result, TOutputFormat(format), encode, &warnings);
     } catch (const ImageError& e) {
         PrintError(QString::fromUtf8(e.what()));
         return ExitFailed;
     }
     PrintMetadataWarnings(input, warnings);
-    if (!saved) { // nothing is left behind
-        PrintError(QStringLiteral("无法保存图像文件: %1").arg(Native(written)));
+    if (bytes.isEmpty()) {
+        PrintError(QStringLiteral("无法编码图像: %1").arg(Native(written)));
+        return ExitFailed;
+    }
+    if (const int error = WriteWholeFile(written, bytes)) { // nothing is left behind
+        PrintError(QStringLiteral("无法保存图像文件: %1 (%2)").arg(Native(written), SystemReason(error)));
         return ExitFailed;
     }
     std::printf("%s\n", Native(written).toUtf8().constData());

@@ -1,6 +1,7 @@
 #include "dialogs/PictureSource.h"
 
 #include "core/DrawImage.h"
+#include "core/FileErrors.h"
 #include "core/PaintImage.h"
 #include "imageio/HeifReader.h"
 #include "imageio/Orientation.h"
@@ -117,8 +118,12 @@ void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const Dra
             qWarning().noquote() << QDir::toNativeSeparators(source) << w;
     }
     QStringList warnings;
-    if (!SavePicture(target, picture, TOutputFormat(ExtIndex), options, &warnings))
-        throw ImageError(QStringLiteral("无法保存图像文件: %1").arg(QDir::toNativeSeparators(target)));
+    const QByteArray bytes = EncodePicture(picture, TOutputFormat(ExtIndex), options, &warnings);
+    if (bytes.isEmpty())
+        throw ImageError(QStringLiteral("无法编码图像."));
+    if (const int error = WriteWholeFile(target, bytes))
+        throw ImageError(QStringLiteral("无法保存图像文件: %1 (%2)")
+                             .arg(QDir::toNativeSeparators(target), SystemReason(error)));
     for (const QString& w : warnings)
         qWarning().noquote() << QDir::toNativeSeparators(target) << w;
 }
