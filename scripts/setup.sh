@@ -7,7 +7,7 @@ PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsql
          libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev
          libdeflate-dev libjpeg62-turbo-dev qt6-svg-dev)
 TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon
-         desktop-file-utils appstream)
+         desktop-file-utils appstream parallel)
 PACKAGING=(dpkg-dev lintian desktop-file-utils appstream)
 case "${1:-test}" in
   product) PKGS=("${PRODUCT[@]}") ;;

@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -214,6 +215,9 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     auto* folderRow = new QHBoxLayout;
     folderRow->addSpacing(captionWidth);
     folderRow->addWidget(Edit_ImageFoler, 1);
+    cb_Recursive = new QCheckBox(QStringLiteral("包括子文件夹"), this);
+    cb_Recursive->setObjectName(QStringLiteral("cb_Recursive"));
+    folderRow->addWidget(cb_Recursive);
     root->addLayout(folderRow);
 
     auto* outRow = new QHBoxLayout;
@@ -378,6 +382,19 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     Btn_Stop->setAutoDefault(false);
     runRow->addWidget(Btn_Execute);
     runRow->addWidget(Btn_Stop);
+    Btn_SaveReport = new QPushButton(QStringLiteral("保存报告"), this);
+    Btn_SaveReport->setObjectName(QStringLiteral("Btn_SaveReport"));
+    Btn_SaveReport->setEnabled(false);
+    connect(Btn_SaveReport, &QPushButton::clicked, this, [this] {
+        QString fileName;
+        int filterIndex = 1;
+        if (!FHost.RunSaveDialog(QStringLiteral("( JSONL FILE )|*.JSONL"), QStringLiteral("*.JSONL"),
+                                 fileName, filterIndex))
+            return;
+        if (!SaveReport(fileName))
+            FHost.MessageBox().WarningDlg(QStringLiteral("无法保存报告."));
+    });
+    runRow->addWidget(Btn_SaveReport);
     root->addLayout(runRow);
 
     ProDrawImageAll = new QProgressBar(this);
@@ -623,6 +640,7 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     static const TStripMode strip[] = {TStripMode::None, TStripMode::Gps, TStripMode::All};
     o.Strip = strip[std::clamp(Cb_Metadata->currentIndex(), 0, 2)];
     o.AllFormats = cb_AllFormats->isChecked();
+    o.Recursive = cb_Recursive->isChecked();
     return o;
 }
 
@@ -662,6 +680,13 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
     Btn_Stop->setEnabled(true);
     FRun->SetWorkerBusy(true);
     FRunOptions = OptionsFromControls();
+    delete FReport;
+    FReport = new QTemporaryFile(this);
+    Btn_SaveReport->setEnabled(false);
+    if (FReport->open()) {
+        FRunOptions.ReportFile = FReport->fileName();
+        FReport->close(); // the run writes it; the file stays until the next run
+    }
     try {
         TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, std::move(scene))
             .Start();
@@ -744,11 +769,19 @@ void TBatchDrawImageForm::RunProgress(int total, int done) {
         ProDrawImageAll->setValue(done);
 }
 
+bool TBatchDrawImageForm::SaveReport(const QString& Path) {
+    if (!FReport || FRunOptions.ReportFile.isEmpty() || FRunning)
+        return false;
+    QFile::remove(Path);
+    return QFile::copy(FRunOptions.ReportFile, Path);
+}
+
 void TBatchDrawImageForm::RunFinished(const TBatchResult& result, const QString& error) {
     FRunning = false;
     FLastResult = result;
     Btn_Execute->setEnabled(true);
     Btn_Stop->setEnabled(false);
+    Btn_SaveReport->setEnabled(FReport && !FRunOptions.ReportFile.isEmpty());
     const TBatchEndMessage message = BatchEndMessage(result, FRunOptions);
     FHost.MessageBox().InformationDlg(message.Text, message.Details);
     // An error that ended the run comes after the finishing steps, as the program reports errors.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 class QCheckBox;
+class QTemporaryFile;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -90,6 +91,8 @@ public:
     // entries are reported). False, after saying why, when the file cannot be used.
     bool SceneForRun(DrawScene& scene);
     void Btn_PreviewClick();
+    // Copies the last run's report (JSON Lines) to Path; false when there is none or it fails.
+    bool SaveReport(const QString& Path);
 
     // ---- controls ----
     TlmLabBtnEdit* Edit_ImageFoler = nullptr;
@@ -117,6 +120,8 @@ public:
     QComboBox* Cb_Metadata = nullptr; // keep, strip GPS, strip all
     QCheckBox* cb_AllFormats = nullptr;
     QCheckBox* cb_AllowDamaged = nullptr;
+    QCheckBox* cb_Recursive = nullptr;     // subfolders too, mirrored in the output
+    QPushButton* Btn_SaveReport = nullptr; // saves the last run's report
     QPushButton* Btn_Execute = nullptr;
     QPushButton* Btn_Stop = nullptr;
     QProgressBar* ProDrawImageAll = nullptr;
@@ -162,6 +167,7 @@ private:
     TBatchOptions FRunOptions;
     // The output kind the path in Edit_Path was chosen for.
     bool FPathIsZip = false;
+    QTemporaryFile* FReport = nullptr; // the last run's report, streamed while it ran
 };
 
 } // namespace moyin

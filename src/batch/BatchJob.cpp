@@ -2,6 +2,7 @@
 
 #include "BatchPicture.h"
 #include "BatchPlan.h"
+#include "BatchReport.h"
 #include "BatchScheduler.h"
 #include "BatchWriters.h"
 #include "FileSearch.h"
@@ -9,6 +10,7 @@
 #include "imageio/PictureIo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
@@ -131,6 +133,48 @@ void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
     }
 }
 
+// The report's line for a rendered picture, before it is written; Milliseconds the time it took
+// to read, render and encode.
+TReportLine ReportLineFor(const QString& input, const TPictureResult& p, std::int64_t Milliseconds) {
+    TReportLine l;
+    l.Input = input;
+    l.Width = std::max(0, p.Size.width());
+    l.Height = std::max(0, p.Size.height());
+    l.Milliseconds = Milliseconds;
+    l.Reason = p.Reason;
+    switch (p.Outcome) {
+    case TPictureResult::Ok:
+        l.Status = p.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
+        if (p.Clipped && l.Reason.isEmpty())
+            l.Reason = QStringLiteral("有标签超出图像边界");
+        break;
+    case TPictureResult::Undecodable:
+    case TPictureResult::TooLarge:
+    case TPictureResult::Damaged:
+        l.Status = QStringLiteral("skipped");
+        break;
+    default:
+        l.Status = QStringLiteral("failed");
+        break;
+    }
+    return l;
+}
+
+// The outcome of writing a rendered picture, into its report line.
+void Written(TReportLine& l, const TWriteResult& w, const QString& output) {
+    if (!w.Ok) {
+        l.Status = QStringLiteral("failed");
+        l.Reason = w.Reason;
+        return;
+    }
+    l.Output = w.Output.isEmpty() ? output : w.Output;
+    if (w.Renamed && l.Status == QLatin1String("written")) {
+        l.Status = QStringLiteral("renamed");
+        if (l.Reason.isEmpty())
+            l.Reason = QStringLiteral("重名, 另取了文件名");
+    }
+}
+
 // The coordinating loop: plans, hands the pictures to the scheduler, writes them in input
 // order and finishes the output.
 TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
@@ -142,6 +186,20 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         ++result.Failed;
         result.Issues.push_back(problem);
     }
+    std::shared_ptr<TBatchReport> report = Options.Report;
+    const bool ownReport = !report && !Options.ReportFile.isEmpty();
+    if (ownReport) {
+        report = std::make_shared<TBatchReport>(Options.ReportFile);
+        if (!report->IsOpen()) {
+            result.Error = report->Error();
+            return result;
+        }
+        if (Options.ShardCount > 0)
+            report->SetShard(Options.ShardIndex, Options.ShardCount);
+    }
+    if (report)
+        for (const TBatchFileIssue& problem : plan.Problems)
+            report->Picture({problem.File, {}, QStringLiteral("failed"), problem.Reason});
     if (Progress)
         Progress(result.Found, 0);
 
@@ -164,6 +222,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
 
     std::atomic<bool> cancel{false};
     std::vector<TPictureResult> pictures(plan.Files.size());
+    std::vector<std::int64_t> milliseconds(report ? plan.Files.size() : 0);
     TSchedulerLimits limits;
     limits.Jobs = jobs;
     limits.MaxPixels = Options.MaxPixelsInFlight > 0 ? Options.MaxPixelsInFlight : DefaultMaxPixelsInFlight;
@@ -172,7 +231,14 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
     {
         TBatchScheduler scheduler(
             limits, result.Found, [&](int i) { return PicturePixels(plan.Files[i], settings->Options); },
-            [&](int i) { pictures[i] = RenderPicture(plan.Files[i], *settings, cancel, i + 1); });
+            [&](int i) {
+                QElapsedTimer timer;
+                timer.start();
+                pictures[i] = RenderPicture(plan.Files[i], *settings, cancel,
+                                            plan.Positions.empty() ? i + 1 : plan.Positions[i]);
+                if (report)
+                    milliseconds[i] = timer.elapsed();
+            });
         try {
             for (int i = 0; i < result.Found; ++i) {
                 scheduler.Take(i);
@@ -182,8 +248,16 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 Count(result, input, picture);
                 for (const QString& w : picture.Warnings)
                     result.Warnings << input + QStringLiteral(": ") + w;
+                TReportLine line;
+                if (report)
+                    line = ReportLineFor(input, picture, milliseconds[i]);
                 if (picture.Outcome == TPictureResult::Ok) {
-                    const TWriteResult w = writer->Write(FileBaseName(plan.Files[i], false, false), picture);
+                    const TWriteResult w =
+                        plan.Outputs.isEmpty()
+                            ? writer->Write(FileBaseName(plan.Files[i], false, false), picture)
+                            : writer->WriteAs(plan.Outputs[i], plan.OutputRenamed[i] != 0, picture);
+                    if (report)
+                        Written(line, w, plan.Outputs.isEmpty() ? QString() : plan.Outputs[i]);
                     if (w.Ok) {
                         ++result.Written;
                         if (w.Renamed)
@@ -195,6 +269,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                             result.Error = w.Reason; // said once: it would hit every further picture
                     }
                 }
+                if (report)
+                    report->Picture(line);
                 ++result.Processed;
                 if (Progress)
                     Progress(result.Found, result.Processed);
@@ -228,6 +304,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         result.Written = 0;
         result.Renamed = 0;
     }
+    if (ownReport)
+        report->Summary(result);
     if (unexpected)
         std::rethrow_exception(unexpected);
     return result;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace moyin {
@@ -44,6 +45,18 @@ struct TBatchOptions {
     // A picture with labels partly outside it is reported; with SkipClipped it is also left out
     // and counted as failed.
     bool SkipClipped = false;
+    // A folder tree, a file list or one shard of either (BatchTree.h); outputs mirror the tree.
+    bool Recursive = false;
+    bool Hidden = false;    // hidden subfolders too
+    QString FilesFrom;      // the pictures listed in this file ("-": standard input), not the folder
+    bool FilesNull = false; // that list is NUL-separated
+    QStringList FileList;   // the pictures given here (absolute or relative to ImageFolder)
+    int ShardIndex = 0;     // this run takes part ShardIndex (1..ShardCount) of the whole list
+    int ShardCount = 0;
+    QString ReportFile; // a JSON Lines line per picture and a summary ("-": standard output)
+    std::shared_ptr<class TBatchReport> Report; // shared by several runs instead (no summary then)
+    bool Planned = false; // the list fixed and every name decided beforehand, as for a shard
+    std::shared_ptr<struct TOutputNames> Names; // outputs kept across several runs (a watched folder)
 };
 
 constexpr int BatchQualitySource = -2;

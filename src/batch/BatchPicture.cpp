@@ -276,6 +276,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
                     [&o](TDrawImage& Sender, QPainter& GPGraphics, QImage& Image) {
                         ImageAfferDraw(o, Sender, GPGraphics, Image);
                     });
+    r.Clipped = AnyClipped(draw->PlannedLayout());
     QImage finished;
     try {
         finished = draw->Render();
@@ -287,6 +288,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
     draw.reset();
     if (Cancel)
         return;
+    r.Size = finished.size();
     if (facts.ColorSpace.isValid())
         finished.setColorSpace(facts.ColorSpace);
     TEncodeOptions encode;

@@ -5,6 +5,7 @@
 #include "ZipWriter.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,7 @@ struct TPictureResult {
     std::optional<TZipEntryData> Entry; // with DeflateHere
     QString Reason;                     // for the user, when the outcome is not Ok (or the data ends early)
     QStringList Warnings;               // metadata left out of the output, and why
+    QSize Size;                         // of the output
     bool Clipped = false;               // labels fall partly outside the picture
     QString ClipReason;
 };

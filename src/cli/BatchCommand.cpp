@@ -3,6 +3,8 @@
 #include "Commands.h"
 #include "PictureOptions.h"
 #include "batch/BatchJob.h"
+#include "batch/BatchTree.h"
+#include "batch/BatchWatch.h"
 #include "batch/ThreadPool.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
@@ -27,6 +29,12 @@ std::atomic<bool> gStop{false};
 extern "C" void OnInterrupt(int) {
     gStop = true;
     std::signal(SIGINT, SIG_DFL);
+}
+
+// A watched folder ends on SIGTERM as on Ctrl-C.
+extern "C" void OnTerminate(int) {
+    gStop = true;
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 int WholeNumber(const QString& text, const QString& option, int low, int high) {
@@ -82,7 +90,9 @@ const char* const Usage =
     "                  [--size WxH | --fit WxH | --long-side N] [--upscale] [--gray before|after]\n"
     "                  [--opacity 1..100] [--format png|jpg|bmp|webp] [--quality 1..100|source]\n"
     "                  [--strip gps|all] [--no-auto-orient] [--all-formats]\n"
-    "                  [--library DATA.db3] [--jobs N] [--allow-damaged] [--clip warn|skip]\n"
+    "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
+    "                  [--recursive [--hidden]] [--files-from FILE|- [--null]] [--shard K/N]\n"
+    "                  [--report FILE.jsonl] [--watch]\n"
     "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
     "      into DIR or one archive; --all-formats also takes .jpeg, .jpe, .webp, .tif, .tiff, .heic\n"
     "      and .heif. --zip-folder puts the entries under INPUT_DIR's name. --size stretches when both\n"
@@ -92,7 +102,12 @@ const char* const Usage =
     "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
     "      --allow-damaged. A picture with a label partly outside it is warned about on stderr\n"
     "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops\n"
-    "      after the picture being written. Exit code 0 only when every picture was written.";
+    "      after the picture being written. Exit code 0 only when every picture was written.\n"
+    "      --recursive takes subfolders too and mirrors them in the output; --files-from takes the\n"
+    "      pictures listed (one a line, or NUL-separated with --null; relative to INPUT_DIR);\n"
+    "      --shard K/N takes part K of N of the list, the parts together giving one run's outputs;\n"
+    "      --report writes a JSON line per picture; --watch then processes each new picture until\n"
+    "      Ctrl-C or SIGTERM (with --out-dir only).";
 
 int Batch(const QStringList& args) {
     CommandLine line(QStringLiteral("batch"), QString::fromUtf8(Usage));
@@ -127,6 +142,15 @@ int Batch(const QStringList& args) {
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
     line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
                    QStringLiteral("what to do with a picture whose labels fall partly outside it"));
+    line.AddFlag(QStringLiteral("recursive"), QStringLiteral("take subfolders too, mirrored in the output"));
+    line.AddFlag(QStringLiteral("hidden"), QStringLiteral("take hidden subfolders too"));
+    line.AddOption(QStringLiteral("files-from"), QStringLiteral("FILE"),
+                   QStringLiteral("take the pictures listed in FILE (- for standard input)"));
+    line.AddFlag(QStringLiteral("null"), QStringLiteral("the list is NUL-separated"));
+    line.AddOption(QStringLiteral("shard"), QStringLiteral("K/N"), QStringLiteral("take part K of N"));
+    line.AddOption(QStringLiteral("report"), QStringLiteral("FILE"),
+                   QStringLiteral("write a JSON line per picture (- for standard output)"));
+    line.AddFlag(QStringLiteral("watch"), QStringLiteral("then process new pictures until interrupted"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -201,6 +225,28 @@ int Batch(const QStringList& args) {
         if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
             throw UsageError(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
         o.SkipClipped = clip == QLatin1String("skip");
+        // Planned like a shard, so a run and its shards always agree.
+        o.Planned = true;
+        o.Recursive = line.IsSet("recursive");
+        o.Hidden = line.IsSet("hidden");
+        if (o.Hidden && !o.Recursive)
+            throw UsageError("--hidden goes with --recursive");
+        o.FilesFrom = line.Value("files-from");
+        o.FilesNull = line.IsSet("null");
+        if (o.FilesNull && o.FilesFrom.isEmpty())
+            throw UsageError("--null goes with --files-from");
+        if (line.IsSet("shard") && !ParseShard(line.Value("shard"), o.ShardIndex, o.ShardCount))
+            throw UsageError("--shard needs K/N with 1 <= K <= N, such as 2/4");
+        o.ReportFile = line.Value("report");
+        if (line.IsSet("watch")) {
+            if (toZip)
+                throw UsageError("--watch writes into --out-dir only");
+            if (line.IsSet("shard") || line.IsSet("files-from"))
+                throw UsageError("--watch goes without --shard and --files-from");
+            if (OutputInsideInput(o.ImageFolder, o.OutPath) &&
+                (o.Recursive || QDir(o.ImageFolder).canonicalPath() == QDir(o.OutPath).canonicalPath()))
+                throw UsageError("--watch needs an --out-dir outside INPUT_DIR");
+        }
         library = line.Value("library", DefaultLibraryPath());
         scene = LoadArrangementFile(line.Value("arrangement"));
     } catch (const UsageError& e) {
@@ -234,6 +280,31 @@ int Batch(const QStringList& args) {
     ProgressBar bar(::isatty(::fileno(stderr)) == 1);
     gStop = false;
     std::signal(SIGINT, OnInterrupt);
+    if (line.IsSet("watch")) {
+        std::signal(SIGTERM, OnTerminate);
+        const TWatchTotals t = WatchBatch(o, scene, gStop, [](const TBatchResult& r) {
+            for (const TBatchFileIssue& issue : r.Issues)
+                PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+            std::printf("%s\n", QStringLiteral("已处理 %1 个图像文件, 写入 %2 个")
+                                    .arg(r.Processed)
+                                    .arg(r.Written)
+                                    .toUtf8()
+                                    .constData());
+            std::fflush(stdout);
+        });
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        StopThreadPool();
+        if (!t.Error.isEmpty())
+            PrintError(t.Error);
+        std::printf("%s\n", QStringLiteral("已停止监视: 共处理 %1 个图像文件, 写入 %2 个.")
+                                .arg(t.Found)
+                                .arg(t.Written)
+                                .toUtf8()
+                                .constData());
+        // As for one run: 0 only when every picture found was written.
+        return t.Error.isEmpty() && t.Failed == 0 && t.Written == t.Found ? 0 : 1;
+    }
     const TBatchResult r =
         RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });
     std::signal(SIGINT, SIG_DFL);
