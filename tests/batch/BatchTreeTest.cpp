@@ -221,9 +221,16 @@ TEST_F(BatchTree, EveryFileInExactlyOneShardAndTheShardsAddUpToOneRun) {
         Picture(QStringLiteral("d%1/p%2.jpg").arg(i % 3).arg(i), 20 + i, 12);
     }
     Picture("d0/p1.x.bmp"); // "p1.png" once more
+    // Each picture's place in the run is drawn on it: a shard must number as the whole run does.
+    DrawScene scene;
+    TextLabelData index;
+    index.Caption = QStringLiteral("{index}");
+    index.FontName = QStringLiteral("DejaVu Sans");
+    index.FontSize = 7;
+    scene.TextLabels.push_back(index);
     TBatchOptions whole = Folder();
     whole.OutPath = tmp.filePath("whole");
-    ASSERT_EQ(RunIt(whole).Written, 25);
+    ASSERT_EQ(RunIt(whole, scene).Written, 25);
     const auto one = TreeOf(whole.OutPath);
     ASSERT_EQ(one.size(), 25u);
     for (int n = 1; n <= 5; ++n) {
@@ -234,7 +241,7 @@ TEST_F(BatchTree, EveryFileInExactlyOneShardAndTheShardsAddUpToOneRun) {
             o.OutPath = tmp.filePath(QStringLiteral("shards%1/%2").arg(n).arg(k));
             o.ShardIndex = k;
             o.ShardCount = n;
-            const TBatchResult r = RunIt(o);
+            const TBatchResult r = RunIt(o, scene);
             found += r.Found;
             for (const auto& [name, bytes] : TreeOf(o.OutPath))
                 EXPECT_TRUE(joined.emplace(name, bytes).second) << "in two shards: " << name.toStdString();
