@@ -60,8 +60,8 @@ bool IsOneToOne(double zoom) {
     return std::abs(zoom - 1.0) < ZoomEpsilon;
 }
 
-// The compositor's text drawing, at the label's own origin.
-void DrawCompositorText(QPainter& painter, const TextLabelData& label) {
+// The compositor's text drawing of the caption as shown, at the label's own origin.
+void DrawCompositorText(QPainter& painter, const TextLabelData& label, const QString& shown) {
     QFont font(label.FontName);
     font.setPointSize(std::max(1, label.FontSize));
     font.setBold(label.Bold);
@@ -72,7 +72,7 @@ void DrawCompositorText(QPainter& painter, const TextLabelData& label) {
     colour.setAlpha(255);
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, label.Caption);
+    painter.drawText(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, shown);
 }
 
 } // namespace
@@ -140,7 +140,17 @@ void TLabelFrame::SetFrameColor(const QColor& c) {
 }
 
 void TLabelFrame::SetCaption(const QString& caption) {
-    setText(caption);
+    FCaption = caption;
+    setText(ExpandVariables(FCaption, FFacts));
+    FitText();
+}
+
+void TLabelFrame::SetFacts(const TPictureFacts& facts) {
+    FFacts = facts;
+    const QString shown = ExpandVariables(FCaption, FFacts);
+    if (shown == text())
+        return;
+    setText(shown);
     FitText();
 }
 
@@ -178,7 +188,7 @@ void TLabelFrame::AssignFont(const QFont& font, const QColor& color) {
 TextLabelData TLabelFrame::Snapshot() const {
     TextLabelData d;
     const QFont f = font();
-    d.Caption = text();
+    d.Caption = FCaption;
     d.FontName = f.family();
     d.FontSize = f.pointSize() > 0 ? f.pointSize() : qRound(f.pointSizeF());
     d.Color = FFontColor;
@@ -251,7 +261,7 @@ void TLabelFrame::paintEvent(QPaintEvent* e) {
         p.setRenderHint(QPainter::TextAntialiasing);
         p.translate(ViewOffset());
         p.scale(FZoom, FZoom);
-        DrawCompositorText(p, Snapshot());
+        DrawCompositorText(p, Snapshot(), text());
     }
     if (!FrameShown())
         return;

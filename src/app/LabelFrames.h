@@ -1,6 +1,7 @@
 #pragma once
 // The two kinds of movable watermark labels on the workspace, and the lists that own them.
 #include "core/Labels.h"
+#include "core/TextVariables.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -75,8 +76,13 @@ public:
     void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
     QMenu* PopupMenu() const { return FPopupMenu; }
 
-    QString Caption() const { return text(); }
+    // The caption as typed; the label shows it with its variables expanded for the picture.
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
+    QString ShownCaption() const { return text(); }
+    // What the caption's variables stand for on the workspace's picture.
+    void SetFacts(const TPictureFacts& facts);
+    const TPictureFacts& Facts() const { return FFacts; }
     QColor FontColor() const { return FFontColor; }
     void SetFontColor(const QColor& color);
     // Font and colour together, as a font copy carries both.
@@ -113,6 +119,8 @@ private:
     QColor FFontColor;
     QPointer<QMenu> FPopupMenu;
     std::function<void(QWidget*, QPoint)> FOnDragEnd;
+    QString FCaption;
+    TPictureFacts FFacts;
     // Sizes the label to its text at the picture's scale.
     void FitText();
 };

@@ -552,6 +552,28 @@ void TMainForm::PlaySound(int index) {
 
 void TMainForm::SetPathItem(int index, const QString& text) {
     PathBar->SetItem(index, text);
+    // The picture's size and file name are what the captions' variables stand for.
+    if (index == 1 || index == 3 || index == 7)
+        UpdateLabelFacts();
+}
+
+TPictureFacts TMainForm::WorkspaceFacts() const {
+    const int w = FBaseImage ? int(FBaseImage->GetImageWidth()) : 0;
+    const int h = FBaseImage ? int(FBaseImage->GetImageHeight()) : 0;
+    const QString file = PathItem(7);
+    if (file.isEmpty()) {
+        TPictureFacts facts;
+        facts.Width = w;
+        facts.Height = h;
+        return facts;
+    }
+    return FileFacts(file, w, h);
+}
+
+void TMainForm::UpdateLabelFacts() {
+    const TPictureFacts facts = WorkspaceFacts();
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->SetFacts(facts);
 }
 
 QString TMainForm::PathItem(int index) const {
@@ -608,6 +630,7 @@ void TMainForm::ConnectLabel(TLabelFrame* label) {
             new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
     });
     label->SetPopupMenu(PM_LabelObject);
+    label->SetFacts(WorkspaceFacts());
 }
 
 TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
@@ -720,7 +743,11 @@ void TMainForm::Btn_OpenImageClick() {
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
-        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] { FDialogs.NewBaseBitmapForm->Execute(); });
+        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] {
+            // A blank picture comes from no file.
+            if (FDialogs.NewBaseBitmapForm->Execute())
+                SetPathItem(7, QString());
+        });
 }
 
 void TMainForm::BeginCaptureStep() {
@@ -804,7 +831,7 @@ void TMainForm::Btn_DrawImageClick() {
             QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene());
+        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), WorkspaceFacts());
         draw->Draw(ext);
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
@@ -826,7 +853,7 @@ void TMainForm::Flatten() {
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), QString(), CurrentScene());
+        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), QString(), CurrentScene(), WorkspaceFacts());
         draw->Draw(0, stream);
     } catch (const ImageError& e) {
         // Nothing is merged, so the labels stay where they are.

@@ -80,6 +80,9 @@ public:
     TLabelFrame* PlaceTextLabel(const QString& text, const QFont& font, const QColor& color);
     // Every element of one list gets the bounds (true: text labels, false: image labels).
     void UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag);
+    // What text variables stand for on the current base image: the opened file's name and date, or
+    // "untitled" and today for a blank or captured one. The workspace and saving use the same.
+    TPictureFacts WorkspaceFacts() const;
     // The font new text labels start with.
     QFont MainFont() const { return font(); }
 
@@ -274,6 +277,8 @@ private:
     QPointF WorkspaceOrigin() const;
     const QImage& ScaledPicture();
     void ConnectLabel(TLabelFrame* label);
+    // Shows every caption's variables for the current base image.
+    void UpdateLabelFacts();
     void ConnectLabel(TImageFrame* frame);
     TLabelFrame* NewTextLabel(const TLabelState& state);
     TImageFrame* NewImageLabel(const TLabelState& state);

@@ -45,7 +45,7 @@ QWidget* TMainForm::LabelById(int id) const {
 void TMainForm::ApplyLabelState(const TLabelState& state) {
     QWidget* w = LabelById(state.Id);
     if (auto* t = qobject_cast<TLabelFrame*>(w)) {
-        t->setText(state.Caption);
+        t->SetCaption(state.Caption);
         t->AssignFont(state.Font, state.Color);
         t->SetPicturePos(state.Rect.topLeft());
     } else if (auto* f = qobject_cast<TImageFrame*>(w)) {

@@ -106,6 +106,7 @@ void TMainForm::ResizeWorkspace(int w, int h) {
         SetPathItem(1, QString::number(h));
         SetPathItem(3, QString::number(w));
     }
+    UpdateLabelFacts();
     PanelBase->repaint();
 }
 
