@@ -488,6 +488,7 @@ void TMainForm::CreateMenus() {
     ImageSize2 = PM_ImageObject->addMenu(QStringLiteral("大小"));
     ImageSize2->setObjectName(QStringLiteral("ImageSize2"));
     BuildImageSizeMenu();
+    CreatePlacementMenus();
 }
 
 void TMainForm::BuildSizeMenu() {
@@ -574,6 +575,8 @@ void TMainForm::UpdateLabelFacts() {
     const TPictureFacts facts = WorkspaceFacts();
     for (TLabelFrame* f : LabelFrames.Live())
         f->SetFacts(facts);
+    for (TImageFrame* f : ImageFrames.Live())
+        f->SetPicture(QSize(facts.Width, facts.Height));
 }
 
 QString TMainForm::PathItem(int index) const {
@@ -615,6 +618,8 @@ void TMainForm::ConnectLabel(TImageFrame* frame) {
             new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
     });
     frame->SetPopupMenu(PM_ImageObject);
+    const TPictureFacts facts = WorkspaceFacts();
+    frame->SetPicture(QSize(facts.Width, facts.Height));
 }
 
 void TMainForm::ConnectLabel(TLabelFrame* label) {

@@ -160,6 +160,16 @@ public:
     // is given (height 0); the stored picture is not touched.
     void ResizeImageLabel(TImageFrame* frame, int width, int height);
 
+    // ---- placement and style of labels ----
+    // The label's offsets count from anchor from now on; it stays where it is.
+    void SetLabelAnchor(QWidget* label, TAnchor anchor);
+    // The label's size and offsets follow the picture (on) or stay in pixels (off).
+    void SetLabelRelative(QWidget* label, bool on);
+    // Adds the labels of scene to the workspace, placed on the current picture; image labels take
+    // the names given in list order. Image labels whose library picture is gone are left out and
+    // their identifiers added to missing. Returns the number of labels placed.
+    int PutScene(const DrawScene& scene, const QStringList& imageNames, QList<int>* missing = nullptr);
+
     // ---- the workspace between runs ----
     // Where the workspace is kept: the application's data folder.
     static QString WorkspaceFolder();
@@ -233,6 +243,11 @@ public:
 
     QMenu* PM_ImageObject = nullptr;
     QAction* Delete2 = nullptr;
+    // The anchor choices and the relative size switch of the two label menus.
+    QMenu* Anchor1 = nullptr;
+    QMenu* Anchor2 = nullptr;
+    QAction* Relative1 = nullptr;
+    QAction* Relative2 = nullptr;
 
     TlmMessageBox* lmMessageBox = nullptr;
     TlmAboutDialog* lmAboutDialog = nullptr;
@@ -270,6 +285,10 @@ private:
     void GrayCommand();
     void BuildImageSizeMenu();
     void ShowLabelMenuState();
+    void CreatePlacementMenus();
+    // Adds the anchor submenu and the relative size switch to a label menu.
+    void AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relative, const char* suffix);
+    void ShowPlacementState(QMenu* anchors, QAction* relative);
     // Lays the workspace out for the picture size and zoom; labels follow.
     void LayoutWorkspace();
     // Puts the panel's picture origin at origin (viewport coordinates), scrolling where needed.

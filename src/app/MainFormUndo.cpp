@@ -21,6 +21,7 @@ TLabelState TMainForm::LabelState(const QWidget* label) const {
         s.Caption = t->Caption();
         s.Font = t->font();
         s.Color = t->FontColor();
+        s.Look = t->Look();
     } else if (const auto* f = qobject_cast<const TImageFrame*>(label)) {
         s.Id = f->LabelId;
         s.IsText = false;
@@ -28,6 +29,7 @@ TLabelState TMainForm::LabelState(const QWidget* label) const {
         s.Rect = f->PictureRect();
         s.Node = f->Node;
         s.Picture = f->pixmap();
+        s.Look = f->Look();
     }
     return s;
 }
@@ -47,10 +49,12 @@ void TMainForm::ApplyLabelState(const TLabelState& state) {
     if (auto* t = qobject_cast<TLabelFrame*>(w)) {
         t->SetCaption(state.Caption);
         t->AssignFont(state.Font, state.Color);
+        t->SetLook(state.Look);
         t->SetPicturePos(state.Rect.topLeft());
     } else if (auto* f = qobject_cast<TImageFrame*>(w)) {
         f->Node = state.Node;
         f->SetPictureSize(state.Rect.size());
+        f->SetLook(state.Look);
         f->SetPicturePos(state.Rect.topLeft());
     }
 }
@@ -58,10 +62,11 @@ void TMainForm::ApplyLabelState(const TLabelState& state) {
 TLabelFrame* TMainForm::NewTextLabel(const TLabelState& state) {
     TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), state.Caption);
     label->AssignFont(state.Font, state.Color);
-    label->SetPicturePos(state.Rect.topLeft());
     label->LabelId = state.Id;
     FNextLabelId = std::max(FNextLabelId, state.Id + 1);
     ConnectLabel(label);
+    label->SetLook(state.Look);
+    label->SetPicturePos(state.Rect.topLeft());
     return label;
 }
 
@@ -69,11 +74,12 @@ TImageFrame* TMainForm::NewImageLabel(const TLabelState& state) {
     auto* frame = new TImageFrame(PanelBase, WorkspaceRect());
     frame->setPixmap(state.Picture);
     frame->SetPictureSize(state.Rect.size());
-    frame->SetPicturePos(state.Rect.topLeft());
     frame->Node = state.Node;
     frame->LabelId = state.Id;
     FNextLabelId = std::max(FNextLabelId, state.Id + 1);
     ConnectLabel(frame);
+    frame->SetLook(state.Look);
+    frame->SetPicturePos(state.Rect.topLeft());
     frame->show();
     return frame;
 }

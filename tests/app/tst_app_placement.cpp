@@ -7,7 +7,9 @@
 #include "app/MainForm.h"
 #include "components/LmPath.h"
 #include "components/SmallControls.h"
+#include "core/Placement.h"
 #include "dialogs/OpenImageForm.h"
+#include "library/ImageStore.h"
 
 #include <QDate>
 #include <QFile>
@@ -52,7 +54,11 @@ private:
     TMainForm& Main() { return forms->MainForm(); }
     QString Path(const QString& name) const { return tmp->filePath(name); }
 
-    QImage Shown() { return Main().PanelBase->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
+    // What the workspace shows at 1:1, one picture pixel to one pixel.
+    QImage Shown() {
+        Main().ZoomActual();
+        return Main().PanelBase->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
 
     QImage Saved(const QString& name) {
         ModalScript script;
@@ -145,6 +151,174 @@ private slots:
         label->SetCaption(QStringLiteral("{name}"));
         OpenBase(file);
         QCOMPARE(label->ShownCaption(), QStringLiteral("holiday"));
+    }
+
+    // ---- anchors and relative sizes ----
+
+    void anchoredLabelsFollowTheirAnchor_data() {
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("text, bottom-right") << int(TAnchor::BottomRight) << false;
+        QTest::newRow("text, centre") << int(TAnchor::Center) << false;
+        QTest::newRow("text, top") << int(TAnchor::Top) << false;
+        QTest::newRow("text, left") << int(TAnchor::Left) << false;
+        QTest::newRow("image, bottom-right") << int(TAnchor::BottomRight) << true;
+        QTest::newRow("image, bottom") << int(TAnchor::Bottom) << true;
+    }
+
+    void anchoredLabelsFollowTheirAnchor() {
+        QFETCH(int, anchor);
+        QFETCH(bool, image);
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        QWidget* w = nullptr;
+        if (image) {
+            const QImage logo = SolidPicture(40, 30, Qt::black);
+            TImageFrame* frame = Main().PlaceImageLabel(EncodePng(logo), TImageNode{"logo", 7, 30, 40});
+            QVERIFY(frame);
+            w = frame;
+        } else {
+            w = PlaceText(QStringLiteral("墨印"));
+        }
+        auto rectOf = [&] {
+            if (auto* t = qobject_cast<TLabelFrame*>(w))
+                return t->PictureRect();
+            return static_cast<TImageFrame*>(w)->PictureRect();
+        };
+        const QSize box = rectOf().size();
+        // Placed 12 pixels in from the right and 9 up from the bottom, then anchored there.
+        const QPoint at(300 - box.width() - 12, 200 - box.height() - 9);
+        if (auto* t = qobject_cast<TLabelFrame*>(w))
+            t->SetPicturePos(at);
+        else
+            static_cast<TImageFrame*>(w)->SetPicturePos(at);
+        Enter(w);
+        QCOMPARE(Main().ObjectAddress(), w);
+        QMenu* anchors = image ? Main().Anchor2 : Main().Anchor1;
+        QAction* choice = nullptr;
+        for (QAction* a : anchors->actions())
+            if (a->isCheckable() && a->data().toInt() == anchor)
+                choice = a;
+        QVERIFY(choice);
+        choice->trigger();
+        // Choosing an anchor does not move the label.
+        QCOMPARE(rectOf().topLeft(), at);
+
+        const QSize bigger(520, 410);
+        LoadBase(Main(), SolidPicture(bigger.width(), bigger.height(), Qt::white));
+        const int column = anchor % 3, row = anchor / 3;
+        const int x = column == 0   ? at.x()
+                      : column == 1 ? qRound((bigger.width() - 300) / 2.0) + at.x()
+                                    : bigger.width() - box.width() - 12;
+        const int y = row == 0   ? at.y()
+                      : row == 1 ? qRound((bigger.height() - 200) / 2.0) + at.y()
+                                 : bigger.height() - box.height() - 9;
+        QVERIFY2(Near(rectOf(), QRect(QPoint(x, y), box), 1),
+                 qPrintable(QStringLiteral("at %1, expected (%2,%3)").arg(Describe(rectOf())).arg(x).arg(y)));
+        if (!image) {
+            // What the workspace shows is what is saved on the resized picture.
+            const QRect onScreen = InkBox(Shown());
+            const QRect onFile = InkBox(Saved(QStringLiteral("anchored.png")));
+            QVERIFY2(Near(onScreen, onFile),
+                     qPrintable(Describe(onScreen) + QStringLiteral(" vs ") + Describe(onFile)));
+        }
+    }
+
+    void defaultLabelsStayWhereTheyAre() {
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印"));
+        label->SetPicturePos(QPoint(40, 30));
+        LoadBase(Main(), SolidPicture(600, 500, Qt::white));
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(40, 30));
+        QCOMPARE(label->Snapshot().Anchor, TAnchor::TopLeft);
+        QCOMPARE(label->Snapshot().Unit, TOffsetUnit::Pixels);
+    }
+
+    void relativeSizeFollowsThePicture() {
+        LoadBase(Main(), SolidPicture(400, 200, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("Moyin"), 24);
+        label->SetPicturePos(QPoint(40, 20));
+        const QImage logo = SolidPicture(60, 30, Qt::black);
+        TImageFrame* frame = Main().PlaceImageLabel(EncodePng(logo), TImageNode{"logo", 7, 30, 60});
+        QVERIFY(frame);
+        frame->SetPicturePos(QPoint(200, 100));
+        const QSize textBefore = label->PictureRect().size();
+        Enter(label);
+        Main().Relative1->trigger();
+        Enter(frame);
+        Main().Relative2->trigger();
+        QVERIFY(label->Look().SizePercent > 0);
+        QCOMPARE(frame->Look().SizePercent, 15.0);
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(40, 20));
+
+        LoadBase(Main(), SolidPicture(800, 400, Qt::white));
+        QCOMPARE(frame->PictureRect(), QRect(400, 200, 120, 60));
+        const QSize textAfter = label->PictureRect().size();
+        QVERIFY2(qAbs(textAfter.height() - 2 * textBefore.height()) <= 2,
+                 qPrintable(QStringLiteral("%1 then %2").arg(textBefore.height()).arg(textAfter.height())));
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(80, 40));
+        // The text only: the logo is not in the library, so the saved picture leaves it out.
+        const QRect textArea(0, 0, 400, 200);
+        const QRect onScreen = InkBox(Shown().copy(textArea));
+        const QRect onFile = InkBox(Saved(QStringLiteral("relative.png")).copy(textArea));
+        QVERIFY2(Near(onScreen, onFile),
+                 qPrintable(Describe(onScreen) + QStringLiteral(" vs ") + Describe(onFile)));
+
+        // Off again: the label keeps the size it has now, in points.
+        Enter(label);
+        Main().Relative1->trigger();
+        QCOMPARE(label->Look().SizePercent, 0.0);
+        QVERIFY(qAbs(label->PictureRect().height() - textAfter.height()) <= 2);
+    }
+
+    void anchorAndRelativeSizeAreUndone() {
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印"));
+        label->SetPicturePos(QPoint(200, 150));
+        const int id = label->LabelId;
+        Enter(label);
+        Main().SetLabelAnchor(label, TAnchor::BottomRight);
+        Main().SetLabelRelative(label, true);
+        QCOMPARE(label->Look().Anchor, TAnchor::BottomRight);
+        Main().UndoStack()->undo();
+        QCOMPARE(label->Look().SizePercent, 0.0);
+        QCOMPARE(label->Look().Unit, TOffsetUnit::Pixels);
+        QCOMPARE(label->Look().Anchor, TAnchor::BottomRight);
+        Main().UndoStack()->undo();
+        QCOMPARE(label->Look().Anchor, TAnchor::TopLeft);
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(200, 150));
+        Main().UndoStack()->redo();
+        Main().UndoStack()->redo();
+        QCOMPARE(label->Look().Anchor, TAnchor::BottomRight);
+        QVERIFY(label->Look().SizePercent > 0);
+        // A deleted anchored label comes back anchored.
+        Main().DeleteLabel(label);
+        Main().UndoStack()->undo();
+        auto* back = qobject_cast<TLabelFrame*>(Main().LabelById(id));
+        QVERIFY(back);
+        QCOMPARE(back->Look().Anchor, TAnchor::BottomRight);
+        QCOMPARE(back->PictureRect().topLeft(), QPoint(200, 150));
+    }
+
+    void aLabelOutsideThePictureShowsAsAClip() {
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印工坊水印"), 28);
+        label->SetPicturePos(QPoint(10, 10));
+        Main().SetLabelAnchor(label, TAnchor::BottomRight);
+        QVERIFY(!label->Clipped());
+        // A picture narrower than the label: the label sticks out on the left.
+        LoadBase(Main(), SolidPicture(label->PictureRect().width() / 2, 150, Qt::white));
+        QVERIFY(label->Clipped());
+        Enter(label);
+        const QImage frame = label->grab().toImage();
+        auto count = [&](const QColor& c) {
+            int n = 0;
+            for (int y = 0; y < frame.height(); ++y)
+                for (int x = 0; x < frame.width(); ++x)
+                    n += frame.pixelColor(x, y) == c;
+            return n;
+        };
+        QVERIFY(count(ClipFrameColor) > 0);
+        QCOMPARE(count(label->FrameColor()), 0);
     }
 };
 

@@ -1,0 +1,166 @@
+// The main window's label placement: anchors and sizes relative to the picture, chosen from the
+// label menus, and labels made from a saved arrangement.
+#include "app/MainForm.h"
+
+#include "core/Placement.h"
+#include "library/ImageStore.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QUndoStack>
+
+namespace moyin {
+
+namespace {
+
+// In reading order, so the submenu shows the nine positions as three rows of three.
+const char* const AnchorCaptions[9] = {"左上", "上", "右上", "左", "居中", "右", "左下", "下", "右下"};
+
+TLabelLook LookOf(const TextLabelData& d) {
+    TLabelLook look;
+    look.Anchor = d.Anchor;
+    look.Unit = d.Unit;
+    look.SizePercent = d.SizePercent;
+    look.Opacity = d.Opacity;
+    look.Outline = d.Outline;
+    look.Shadow = d.Shadow;
+    look.Rotation = d.Rotation;
+    look.Tile = d.Tile;
+    return look;
+}
+
+TLabelLook LookOf(const ImageLabelData& d) {
+    TLabelLook look;
+    look.Anchor = d.Anchor;
+    look.Unit = d.Unit;
+    look.SizePercent = d.WidthPercent;
+    look.Opacity = d.Opacity;
+    look.Shadow = d.Shadow;
+    look.Rotation = d.Rotation;
+    look.Tile = d.Tile;
+    return look;
+}
+
+template <typename Label> QPointF OffsetsOf(const Label& d) {
+    return d.Unit == TOffsetUnit::Percent ? QPointF(d.LeftPercent, d.TopPercent) : QPointF(d.Left, d.Top);
+}
+
+} // namespace
+
+void TMainForm::AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relative, const char* suffix) {
+    menu->addSeparator();
+    anchors = menu->addMenu(QStringLiteral("锚点"));
+    anchors->setObjectName(QStringLiteral("Anchor") + QLatin1String(suffix));
+    auto* group = new QActionGroup(anchors);
+    for (int i = 0; i < 9; ++i) {
+        if (i > 0 && i % 3 == 0)
+            anchors->addSeparator();
+        QAction* a = anchors->addAction(QString::fromUtf8(AnchorCaptions[i]));
+        a->setCheckable(true);
+        a->setData(i);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this,
+                [this, i] { SetLabelAnchor(FObjectAddress.data(), TAnchor(i)); });
+    }
+    relative = menu->addAction(QStringLiteral("随图片缩放"));
+    relative->setObjectName(QStringLiteral("Relative") + QLatin1String(suffix));
+    relative->setCheckable(true);
+    connect(relative, &QAction::triggered, this,
+            [this](bool checked) { SetLabelRelative(FObjectAddress.data(), checked); });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, anchors, relative] { ShowPlacementState(anchors, relative); });
+}
+
+void TMainForm::CreatePlacementMenus() {
+    AddPlacementItems(PM_LabelObject, Anchor1, Relative1, "1");
+    AddPlacementItems(PM_ImageObject, Anchor2, Relative2, "2");
+}
+
+void TMainForm::ShowPlacementState(QMenu* anchors, QAction* relative) {
+    const QWidget* w = FObjectAddress.data();
+    const TLabelPlacement* placement = nullptr;
+    if (const auto* t = qobject_cast<const TLabelFrame*>(w))
+        placement = t;
+    else if (const auto* f = qobject_cast<const TImageFrame*>(w))
+        placement = f;
+    for (QAction* a : anchors->actions())
+        if (a->isCheckable())
+            a->setChecked(placement && a->data().toInt() == int(placement->Look().Anchor));
+    relative->setChecked(placement && placement->Look().SizePercent > 0);
+    // Relative to nothing: without a picture there is no size to follow.
+    relative->setEnabled(!FPictureSize.isEmpty());
+}
+
+void TMainForm::SetLabelAnchor(QWidget* label, TAnchor anchor) {
+    if (auto* t = qobject_cast<TLabelFrame*>(label))
+        RecordLabelChange(t, QStringLiteral("更改锚点"), [&] { t->SetAnchor(anchor); });
+    else if (auto* f = qobject_cast<TImageFrame*>(label))
+        RecordLabelChange(f, QStringLiteral("更改锚点"), [&] { f->SetAnchor(anchor); });
+}
+
+void TMainForm::SetLabelRelative(QWidget* label, bool on) {
+    if (auto* t = qobject_cast<TLabelFrame*>(label))
+        RecordLabelChange(t, QStringLiteral("随图片缩放"), [&] { t->SetRelative(on); });
+    else if (auto* f = qobject_cast<TImageFrame*>(label))
+        RecordLabelChange(f, QStringLiteral("随图片缩放"), [&] { f->SetRelative(on); });
+}
+
+int TMainForm::PutScene(const DrawScene& scene, const QStringList& imageNames, QList<int>* missing) {
+    const TPictureFacts facts = WorkspaceFacts();
+    const QSize picture(facts.Width, facts.Height);
+    int placed = 0;
+    for (std::size_t i = 0; i < scene.ImageLabels.size(); ++i) {
+        const ImageLabelData& d = scene.ImageLabels[i];
+        QByteArray png;
+        QPixmap stored;
+        // A label whose library picture is gone cannot be shown; it is left out.
+        if (!ImageLibraryOpened() || !ReadLibraryImage(d.ID, png) || !stored.loadFromData(png)) {
+            if (missing)
+                missing->append(d.ID);
+            continue;
+        }
+        TLabelState s;
+        s.IsText = false;
+        s.Id = FNextLabelId++;
+        s.Rect = QRect(d.Left, d.Top, d.Width, d.Height);
+        s.Picture = stored;
+        s.Node.ID = d.ID;
+        s.Node.Text = ShortName(int(i) < imageNames.size() ? imageNames.at(int(i)) : QString());
+        s.Node.Width = stored.width();
+        s.Node.Height = stored.height();
+        s.Look = LookOf(d);
+        TImageFrame* frame = NewImageLabel(s);
+        frame->SetOffsets(OffsetsOf(d));
+        ImageFrames.Add(frame);
+        ++placed;
+    }
+    for (const TextLabelData& d : scene.TextLabels) {
+        TLabelState s;
+        s.IsText = true;
+        s.Id = FNextLabelId++;
+        s.Rect = QRect(d.Left, d.Top, 0, 0);
+        s.Caption = d.Caption;
+        QFont font(d.FontName);
+        if (d.SizePercent > 0 && !picture.isEmpty())
+            font.setPixelSize(RelativeTextPixels(d.SizePercent, picture));
+        else
+            font.setPointSize(std::max(1, d.FontSize));
+        font.setBold(d.Bold);
+        font.setItalic(d.Italic);
+        font.setUnderline(d.Underline);
+        font.setStrikeOut(d.StrikeOut);
+        s.Font = font;
+        s.Color = d.Color;
+        s.Look = LookOf(d);
+        TLabelFrame* label = NewTextLabel(s);
+        label->SetOffsets(OffsetsOf(d));
+        LabelFrames.Add(label);
+        ++placed;
+    }
+    RestackLabels();
+    UpdateLabelBounds();
+    return placed;
+}
+
+} // namespace moyin
