@@ -169,6 +169,12 @@ public:
     // the names given in list order. Image labels whose library picture is gone are left out and
     // their identifiers added to missing. Returns the number of labels placed.
     int PutScene(const DrawScene& scene, const QStringList& imageNames, QList<int>* missing = nullptr);
+    // The workspace labels into an arrangement file, and the labels of one in place of them.
+    void SaveArrangement1Click();
+    void LoadArrangement1Click();
+    // The labels of the file in place of the workspace's, as one undo step; false with the reason
+    // shown when the file cannot be read.
+    bool LoadArrangement(const QString& fileName);
 
     // ---- the workspace between runs ----
     // Where the workspace is kept: the application's data folder.
@@ -227,6 +233,8 @@ public:
     QAction* CLearTextTag1 = nullptr;
     QAction* ClearImageTag1 = nullptr;
     QAction* CLearAll1 = nullptr;
+    QAction* SaveArrangement1 = nullptr;
+    QAction* LoadArrangement1 = nullptr;
 
     QMenu* PM_LabelObject = nullptr;
     QAction* Delete1 = nullptr;
@@ -318,6 +326,8 @@ private:
     double FZoom = 1.0;
     bool FFitMode = true;
     QSize FPictureSize;
+    // The portrait labels of the arrangement loaded last, written back when it is saved again.
+    std::optional<TLabelSet> FPortrait;
     QImage FScaledPicture;
     qint64 FScaledKey = 0;
     QUndoStack* FUndoStack = nullptr;

@@ -2,17 +2,24 @@
 // label menus, and labels made from a saved arrangement.
 #include "app/MainForm.h"
 
+#include "components/MessageBox.h"
+#include "components/Seams.h"
 #include "core/Placement.h"
+#include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QUndoStack>
 
 namespace moyin {
 
 namespace {
+
+const char* const ArrangementFilter = "( json File )|*.json";
 
 // In reading order, so the submenu shows the nine positions as three rows of three.
 const char* const AnchorCaptions[9] = {"左上", "上", "右上", "左", "居中", "右", "左下", "下", "右下"};
@@ -75,6 +82,67 @@ void TMainForm::AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relati
 void TMainForm::CreatePlacementMenus() {
     AddPlacementItems(PM_LabelObject, Anchor1, Relative1, "1");
     AddPlacementItems(PM_ImageObject, Anchor2, Relative2, "2");
+    PM_PanelBase->addSeparator();
+    SaveArrangement1 = PM_PanelBase->addAction(QStringLiteral("保存标签布局..."));
+    SaveArrangement1->setObjectName(QStringLiteral("SaveArrangement1"));
+    LoadArrangement1 = PM_PanelBase->addAction(QStringLiteral("载入标签布局..."));
+    LoadArrangement1->setObjectName(QStringLiteral("LoadArrangement1"));
+    connect(SaveArrangement1, &QAction::triggered, this, [this] { SaveArrangement1Click(); });
+    connect(LoadArrangement1, &QAction::triggered, this, [this] { LoadArrangement1Click(); });
+}
+
+void TMainForm::SaveArrangement1Click() {
+    QString fileName;
+    int index = 1;
+    if (!RunSaveFileDialog(this, QStringLiteral("保存标签布局"), QString::fromUtf8(ArrangementFilter),
+                           fileName, index, QStringLiteral("json")))
+        return;
+    DrawScene scene = CurrentScene();
+    scene.Portrait = FPortrait;
+    try {
+        SaveArrangementFile(fileName, scene);
+    } catch (const ArrangementError& e) {
+        lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
+        return;
+    }
+    ZoomBar->ShowMessage(QStringLiteral("已保存: %1").arg(QFileInfo(fileName).fileName()));
+}
+
+void TMainForm::LoadArrangement1Click() {
+    QString fileName;
+    int index = 1;
+    if (!RunOpenFileDialog(this, QStringLiteral("载入标签布局"), QString::fromUtf8(ArrangementFilter),
+                           fileName, index))
+        return;
+    LoadArrangement(fileName);
+}
+
+bool TMainForm::LoadArrangement(const QString& fileName) {
+    DrawScene scene;
+    try {
+        scene = LoadArrangementFile(fileName);
+    } catch (const ArrangementError& e) {
+        const QString where = e.Field().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(e.Field());
+        lmMessageBox->ErrorDlg(
+            QStringLiteral("无法载入标签布局: %1%2").arg(QDir::toNativeSeparators(fileName), where),
+            QString::fromUtf8(e.what()));
+        return false;
+    }
+    QList<int> missing;
+    RecordWorkspaceChange(QStringLiteral("载入标签布局"), [&] {
+        LabelFrames.Clear();
+        ImageFrames.Clear();
+        PutScene(scene, QStringList(), &missing);
+    });
+    FPortrait = scene.Portrait;
+    if (!missing.isEmpty()) {
+        QStringList ids;
+        for (int id : missing)
+            ids << QString::number(id);
+        lmMessageBox->WarningDlg(QStringLiteral("图像库中没有以下图像, 这些图像标签未载入: %1")
+                                     .arg(ids.join(QStringLiteral(", "))));
+    }
+    return true;
 }
 
 void TMainForm::ShowPlacementState(QMenu* anchors, QAction* relative) {

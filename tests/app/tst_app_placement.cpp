@@ -299,6 +299,102 @@ private slots:
         QCOMPARE(back->PictureRect().topLeft(), QPoint(200, 150));
     }
 
+    // ---- arrangement files ----
+
+    void savedAndLoadedArrangementDrawsTheSame() {
+        LoadBase(Main(), ColourfulPicture(320, 220));
+        const QImage logo = SolidPicture(50, 30, QColor(20, 60, 230));
+        const int id = NewLibraryImageID();
+        AddLibraryImage(QStringLiteral("logo"), logo.height(), logo.width(), EncodePng(logo), id);
+        TImageFrame* frame = Main().PlaceImageLabel(EncodePng(logo), TImageNode{"logo", id, 30, 50});
+        QVERIFY(frame);
+        frame->SetPicturePos(QPoint(250, 170));
+        Main().SetLabelAnchor(frame, TAnchor::BottomRight);
+        TLabelFrame* caption = PlaceText(QStringLiteral("{name} {width}"), 18);
+        caption->SetPicturePos(QPoint(100, 90));
+        Main().SetLabelAnchor(caption, TAnchor::Center);
+        Main().SetLabelRelative(caption, true);
+        TLabelFrame* plain = PlaceText(QStringLiteral("墨印"), 12);
+        plain->SetPicturePos(QPoint(12, 8));
+        const QImage before = Saved(QStringLiteral("before.png"));
+        // The logo from the library is in the corner where it was placed.
+        QCOMPARE(before.pixelColor(275, 185), QColor(20, 60, 230));
+
+        const QString file = Path(QStringLiteral("labels.json"));
+        {
+            ModalScript script;
+            script.ThenSaveFile(file);
+            Main().SaveArrangement1->trigger();
+            QCOMPARE(script.Of(TModalRequest::SaveFile).size(), std::size_t(1));
+            QVERIFY(script.Of(TModalRequest::Error).empty());
+        }
+        QVERIFY(QFile::exists(file));
+        Main().CLearAll1->trigger();
+        LoadBase(Main(), ColourfulPicture(320, 220));
+        QCOMPARE(Main().LabelFrames.Count() + Main().ImageFrames.Count(), 0);
+        {
+            ModalScript script;
+            script.ThenOpenFile(file);
+            Main().LoadArrangement1->trigger();
+            QVERIFY(script.Of(TModalRequest::Warning).empty());
+            QVERIFY(script.Of(TModalRequest::Error).empty());
+        }
+        QCOMPARE(Main().LabelFrames.Count(), 2);
+        QCOMPARE(Main().ImageFrames.Count(), 1);
+        QCOMPARE(Main().ImageFrames.Items(0)->Look().Anchor, TAnchor::BottomRight);
+        QCOMPARE(Main().LabelFrames.Items(0)->Look().Anchor, TAnchor::Center);
+        const QImage after = Saved(QStringLiteral("after.png"));
+        QVERIFY2(FirstDifference(before, after).isEmpty(), qPrintable(FirstDifference(before, after)));
+        // The loaded labels are shown as saved, too.
+        const QImage shown = Shown();
+        QCOMPARE(shown.size(), after.size());
+        QVERIFY(Near(InkBox(shown.copy(0, 0, 60, 40)), InkBox(after.copy(0, 0, 60, 40))));
+
+        // Loading is one step: undo brings back the workspace as it was before.
+        Main().UndoStack()->undo();
+        QCOMPARE(Main().LabelFrames.Count() + Main().ImageFrames.Count(), 0);
+    }
+
+    void aMissingLibraryPictureIsReportedOnLoading() {
+        LoadBase(Main(), SolidPicture(200, 150, Qt::white));
+        const QImage logo = SolidPicture(20, 20, Qt::red);
+        const int id = NewLibraryImageID();
+        AddLibraryImage(QStringLiteral("gone"), 20, 20, EncodePng(logo), id);
+        QVERIFY(Main().PlaceImageLabel(EncodePng(logo), TImageNode{"gone", id, 20, 20}));
+        PlaceText(QStringLiteral("墨印"));
+        const QString file = Path(QStringLiteral("gone.json"));
+        {
+            ModalScript script;
+            script.ThenSaveFile(file);
+            Main().SaveArrangement1->trigger();
+        }
+        QVERIFY(DeleteLibraryImage(id));
+        ModalScript script;
+        script.ThenOpenFile(file);
+        Main().LoadArrangement1->trigger();
+        const auto warnings = script.Of(TModalRequest::Warning);
+        QCOMPARE(warnings.size(), std::size_t(1));
+        QVERIFY2(warnings.front().text.contains(QString::number(id)), qPrintable(warnings.front().text));
+        QCOMPARE(Main().ImageFrames.Count(), 0);
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+    }
+
+    void aFileThatIsNoArrangementIsRefused() {
+        LoadBase(Main(), SolidPicture(200, 150, Qt::white));
+        PlaceText(QStringLiteral("墨印"));
+        const QString file = Path(QStringLiteral("bad.json"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version": 2, "text_labels": [{"text": 5}], "image_labels": []})");
+        f.close();
+        ModalScript script;
+        script.ThenOpenFile(file);
+        Main().LoadArrangement1->trigger();
+        QCOMPARE(script.Of(TModalRequest::Error).size(), std::size_t(1));
+        // The workspace keeps its labels.
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+    }
+
     void aLabelOutsideThePictureShowsAsAClip() {
         LoadBase(Main(), SolidPicture(300, 200, Qt::white));
         TLabelFrame* label = PlaceText(QStringLiteral("墨印工坊水印"), 28);
