@@ -113,8 +113,11 @@ void TLabelPlacement::Sync() const {
     const QRect g = FWidget->geometry();
     if (g == FPlaced)
         return;
-    if (g.size() != FPlaced.size())
+    if (g.size() != FPlaced.size()) {
         FRect.setSize(QSize(std::max(1, qRound(g.width() / FZoom)), std::max(1, qRound(g.height() / FZoom))));
+        if (std::fmod(FLook.Rotation, 360.0) == 0)
+            FContent = FRect.size();
+    }
     if (g.topLeft() != FPlaced.topLeft()) {
         FRect.moveTopLeft(QPoint(qRound(g.x() / FZoom), qRound(g.y() / FZoom)));
         UpdateOffsets();
@@ -161,6 +164,55 @@ void TLabelPlacement::Replace() {
         return;
     const QRect box = PlaceBox(FLook.Anchor, FLook.Unit, FOffsets.x(), FOffsets.y(), FRect.size(), FPicture);
     FRect.moveTopLeft(box.topLeft());
+}
+
+bool TLabelPlacement::Styled() const {
+    return FLook.Opacity < 100 || FLook.Shadow || std::fmod(FLook.Rotation, 360.0) != 0 || FLook.Tile ||
+           FLook.Outline.Width > 0;
+}
+
+void TLabelPlacement::SetHollow(bool hollow) {
+    if (hollow == FHollow)
+        return;
+    FHollow = hollow;
+    const_cast<QWidget*>(FWidget)->update();
+}
+
+void TLabelPlacement::FitBox(bool keepCentre) {
+    const QPoint centre = FRect.center();
+    FRect.setSize(RotatedSize(FContent, FLook.Rotation));
+    if (keepCentre)
+        FRect.moveCenter(centre);
+}
+
+void TLabelPlacement::SetStyle(int opacity, double rotation, const std::optional<TLabelTile>& tile) {
+    Sync();
+    FLook.Opacity = std::clamp(opacity, 1, 100);
+    FLook.Tile = tile;
+    if (rotation != FLook.Rotation) {
+        FLook.Rotation = rotation;
+        FitBox(true);
+        UpdateOffsets();
+    }
+    Place(*const_cast<QWidget*>(FWidget));
+}
+
+void TLabelPlacement::PaintHoverFrame(QWidget& w, const QColor& colour) const {
+    QPainter p(&w);
+    if (std::fmod(FLook.Rotation, 360.0) == 0) {
+        PaintFrame(p, w.rect(), colour);
+        return;
+    }
+    // The turned content's outline, about the box's centre, in view pixels.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1));
+    p.translate(ViewOffset());
+    p.scale(FZoom, FZoom);
+    p.translate(FRect.width() / 2.0, FRect.height() / 2.0);
+    p.rotate(FLook.Rotation);
+    p.setPen(QPen(colour, 1.0 / FZoom));
+    p.drawRect(
+        QRectF(-FContent.width() / 2.0, -FContent.height() / 2.0, FContent.width(), FContent.height()));
 }
 
 bool TLabelPlacement::Clipped() const {
@@ -256,7 +308,8 @@ void TLabelFrame::SetFacts(const TPictureFacts& facts) {
 
 void TLabelFrame::FitText() {
     Sync();
-    FRect.setSize(sizeHint());
+    FContent = sizeHint();
+    FitBox(false);
     // A label anchored elsewhere than top-left grows and shrinks from its anchor.
     Replace();
     Place(*this);
@@ -410,7 +463,9 @@ void TLabelFrame::mouseReleaseEvent(QMouseEvent* e) {
 
 void TLabelFrame::paintEvent(QPaintEvent* e) {
     Sync();
-    if (IsOneToOne(FZoom)) {
+    if (FHollow) {
+        // Drawn by the workspace with the compositor's own drawing.
+    } else if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
     } else {
         QPainter p(this);
@@ -421,8 +476,7 @@ void TLabelFrame::paintEvent(QPaintEvent* e) {
     }
     if (!FrameShown())
         return;
-    QPainter p(this);
-    PaintFrame(p, rect(), Clipped() ? ClipFrameColor : FFrameColor);
+    PaintHoverFrame(*this, Clipped() ? ClipFrameColor : FFrameColor);
 }
 
 void TLabelFrame::changeEvent(QEvent* e) {
@@ -462,9 +516,9 @@ TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
 ImageLabelData TImageFrame::Snapshot() const {
     ImageLabelData d;
     d.ID = Node.ID;
-    const QRect r = PictureRect();
-    d.Width = r.width();
-    d.Height = r.height();
+    const QSize size = ContentSize();
+    d.Width = size.width();
+    d.Height = size.height();
     FillLook(d);
     if (FLook.SizePercent > 0 && !FRelativeBase.isEmpty()) {
         d.WidthPercent = FLook.SizePercent;
@@ -483,7 +537,8 @@ void TImageFrame::SetPicturePos(QPoint pos) {
 
 void TImageFrame::SetPictureSize(QSize size) {
     Sync();
-    FRect.setSize(size);
+    FContent = size;
+    FitBox(false);
     if (FLook.SizePercent > 0 && FPicture.width() > 0) {
         FRelativeBase = size;
         FLook.SizePercent = size.width() * 100.0 / FPicture.width();
@@ -502,7 +557,8 @@ void TImageFrame::SetPicture(QSize picture) {
         d.Width = FRelativeBase.width();
         d.Height = FRelativeBase.height();
         d.WidthPercent = FLook.SizePercent;
-        FRect.setSize(ImageLabelSize(d, picture));
+        FContent = ImageLabelSize(d, picture);
+        FitBox(false);
     }
     Replace();
     Place(*this);
@@ -511,15 +567,16 @@ void TImageFrame::SetPicture(QSize picture) {
 void TImageFrame::SetLook(const TLabelLook& look) {
     Sync();
     FLook = look;
-    FRelativeBase = FRect.size();
+    FRelativeBase = FContent;
     if (FLook.SizePercent > 0 && !FRelativeBase.isEmpty() && !FPicture.isEmpty()) {
         ImageLabelData d;
         d.Width = FRelativeBase.width();
         d.Height = FRelativeBase.height();
         d.WidthPercent = FLook.SizePercent;
-        FRect.setSize(ImageLabelSize(d, FPicture));
-        Place(*this);
+        FContent = ImageLabelSize(d, FPicture);
     }
+    FitBox(false);
+    Place(*this);
     UpdateOffsets();
 }
 
@@ -534,8 +591,8 @@ void TImageFrame::SetRelative(bool on) {
     if (on == (FLook.SizePercent > 0) || (on && FPicture.isEmpty()))
         return;
     FLook.Unit = on ? TOffsetUnit::Percent : TOffsetUnit::Pixels;
-    FLook.SizePercent = on ? FRect.width() * 100.0 / FPicture.width() : 0;
-    FRelativeBase = FRect.size();
+    FLook.SizePercent = on ? FContent.width() * 100.0 / FPicture.width() : 0;
+    FRelativeBase = FContent;
     UpdateOffsets();
 }
 
@@ -554,7 +611,9 @@ void TImageFrame::SetZoom(double zoom) {
 
 void TImageFrame::paintEvent(QPaintEvent* e) {
     Sync();
-    if (IsOneToOne(FZoom)) {
+    if (FHollow) {
+        // Drawn by the workspace with the compositor's own drawing.
+    } else if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
     } else if (const QPixmap pm = pixmap(); !pm.isNull()) {
         QPainter p(this);
@@ -564,10 +623,8 @@ void TImageFrame::paintEvent(QPaintEvent* e) {
         p.drawPixmap(QRectF(0, 0, FRect.width(), FRect.height()), pm, QRectF(pm.rect()));
     }
     // Image labels show a frame only to say that they do not fit the picture.
-    if ((FHovered || FMouseMoveing) && Clipped()) {
-        QPainter p(this);
-        PaintFrame(p, rect(), ClipFrameColor);
-    }
+    if ((FHovered || FMouseMoveing) && (Clipped() || (FHollow && Styled())))
+        PaintHoverFrame(*this, Clipped() ? ClipFrameColor : DefaultFrameColor);
 }
 
 void TImageFrame::enterEvent(QEnterEvent* e) {

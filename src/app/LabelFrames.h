@@ -62,6 +62,19 @@ public:
     }
     // Part of the label lies outside the picture.
     bool Clipped() const;
+    // The label's own size before it is turned; PictureRect() is the turned box.
+    QSize ContentSize() const {
+        Sync();
+        return FContent;
+    }
+    // Uses opacity, outline, shadow, rotation or tiling, which only the compositor's drawing shows.
+    bool Styled() const;
+    // Hollow: the workspace draws the label's look itself; the label is only what the pointer
+    // grabs, with its hover frame.
+    void SetHollow(bool hollow);
+    bool Hollow() const { return FHollow; }
+    // Opacity, rotation and tiling, as one change: the box turns about its centre.
+    void SetStyle(int opacity, double rotation, const std::optional<TLabelTile>& tile);
     // Label identity that survives the label being destroyed and made again by undo.
     int LabelId = 0;
 
@@ -83,11 +96,17 @@ protected:
     void Replace();
     // The anchor, unit, offsets and style of the compositor's record.
     template <typename Label> void FillLook(Label& d) const;
+    // The box for the content size at the look's rotation, keeping the box's centre when keep.
+    void FitBox(bool keepCentre);
+    // The hover frame: around the widget, or around the turned content.
+    void PaintHoverFrame(QWidget& w, const QColor& colour) const;
 
     const QWidget* FWidget;
     mutable QPointF FOffsets;
     TLabelLook FLook;
     QSize FPicture;
+    mutable QSize FContent;
+    bool FHollow = false;
     mutable QRect FRect;
     mutable QRect FPlaced;
     double FZoom = 1.0;

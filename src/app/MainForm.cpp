@@ -727,6 +727,11 @@ void TMainForm::ImageEnter(QWidget* Sender) {
 void TMainForm::MouseMove(int Left, int Top, int, int) {
     if (!FObjectAddress)
         return;
+    // A label drawn by the workspace moves with the widget that is dragged.
+    if (const auto* t = qobject_cast<TLabelFrame*>(FObjectAddress.data()); t && t->Hollow())
+        PanelBase->update();
+    if (const auto* f = qobject_cast<TImageFrame*>(FObjectAddress.data()); f && f->Hollow())
+        PanelBase->update();
     const QString prefix = qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ")
                                                                              : QStringLiteral("图像: ");
     SetPathItem(5, prefix + QStringLiteral(" X=") + QString::number(Left) + QStringLiteral(" Y=") +

@@ -165,6 +165,8 @@ public:
     void SetLabelAnchor(QWidget* label, TAnchor anchor);
     // The label's size and offsets follow the picture (on) or stay in pixels (off).
     void SetLabelRelative(QWidget* label, bool on);
+    // Opacity (1..100), rotation (degrees) and tiling of a label of either kind, as one step.
+    void SetLabelStyle(QWidget* label, int opacity, double rotation, const std::optional<TLabelTile>& tile);
     // Adds the labels of scene to the workspace, placed on the current picture; image labels take
     // the names given in list order. Image labels whose library picture is gone are left out and
     // their identifiers added to missing. Returns the number of labels placed.
@@ -256,6 +258,12 @@ public:
     QMenu* Anchor2 = nullptr;
     QAction* Relative1 = nullptr;
     QAction* Relative2 = nullptr;
+    QAction* Opacity1 = nullptr;
+    QAction* Opacity2 = nullptr;
+    QAction* Rotation1 = nullptr;
+    QAction* Rotation2 = nullptr;
+    QAction* Tile1 = nullptr;
+    QAction* Tile2 = nullptr;
 
     TlmMessageBox* lmMessageBox = nullptr;
     TlmAboutDialog* lmAboutDialog = nullptr;
@@ -279,6 +287,9 @@ private:
     QToolButton* AddToolButton(const QString& name, const QString& icon, const QString& hint,
                                void (TMainForm::*handler)());
     void RzPanel1Paint(QPainter& painter, const QRect& exposed);
+    void PaintBasePicture(QPainter& painter, const QRect& exposed);
+    // The labels through the compositor's drawing, when any of them has a look only it draws.
+    void PaintLabelLayer(QPainter& painter, const QRect& exposed);
     void PanelMouseEnter(QWidget* sender);
     void PanelMouseLeave(QWidget* sender);
     void PanelMouseDown(QWidget* sender, QMouseEvent* e);
@@ -296,6 +307,9 @@ private:
     void CreatePlacementMenus();
     // Adds the anchor submenu and the relative size switch to a label menu.
     void AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relative, const char* suffix);
+    // Adds opacity, rotation and tiling to a label menu.
+    void AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation, QAction*& tile,
+                       const char* suffix);
     void ShowPlacementState(QMenu* anchors, QAction* relative);
     // Lays the workspace out for the picture size and zoom; labels follow.
     void LayoutWorkspace();

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QUndoStack>
 
 namespace moyin {
@@ -79,9 +81,128 @@ void TMainForm::AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relati
             [this, anchors, relative] { ShowPlacementState(anchors, relative); });
 }
 
+namespace {
+
+const TLabelPlacement* PlacementOf(const QWidget* w) {
+    if (const auto* t = qobject_cast<const TLabelFrame*>(w))
+        return t;
+    if (const auto* f = qobject_cast<const TImageFrame*>(w))
+        return f;
+    return nullptr;
+}
+
+// "40,30" or "40,30,1": the gaps between tiles in pixels, and whether rows are staggered.
+std::optional<TLabelTile> ParseTile(const QString& text, bool& ok) {
+    ok = true;
+    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[,，\\s]+")), Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return std::nullopt;
+    TLabelTile tile;
+    bool a = false, b = true, c = true;
+    tile.SpacingX = parts.value(0).toDouble(&a);
+    tile.SpacingY = parts.size() > 1 ? parts.value(1).toDouble(&b) : tile.SpacingX;
+    tile.Stagger = parts.size() > 2 && parts.value(2).toInt(&c) != 0;
+    ok = a && b && c && parts.size() <= 3 && tile.SpacingX >= 0 && tile.SpacingY >= 0 &&
+         tile.SpacingX <= 100000 && tile.SpacingY <= 100000;
+    return tile;
+}
+
+QString TileText(const std::optional<TLabelTile>& tile) {
+    if (!tile)
+        return QString();
+    return QStringLiteral("%1,%2,%3").arg(tile->SpacingX).arg(tile->SpacingY).arg(tile->Stagger ? 1 : 0);
+}
+
+} // namespace
+
+void TMainForm::AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation, QAction*& tile,
+                              const char* suffix) {
+    opacity = menu->addAction(QStringLiteral("不透明度..."));
+    opacity->setObjectName(QStringLiteral("Opacity") + QLatin1String(suffix));
+    rotation = menu->addAction(QStringLiteral("旋转..."));
+    rotation->setObjectName(QStringLiteral("Rotation") + QLatin1String(suffix));
+    tile = menu->addAction(QStringLiteral("平铺..."));
+    tile->setObjectName(QStringLiteral("Tile") + QLatin1String(suffix));
+    // Each asks for one value, starting from the label's own.
+    auto ask = [this](const QString& prompt, QString& value) {
+        lmMessageBox->SetBoxText(prompt);
+        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        return lmMessageBox->InputBox(value);
+    };
+    connect(opacity, &QAction::triggered, this, [this, ask] {
+        QPointer<QWidget> w = FObjectAddress.data();
+        const TLabelPlacement* p = PlacementOf(w);
+        if (!p)
+            return;
+        const TLabelLook look = p->Look();
+        QString s = QString::number(look.Opacity);
+        if (!ask(QStringLiteral("输入不透明度 (1-100): "), s) || !w)
+            return;
+        bool ok = false;
+        const int value = s.trimmed().toInt(&ok);
+        if (!ok || value < 1 || value > 100) {
+            lmMessageBox->ErrorDlg(QStringLiteral("不透明度设置错误."));
+            return;
+        }
+        SetLabelStyle(w, value, look.Rotation, look.Tile);
+    });
+    connect(rotation, &QAction::triggered, this, [this, ask] {
+        QPointer<QWidget> w = FObjectAddress.data();
+        const TLabelPlacement* p = PlacementOf(w);
+        if (!p)
+            return;
+        const TLabelLook look = p->Look();
+        QString s = QString::number(look.Rotation);
+        if (!ask(QStringLiteral("输入旋转角度 (-180 到 180, 顺时针): "), s) || !w)
+            return;
+        bool ok = false;
+        const double value = s.trimmed().toDouble(&ok);
+        if (!ok || value < -180 || value > 180) {
+            lmMessageBox->ErrorDlg(QStringLiteral("旋转角度设置错误."));
+            return;
+        }
+        SetLabelStyle(w, look.Opacity, value, look.Tile);
+    });
+    connect(tile, &QAction::triggered, this, [this, ask] {
+        QPointer<QWidget> w = FObjectAddress.data();
+        const TLabelPlacement* p = PlacementOf(w);
+        if (!p)
+            return;
+        const TLabelLook look = p->Look();
+        QString s = TileText(look.Tile);
+        if (!ask(QStringLiteral("输入平铺的横向与纵向间距, 错行时加 \",1\" (如 40,30,1); 留空不平铺: "), s) ||
+            !w)
+            return;
+        bool ok = false;
+        const std::optional<TLabelTile> value = ParseTile(s, ok);
+        if (!ok) {
+            lmMessageBox->ErrorDlg(QStringLiteral("平铺设置错误."));
+            return;
+        }
+        SetLabelStyle(w, look.Opacity, look.Rotation, value);
+    });
+}
+
+void TMainForm::SetLabelStyle(QWidget* label, int opacity, double rotation,
+                              const std::optional<TLabelTile>& tile) {
+    TLabelPlacement* p = nullptr;
+    if (auto* t = qobject_cast<TLabelFrame*>(label))
+        p = t;
+    else if (auto* f = qobject_cast<TImageFrame*>(label))
+        p = f;
+    if (!p)
+        return;
+    RecordLabelChange(label, QStringLiteral("更改标签样式"), [&] { p->SetStyle(opacity, rotation, tile); });
+    PanelBase->update();
+}
+
 void TMainForm::CreatePlacementMenus() {
     AddPlacementItems(PM_LabelObject, Anchor1, Relative1, "1");
     AddPlacementItems(PM_ImageObject, Anchor2, Relative2, "2");
+    AddStyleItems(PM_LabelObject, Opacity1, Rotation1, Tile1, "1");
+    AddStyleItems(PM_ImageObject, Opacity2, Rotation2, Tile2, "2");
+    // Every change of a label is a step; the labels drawn by the workspace follow each one.
+    connect(FUndoStack, &QUndoStack::indexChanged, PanelBase, [this] { PanelBase->update(); });
     PM_PanelBase->addSeparator();
     SaveArrangement1 = PM_PanelBase->addAction(QStringLiteral("保存标签布局..."));
     SaveArrangement1->setObjectName(QStringLiteral("SaveArrangement1"));

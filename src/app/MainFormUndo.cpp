@@ -26,7 +26,8 @@ TLabelState TMainForm::LabelState(const QWidget* label) const {
         s.Id = f->LabelId;
         s.IsText = false;
         s.Index = ImageFrames.IndexOf(f);
-        s.Rect = f->PictureRect();
+        // The turned box's corner, and the picture's own size before turning.
+        s.Rect = QRect(f->PictureRect().topLeft(), f->ContentSize());
         s.Node = f->Node;
         s.Picture = f->pixmap();
         s.Look = f->Look();

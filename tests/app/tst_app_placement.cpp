@@ -33,6 +33,20 @@ QImage ReadImage(const QString& path) {
     return img.convertToFormat(QImage::Format_ARGB32);
 }
 
+// Pixels of a and b (same size) whose channels differ by more than tolerance.
+int DifferingPixels(const QImage& a, const QImage& b, int tolerance) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    int count = 0;
+    for (int j = 0; j < x.height(); ++j)
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j), q = y.pixel(i, j);
+            count += qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance ||
+                     qAbs(qBlue(p) - qBlue(q)) > tolerance;
+        }
+    return count;
+}
+
 bool Near(const QRect& a, const QRect& b, int tolerance = 1) {
     return qAbs(a.left() - b.left()) <= tolerance && qAbs(a.top() - b.top()) <= tolerance &&
            qAbs(a.right() - b.right()) <= tolerance && qAbs(a.bottom() - b.bottom()) <= tolerance;
@@ -393,6 +407,149 @@ private slots:
         QCOMPARE(script.Of(TModalRequest::Error).size(), std::size_t(1));
         // The workspace keeps its labels.
         QCOMPARE(Main().LabelFrames.Count(), 1);
+    }
+
+    // ---- styles ----
+
+    void styledLabelsShowAsSaved_data() {
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<int>("opacity");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("text, 40 % opaque") << false << 40 << 0.0 << false;
+        QTest::newRow("text, turned 30°") << false << 100 << 30.0 << false;
+        QTest::newRow("text, tiled, turned, faded") << false << 50 << -20.0 << true;
+        QTest::newRow("logo, turned 45°") << true << 100 << 45.0 << false;
+        QTest::newRow("logo, tiled") << true << 70 << 0.0 << true;
+    }
+
+    void styledLabelsShowAsSaved() {
+        QFETCH(bool, image);
+        QFETCH(int, opacity);
+        QFETCH(double, rotation);
+        QFETCH(bool, tiled);
+        LoadBase(Main(), SolidPicture(320, 220, QColor(250, 250, 250)));
+        QWidget* w = nullptr;
+        if (image) {
+            const QImage logo = SolidPicture(50, 24, QColor(20, 60, 230));
+            const int id = NewLibraryImageID();
+            AddLibraryImage(QStringLiteral("logo"), logo.height(), logo.width(), EncodePng(logo), id);
+            TImageFrame* frame = Main().PlaceImageLabel(EncodePng(logo), TImageNode{"logo", id, 24, 50});
+            QVERIFY(frame);
+            frame->SetPicturePos(QPoint(120, 90));
+            w = frame;
+        } else {
+            TLabelFrame* label = PlaceText(QStringLiteral("墨印 Moyin"), 20);
+            label->SetPicturePos(QPoint(100, 90));
+            w = label;
+        }
+        // A plain label as well, which the workspace then draws the compositor's way too.
+        PlaceText(QStringLiteral("A"), 14)->SetPicturePos(QPoint(6, 4));
+        std::optional<TLabelTile> tile;
+        if (tiled)
+            tile = TLabelTile{30, 20, TOffsetUnit::Pixels, true};
+        Main().SetLabelStyle(w, opacity, rotation, tile);
+        const QImage shown = Shown();
+        const QImage saved = Saved(QStringLiteral("styled.png"));
+        QCOMPARE(shown.size(), saved.size());
+        // The label changed the picture, and the workspace shows the very same pixels.
+        QVERIFY(DifferingPixels(saved, SolidPicture(320, 220, QColor(250, 250, 250)), 10) > 200);
+        QVERIFY2(DifferingPixels(shown, saved, 3) <= 4,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(DifferingPixels(shown, saved, 3))));
+        if (!tiled) {
+            const QRect onScreen = InkBox(shown, 200);
+            const QRect onFile = InkBox(saved, 200);
+            QVERIFY2(Near(onScreen, onFile),
+                     qPrintable(Describe(onScreen) + QStringLiteral(" vs ") + Describe(onFile)));
+        }
+    }
+
+    void aTurnedLabelsFrameFollowsItsBox() {
+        LoadBase(Main(), SolidPicture(320, 220, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印工坊"), 20);
+        label->SetPicturePos(QPoint(100, 90));
+        const QSize upright = label->PictureRect().size();
+        Main().SetLabelStyle(label, 100, 90, std::nullopt);
+        // Turned a quarter: the box stands upright, about the same centre.
+        QCOMPARE(label->PictureRect().size(), upright.transposed());
+        QCOMPARE(label->ContentSize(), upright);
+        Main().SetLabelStyle(label, 100, 45, std::nullopt);
+        Shown();
+        QVERIFY(label->Hollow());
+        Enter(label);
+        const QImage frame = label->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        auto isFrame = [&](int x, int y) { return frame.pixelColor(x, y) == label->FrameColor(); };
+        int onFrame = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                onFrame += frame.pixelColor(x, y).blue() > frame.pixelColor(x, y).red() + 60;
+        QVERIFY(onFrame > 20);
+        // The turned outline leaves the widget's corners, which an upright frame would cover.
+        QVERIFY(!isFrame(0, 0));
+        QVERIFY(!isFrame(frame.width() - 1, frame.height() - 1));
+    }
+
+    void draggingATiledLabelMovesThePattern() {
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印"), 16);
+        label->SetPicturePos(QPoint(100, 80));
+        Main().SetLabelStyle(label, 100, 0, TLabelTile{25, 15, TOffsetUnit::Pixels, false});
+        const QImage before = Shown();
+        const QPoint start = label->PictureRect().topLeft();
+        DragTo(label, QPoint(3, 3), label->pos() + QPoint(11, 7));
+        QCOMPARE(label->PictureRect().topLeft(), start + QPoint(11, 7));
+        const QImage after = Shown();
+        QVERIFY(DifferingPixels(before, after, 10) > 100);
+        // The whole pattern moved with the label.
+        const QRect inner(30, 30, 200, 120);
+        QVERIFY(DifferingPixels(before.copy(inner), after.copy(inner.translated(11, 7)), 10) == 0);
+        QVERIFY(DifferingPixels(Saved(QStringLiteral("tiled.png")), after, 3) <= 4);
+    }
+
+    void styleChangesAreUndone() {
+        LoadBase(Main(), SolidPicture(300, 200, Qt::white));
+        const QImage logo = SolidPicture(40, 20, Qt::black);
+        TImageFrame* frame = Main().PlaceImageLabel(EncodePng(logo), TImageNode{"logo", 7, 20, 40});
+        QVERIFY(frame);
+        frame->SetPicturePos(QPoint(100, 100));
+        const QRect upright = frame->PictureRect();
+        Enter(frame);
+        {
+            ModalScript script;
+            script.ThenInput(QStringLiteral("35"), true);
+            Main().Opacity2->trigger();
+            script.ThenInput(QStringLiteral("90"), true);
+            Main().Rotation2->trigger();
+            script.ThenInput(QStringLiteral("10,12,1"), true);
+            Main().Tile2->trigger();
+            QVERIFY(script.Of(TModalRequest::Error).empty());
+        }
+        QCOMPARE(frame->Look().Opacity, 35);
+        QCOMPARE(frame->Look().Rotation, 90.0);
+        QVERIFY(frame->Look().Tile);
+        QCOMPARE(frame->Look().Tile->SpacingY, 12.0);
+        QVERIFY(frame->Look().Tile->Stagger);
+        QCOMPARE(frame->PictureRect().size(), QSize(20, 40));
+        QCOMPARE(frame->Snapshot().Width, 40);
+        Shown();
+        QVERIFY(frame->Hollow());
+        Main().UndoStack()->undo();
+        QVERIFY(!frame->Look().Tile);
+        Main().UndoStack()->undo();
+        QCOMPARE(frame->Look().Rotation, 0.0);
+        QCOMPARE(frame->PictureRect(), upright);
+        Main().UndoStack()->undo();
+        QCOMPARE(frame->Look().Opacity, 100);
+        Shown();
+        QVERIFY(!frame->Hollow());
+        Main().UndoStack()->redo();
+        QCOMPARE(frame->Look().Opacity, 35);
+        // A bad value is refused and changes nothing.
+        ModalScript script;
+        script.ThenInput(QStringLiteral("400"), true);
+        Main().Rotation2->trigger();
+        QCOMPARE(script.Of(TModalRequest::Error).size(), std::size_t(1));
+        QCOMPARE(frame->Look().Rotation, 0.0);
     }
 
     void aLabelOutsideThePictureShowsAsAClip() {
