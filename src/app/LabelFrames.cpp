@@ -326,6 +326,8 @@ void TLabelFrame::SetLook(const TLabelLook& look) {
     Sync();
     FLook = look;
     ApplyRelativeFont();
+    FitBox(false);
+    Place(*this);
     UpdateOffsets();
 }
 
@@ -360,6 +362,14 @@ void TLabelFrame::SetRelative(bool on) {
     }
     FLook.Unit = on ? TOffsetUnit::Percent : TOffsetUnit::Pixels;
     UpdateOffsets();
+}
+
+void TLabelFrame::SetEffects(int opacity, const TLabelOutline& outline,
+                             const std::optional<TLabelShadow>& shadow, double rotation) {
+    Sync();
+    FLook.Outline = outline;
+    FLook.Shadow = shadow;
+    SetStyle(opacity, rotation, FLook.Tile);
 }
 
 void TLabelFrame::ApplyRelativeFont() {

@@ -161,6 +161,9 @@ public:
     void SetRelative(bool on);
     // Offsets from the anchor in the look's unit; the label moves there.
     void SetOffsets(QPointF offsets);
+    // The text dialog's effects; a turned label turns about its centre.
+    void SetEffects(int opacity, const TLabelOutline& outline, const std::optional<TLabelShadow>& shadow,
+                    double rotation);
     // Shows the font at a size relative to the picture where the look asks for it.
     void ApplyRelativeFont();
     // Called on button release after a drag that moved the label, with where the drag began.

@@ -652,10 +652,13 @@ TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode&
     return frame;
 }
 
-TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color) {
+TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color,
+                                       const TLabelLook& look) {
     TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), text);
     label->AssignFont(font, color);
     ConnectLabel(label);
+    if (look != TLabelLook())
+        label->SetLook(look);
     LabelFrames.Add(label);
     RestackLabels();
     FUndoStack->push(

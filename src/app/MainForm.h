@@ -77,7 +77,8 @@ public:
 
     // A text label at (5, 5) in font and color, connected to this window's handlers and menu and
     // appended to LabelFrames.
-    TLabelFrame* PlaceTextLabel(const QString& text, const QFont& font, const QColor& color);
+    TLabelFrame* PlaceTextLabel(const QString& text, const QFont& font, const QColor& color,
+                                const TLabelLook& look = {});
     // Every element of one list gets the bounds (true: text labels, false: image labels).
     void UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag);
     // What text variables stand for on the current base image: the opened file's name and date, or

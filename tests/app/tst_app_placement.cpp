@@ -2,20 +2,26 @@
 // and arrangement files, checked as the workspace shows them against what the window saves.
 #include "AppTestUtil.h"
 
+#include "app/AddTextForm.h"
 #include "app/AppForms.h"
 #include "app/LabelFrames.h"
 #include "app/MainForm.h"
+#include "app/TextControls.h"
 #include "components/LmPath.h"
 #include "components/SmallControls.h"
 #include "core/Placement.h"
 #include "dialogs/OpenImageForm.h"
 #include "library/ImageStore.h"
 
+#include <QCheckBox>
 #include <QDate>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -550,6 +556,55 @@ private slots:
         Main().Rotation2->trigger();
         QCOMPARE(script.Of(TModalRequest::Error).size(), std::size_t(1));
         QCOMPARE(frame->Look().Rotation, 0.0);
+    }
+
+    void textDialogEffectsReachTheLabel() {
+        LoadBase(Main(), SolidPicture(320, 220, QColor(200, 200, 200)));
+        TAddTextForm& d = *Main().Dialogs().AddTextForm;
+        d.PrepareAdd();
+        QCOMPARE(d.size(), QSize(310, 434));
+        d.btnEffects->setChecked(true);
+        QVERIFY(d.height() > 434);
+        d.edtCaption->setPlainText(QStringLiteral("墨印 Moyin"));
+        QVERIFY(d.lblPreview->isVisibleTo(&d));
+        d.edtFontColor->SetSelectedColor(QColor(200, 0, 0));
+        d.spnOpacity->setValue(60);
+        d.spnRotation->setValue(-25);
+        d.spnOutline->setValue(2);
+        d.edtOutlineColor->SetSelectedColor(Qt::white);
+        d.chkShadow->setChecked(true);
+        d.spnShadowDX->setValue(3);
+        d.spnShadowDY->setValue(4);
+        d.spnShadowBlur->setValue(2);
+        // The preview now draws the label the compositor's way.
+        QVERIFY(!d.lblPreview->isVisibleTo(&d));
+        QVERIFY(d.lblStyledPreview->isVisibleTo(&d));
+        QVERIFY(!d.lblStyledPreview->pixmap().isNull());
+        d.btnOKClick();
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+        TLabelFrame* label = Main().LabelFrames.Items(0);
+        const TextLabelData saved = label->Snapshot();
+        QCOMPARE(saved.Opacity, 60);
+        QCOMPARE(saved.Rotation, -25.0);
+        QCOMPARE(saved.Outline.Width, 2);
+        QVERIFY(saved.Shadow);
+        QCOMPARE(saved.Shadow->DY, 4);
+        label->SetPicturePos(QPoint(60, 70));
+        const QImage shown = Shown();
+        const QImage file = Saved(QStringLiteral("effects.png"));
+        QVERIFY(DifferingPixels(file, SolidPicture(320, 220, QColor(200, 200, 200)), 10) > 200);
+        QVERIFY2(DifferingPixels(shown, file, 3) <= 4,
+                 qPrintable(QStringLiteral("%1 pixels differ").arg(DifferingPixels(shown, file, 3))));
+        // Adding it is one step, effects included.
+        Main().UndoStack()->undo();
+        Main().UndoStack()->redo();
+        QCOMPARE(Main().LabelFrames.Items(0)->Snapshot().Rotation, -25.0);
+        // The edit mode starts from the label's effects.
+        d.PrepareEdit(Main().LabelFrames.Items(0));
+        QCOMPARE(d.spnOpacity->value(), 60);
+        QCOMPARE(d.spnOutline->value(), 2);
+        QVERIFY(d.chkShadow->isChecked());
+        QCOMPARE(d.spnRotation->value(), -25);
     }
 
     void aLabelOutsideThePictureShowsAsAClip() {
