@@ -178,6 +178,13 @@ public:
     // The labels of the file in place of the workspace's, as one undo step; false with the reason
     // shown when the file cannot be read.
     bool LoadArrangement(const QString& fileName);
+    // Shows the portrait label set of the arrangement on the workspace for editing (on), or the
+    // main set (off); the other set is kept aside and saved with the arrangement. Pictures are
+    // saved with the set shown. Switching clears the undo history.
+    void SetPortraitLayout(bool on);
+    bool PortraitLayout() const { return FPortraitMode; }
+    // Both label sets of the arrangement: the main lists and, when there is one, the portrait set.
+    DrawScene ArrangementScene() const;
 
     // ---- the workspace between runs ----
     // Where the workspace is kept: the application's data folder.
@@ -238,6 +245,7 @@ public:
     QAction* CLearAll1 = nullptr;
     QAction* SaveArrangement1 = nullptr;
     QAction* LoadArrangement1 = nullptr;
+    QAction* PortraitLayout1 = nullptr; // "竖图布局"
 
     QMenu* PM_LabelObject = nullptr;
     QAction* Delete1 = nullptr;
@@ -343,6 +351,9 @@ private:
     QSize FPictureSize;
     // The portrait labels of the arrangement loaded last, written back when it is saved again.
     std::optional<TLabelSet> FPortrait;
+    bool FPortraitMode = false;
+    // The main set while the portrait set is shown.
+    TLabelSet FLandscape;
     QImage FScaledPicture;
     qint64 FScaledKey = 0;
     QUndoStack* FUndoStack = nullptr;

@@ -196,6 +196,50 @@ void TMainForm::SetLabelStyle(QWidget* label, int opacity, double rotation,
     PanelBase->update();
 }
 
+DrawScene TMainForm::ArrangementScene() const {
+    DrawScene scene = CurrentScene();
+    if (!FPortraitMode) {
+        scene.Portrait = FPortrait;
+        return scene;
+    }
+    TLabelSet portrait{scene.TextLabels, scene.ImageLabels};
+    scene.TextLabels = FLandscape.TextLabels;
+    scene.ImageLabels = FLandscape.ImageLabels;
+    scene.Portrait = std::move(portrait);
+    return scene;
+}
+
+void TMainForm::SetPortraitLayout(bool on) {
+    if (PortraitLayout1)
+        PortraitLayout1->setChecked(on);
+    if (on == FPortraitMode)
+        return;
+    const DrawScene shown = CurrentScene();
+    const TLabelSet shownSet{shown.TextLabels, shown.ImageLabels};
+    DrawScene next;
+    if (on) {
+        FLandscape = shownSet;
+        if (FPortrait) {
+            next.TextLabels = FPortrait->TextLabels;
+            next.ImageLabels = FPortrait->ImageLabels;
+        }
+        FPortrait.reset();
+    } else {
+        FPortrait = shownSet;
+        next.TextLabels = FLandscape.TextLabels;
+        next.ImageLabels = FLandscape.ImageLabels;
+        FLandscape = {};
+    }
+    FPortraitMode = on;
+    LabelFrames.Clear();
+    ImageFrames.Clear();
+    PutScene(next, QStringList());
+    // Steps recorded on one set do not apply to the other.
+    FUndoStack->clear();
+    PanelBase->update();
+    ZoomBar->ShowMessage(on ? QStringLiteral("竖图布局") : QStringLiteral("横图布局"));
+}
+
 void TMainForm::CreatePlacementMenus() {
     AddPlacementItems(PM_LabelObject, Anchor1, Relative1, "1");
     AddPlacementItems(PM_ImageObject, Anchor2, Relative2, "2");
@@ -208,6 +252,10 @@ void TMainForm::CreatePlacementMenus() {
     SaveArrangement1->setObjectName(QStringLiteral("SaveArrangement1"));
     LoadArrangement1 = PM_PanelBase->addAction(QStringLiteral("载入标签布局..."));
     LoadArrangement1->setObjectName(QStringLiteral("LoadArrangement1"));
+    PortraitLayout1 = PM_PanelBase->addAction(QStringLiteral("竖图布局"));
+    PortraitLayout1->setObjectName(QStringLiteral("PortraitLayout1"));
+    PortraitLayout1->setCheckable(true);
+    connect(PortraitLayout1, &QAction::triggered, this, [this](bool on) { SetPortraitLayout(on); });
     connect(SaveArrangement1, &QAction::triggered, this, [this] { SaveArrangement1Click(); });
     connect(LoadArrangement1, &QAction::triggered, this, [this] { LoadArrangement1Click(); });
 }
@@ -218,8 +266,7 @@ void TMainForm::SaveArrangement1Click() {
     if (!RunSaveFileDialog(this, QStringLiteral("保存标签布局"), QString::fromUtf8(ArrangementFilter),
                            fileName, index, QStringLiteral("json")))
         return;
-    DrawScene scene = CurrentScene();
-    scene.Portrait = FPortrait;
+    const DrawScene scene = ArrangementScene();
     try {
         SaveArrangementFile(fileName, scene);
     } catch (const ArrangementError& e) {
@@ -248,6 +295,10 @@ bool TMainForm::LoadArrangement(const QString& fileName) {
             QStringLiteral("无法载入标签布局: %1%2").arg(QDir::toNativeSeparators(fileName), where),
             QString::fromUtf8(e.what()));
         return false;
+    }
+    if (FPortraitMode) {
+        // The file's main set goes where the main set is shown.
+        SetPortraitLayout(false);
     }
     QList<int> missing;
     RecordWorkspaceChange(QStringLiteral("载入标签布局"), [&] {

@@ -91,7 +91,14 @@ bool TMainForm::SaveWorkspace() {
     root[QStringLiteral("file_name")] = PathItem(7);
     root[QStringLiteral("alpha")] = int(FBaseImage->GetAlpha());
     root[QStringLiteral("gray")] = FBaseImage->GetGray();
-    root[QStringLiteral("labels")] = QJsonDocument::fromJson(SerializeArrangement(CurrentScene())).object();
+    // The labels shown, with the other set of the arrangement in the portrait slot.
+    DrawScene scene = CurrentScene();
+    if (FPortraitMode)
+        scene.Portrait = FLandscape;
+    else
+        scene.Portrait = FPortrait;
+    root[QStringLiteral("labels")] = QJsonDocument::fromJson(SerializeArrangement(scene)).object();
+    root[QStringLiteral("portrait_layout")] = FPortraitMode;
     // What the arrangement does not carry: the library names of the image labels.
     QJsonArray names;
     for (const TImageFrame* f : ImageFrames.Live())
@@ -135,6 +142,11 @@ bool TMainForm::RestoreWorkspace() {
     }
     LabelFrames.Clear();
     ImageFrames.Clear();
+    FPortraitMode = root.value(QStringLiteral("portrait_layout")).toBool();
+    if (PortraitLayout1)
+        PortraitLayout1->setChecked(FPortraitMode);
+    FLandscape = FPortraitMode && scene.Portrait ? *scene.Portrait : TLabelSet();
+    FPortrait = FPortraitMode ? std::nullopt : scene.Portrait;
     QStringList names;
     for (const QJsonValue& v : root.value(QStringLiteral("image_names")).toArray())
         names << v.toString();

@@ -11,6 +11,7 @@
 #include "components/SmallControls.h"
 #include "core/Placement.h"
 #include "dialogs/OpenImageForm.h"
+#include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
 #include <QCheckBox>
@@ -605,6 +606,70 @@ private slots:
         QCOMPARE(d.spnOutline->value(), 2);
         QVERIFY(d.chkShadow->isChecked());
         QCOMPARE(d.spnRotation->value(), -25);
+    }
+
+    // ---- portrait layout ----
+
+    void portraitLayoutIsDesignedBesideTheMainOne() {
+        LoadBase(Main(), SolidPicture(320, 220, Qt::white));
+        PlaceText(QStringLiteral("横"), 20)->SetPicturePos(QPoint(30, 40));
+        QVERIFY(!Main().PortraitLayout());
+        Main().PortraitLayout1->trigger();
+        QVERIFY(Main().PortraitLayout());
+        QVERIFY(Main().PortraitLayout1->isChecked());
+        QCOMPARE(Main().LabelFrames.Count(), 0);
+        PlaceText(QStringLiteral("竖"), 16)->SetPicturePos(QPoint(50, 60));
+        Main().SetLabelAnchor(Main().LabelFrames.Items(0), TAnchor::Bottom);
+
+        const QString file = Path(QStringLiteral("both.json"));
+        {
+            ModalScript script;
+            script.ThenSaveFile(file);
+            Main().SaveArrangement1->trigger();
+        }
+        const DrawScene both = LoadArrangementFile(file);
+        QCOMPARE(both.TextLabels.size(), std::size_t(1));
+        QCOMPARE(both.TextLabels[0].Caption, QStringLiteral("横"));
+        QVERIFY(both.Portrait);
+        QCOMPARE(both.Portrait->TextLabels.size(), std::size_t(1));
+        QCOMPARE(both.Portrait->TextLabels[0].Caption, QStringLiteral("竖"));
+        QCOMPARE(both.Portrait->TextLabels[0].Anchor, TAnchor::Bottom);
+        // The picture is saved with the labels shown.
+        QCOMPARE(Main().CurrentScene().TextLabels.at(0).Caption, QStringLiteral("竖"));
+
+        Main().PortraitLayout1->trigger();
+        QVERIFY(!Main().PortraitLayout());
+        QCOMPARE(Main().LabelFrames.Count(), 1);
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("横"));
+        QCOMPARE(Main().LabelFrames.Items(0)->PictureRect().topLeft(), QPoint(30, 40));
+        Main().PortraitLayout1->trigger();
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("竖"));
+        QCOMPARE(Main().LabelFrames.Items(0)->PictureRect().topLeft(), QPoint(50, 60));
+
+        // The next run of the program finds both sets, the portrait one shown.
+        TMainForm::SetWorkspaceFolder(Path(QStringLiteral("data")));
+        QVERIFY(Main().SaveWorkspace());
+        Main().LabelFrames.Clear();
+        const bool restored = Main().RestoreWorkspace();
+        TMainForm::SetWorkspaceFolder(QString());
+        QVERIFY(restored);
+        QVERIFY(Main().PortraitLayout());
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("竖"));
+        Main().PortraitLayout1->trigger();
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("横"));
+        Main().PortraitLayout1->trigger();
+
+        // Loading a file shows its main set, and its portrait set is the one kept aside.
+        Main().CLearTextTag1->trigger();
+        {
+            ModalScript script;
+            script.ThenOpenFile(file);
+            Main().LoadArrangement1->trigger();
+        }
+        QVERIFY(!Main().PortraitLayout());
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("横"));
+        Main().PortraitLayout1->trigger();
+        QCOMPARE(Main().LabelFrames.Items(0)->Caption(), QStringLiteral("竖"));
     }
 
     void aLabelOutsideThePictureShowsAsAClip() {
