@@ -11,6 +11,7 @@
 #include "components/SmallControls.h"
 #include "core/Placement.h"
 #include "dialogs/OpenImageForm.h"
+#include "dialogs/PanelBaseEditorForm.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
@@ -242,6 +243,30 @@ private slots:
             QVERIFY2(Near(onScreen, onFile),
                      qPrintable(Describe(onScreen) + QStringLiteral(" vs ") + Describe(onFile)));
         }
+    }
+
+    void theSizeEditorKeepsACornerLabelInItsCorner() {
+        LoadBase(Main(), ColourfulPicture(300, 200));
+        TLabelFrame* label = PlaceText(QStringLiteral("墨印"), 18);
+        const QSize box = label->PictureRect().size();
+        label->SetPicturePos(QPoint(300 - box.width() - 10, 200 - box.height() - 6));
+        Main().SetLabelAnchor(label, TAnchor::BottomRight);
+        TPanelBaseEditorForm* editor = Main().Dialogs().PanelBaseEditorForm;
+        ModalScript script;
+        script.ThenYes();
+        QVERIFY(DriveModal([&] { Main().ChangeSize1->trigger(); },
+                           [&](QWidget*) {
+                               editor->se_Width->setValue(450);
+                               editor->se_Height->setValue(260);
+                               editor->Btn_SizeOK->click();
+                               editor->close();
+                           }));
+        QCOMPARE(Main().BaseImage().GetImageWidth(), 450u);
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(450 - box.width() - 10, 260 - box.height() - 6));
+        // Undo of the resize puts the picture and the label back together.
+        Main().UndoStack()->undo();
+        QCOMPARE(Main().BaseImage().GetImageWidth(), 300u);
+        QCOMPARE(label->PictureRect().topLeft(), QPoint(300 - box.width() - 10, 200 - box.height() - 6));
     }
 
     void defaultLabelsStayWhereTheyAre() {
