@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Installs what is missing on Debian 12. "setup.sh product" installs what building and running the
-# program needs; "setup.sh test" (the default) adds what the tests, the benchmarks and the checks need.
+# program needs; "setup.sh test" (the default) adds what the tests, the benchmarks and the checks need;
+# "setup.sh package" adds what building and checking the Debian package needs.
 set -euo pipefail
 PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
-         libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev)
-TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon)
+         libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev
+         libdeflate-dev libjpeg62-turbo-dev qt6-svg-dev)
+TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon
+         desktop-file-utils appstream parallel)
+PACKAGING=(dpkg-dev lintian desktop-file-utils appstream)
 case "${1:-test}" in
   product) PKGS=("${PRODUCT[@]}") ;;
   test) PKGS=("${PRODUCT[@]}" "${TESTING[@]}") ;;
-  *) echo "usage: $0 [product|test]" >&2; exit 2 ;;
+  package) PKGS=("${PRODUCT[@]}" "${PACKAGING[@]}") ;;
+  *) echo "usage: $0 [product|test|package]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,7 +1,7 @@
 // Batch throughput and memory against a plain Qt decode and encode of the same files.
 //
 //   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big] [--repeat R]
-//               [--large N] [--skip-large] [--huge N] [--huge-size WxH] [--skip-huge]
+//               [--large N] [--skip-large] [--huge N] [--huge-size WxH] [--skip-huge] [--only-tiled]
 //
 // Makes N (default 40) JPEG photos of W x H (default 4000 x 3000, 12 megapixels) with noise and
 // gradients in DIR (default a folder under the system's temporary folder, kept for the next
@@ -9,7 +9,8 @@
 // is also shown for --large (default 8) photos of 40 megapixels, and for --huge (default 4)
 // small solid-colour PNG files that decode to huge pictures (default 20000 x 24000, 480
 // megapixels). Every figure comes from a fresh child process, so its peak memory (VmHWM) is its
-// own.
+// own. The "tiled" case draws one tiled, rotated text label at 40 % opacity instead of the five
+// labels; --only-tiled measures it and the plain one-thread figure alone.
 #include "batch/BatchJob.h"
 #include "batch/ThreadPool.h"
 
@@ -105,6 +106,18 @@ DrawScene BenchScene() {
     return s;
 }
 
+// A protective mark: one rotated, semi-transparent text label repeated over the whole picture.
+DrawScene TiledScene() {
+    DrawScene s;
+    TextLabelData t{
+        "© 墨印工坊 Moyin", "DejaVu Sans", 48, QColor(255, 255, 255), true, false, false, false, 0, 0};
+    t.Opacity = 40;
+    t.Rotation = -30;
+    t.Tile = TLabelTile{160, 120, TOffsetUnit::Pixels, true};
+    s.TextLabels.push_back(t);
+    return s;
+}
+
 // ---- child: one measurement ----
 
 int Child(const QStringList& a) {
@@ -156,7 +169,7 @@ int Child(const QStringList& a) {
         o.ExtIndex = 1;
         o.Jobs = jobs;
         std::atomic<bool> stop{false};
-        const TBatchResult r = RunBatch(o, BenchScene(), stop);
+        const TBatchResult r = RunBatch(o, mode == "tiled" ? TiledScene() : BenchScene(), stop);
         written = r.Written;
         if (!r.Error.isEmpty())
             std::fprintf(stderr, "error: %s\n", qPrintable(r.Error));
@@ -219,7 +232,7 @@ int main(int argc, char** argv) {
 
     QString dir = QDir::tempPath() + "/moyin-bench-batch";
     int files = 40, big = 400, w = 4000, h = 3000;
-    bool skipBig = false, skipLarge = false, skipHuge = false;
+    bool skipBig = false, skipLarge = false, skipHuge = false, onlyTiled = false;
     int repeat = 3, large = 8, huge = 4, hugeW = 20000, hugeH = 24000;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -250,10 +263,12 @@ int main(int argc, char** argv) {
             hugeH = wh.value(1).toInt();
         } else if (a == "--skip-huge")
             skipHuge = true;
+        else if (a == "--only-tiled")
+            onlyTiled = true;
         else {
             std::fprintf(stderr, "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big "
                                  "N] [--skip-big] [--repeat R] [--large N] [--skip-large] [--huge N] "
-                                 "[--huge-size WxH] [--skip-huge]\n");
+                                 "[--huge-size WxH] [--skip-huge] [--only-tiled]\n");
             return 2;
         }
     }
@@ -290,7 +305,10 @@ int main(int argc, char** argv) {
         {"folder", 4, "batch to folder, 4 workers", {}},
         {"zip", 1, "batch to ZIP, 1 worker", {}},
         {"zip", cores, QStringLiteral("batch to ZIP, %1 workers").arg(cores), {}},
+        {"tiled", 1, "batch tiled label, 1 worker", {}},
     };
+    if (onlyTiled)
+        configs = {configs.front(), configs.back()};
     for (int round = 0; round < repeat; ++round)
         for (Config& c : configs)
             c.runs.push_back(Measure(c.mode, in, out, c.jobs));
@@ -310,6 +328,10 @@ int main(int argc, char** argv) {
         med.push_back(median(c.runs));
         Print(qPrintable(c.label), files, med.back());
     }
+    std::printf("\ntiled, 1 worker / plain 1 thread: wall %.2f  cpu %.2f (goal: <= 1.5)\n",
+                med.back().wall / med[0].wall, med.back().cpu / med[0].cpu);
+    if (onlyTiled)
+        return 0;
     const Figure &plain1 = med[0], &plainN = med[1], &folder1 = med[2], &folderN = med[3], &zip1 = med[5],
                  &zipN = med[6];
 

@@ -17,6 +17,7 @@
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
+#include "dialogs/PictureSource.h"
 #include "library/AddImageForm.h"
 
 #include <QAction>
@@ -33,6 +34,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -166,7 +168,7 @@ void TMainForm::FormShow() {
         return;
     FTag = 1;
     BuildSizeMenu();
-    OpenImageLibrary(TlmPath::Current() + QStringLiteral("DATA.db3"));
+    OpenImageLibrary(TlmPath::LibraryFile());
     FSoundLoaded = FSoundDat->Load(TlmPath::Current());
 }
 
@@ -753,6 +755,18 @@ void TMainForm::Btn_OpenImageClick() {
         RecordWorkspaceChange(QStringLiteral("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
 }
 
+bool TMainForm::OpenBaseImageFile(const QString& FileName) {
+    TOpenImageForm* form = FDialogs.OpenImageForm;
+    if (!form)
+        return false;
+    form->Edit_Image->setText(FileName);
+    form->rb_AutoSize->setChecked(true);
+    if (form->Btn_OKClick())
+        return true;
+    form->Edit_Image->clear(); // the dialog opens empty next time, as after a cancel
+    return false;
+}
+
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
@@ -844,8 +858,7 @@ void TMainForm::Btn_DrawImageClick() {
             QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), WorkspaceFacts());
-        draw->Draw(ext);
+        SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext, WorkspaceFacts());
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
         return;

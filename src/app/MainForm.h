@@ -92,6 +92,10 @@ public:
     void ImageEnter(QWidget* Sender);
     void MouseMove(int Left, int Top, int X, int Y);
 
+    // Opens FileName as the base image at its own size, as the open dialog does (the program's
+    // command line). A file that does not open is reported in the message box; false then.
+    bool OpenBaseImageFile(const QString& FileName);
+
     // ---- commands ----
     void Btn_OpenImageClick();
     void Btn_NewBitmapClick();

@@ -1,10 +1,12 @@
 #include "batch/BatchDrawImageForm.h"
 
+#include "batch/BatchPreview.h"
 #include "batch/Fibers.h"
 #include "components/DirDialog.h"
 #include "components/MessageBox.h"
 #include "components/SmallControls.h"
 #include "dialogs/MainHost.h"
+#include "library/Arrangement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -12,11 +14,13 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -24,8 +28,11 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryFile>
 #include <QToolTip>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <set>
 
 namespace moyin {
 
@@ -56,6 +63,8 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
             lines << (options.AllowDamaged ? QStringLiteral("%1 个图像数据不完整, 仍已输出.")
                                            : QStringLiteral("%1 个图像数据不完整, 未输出."))
                          .arg(r.Damaged);
+        if (r.Clipped > 0)
+            lines << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
         if (r.Failed > 0)
             lines << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
@@ -77,6 +86,7 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
         {TBatchFileIssue::Damaged, options.AllowDamaged ? QStringLiteral("图像数据不完整, 仍已输出:")
                                                         : QStringLiteral("图像数据不完整, 未输出:")},
         {TBatchFileIssue::Failed, QStringLiteral("读取或写入失败:")},
+        {TBatchFileIssue::Clipped, QStringLiteral("有标签超出图片范围:")},
     };
     QStringList details;
     for (const TGroup& g : groups) {
@@ -205,6 +215,9 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     auto* folderRow = new QHBoxLayout;
     folderRow->addSpacing(captionWidth);
     folderRow->addWidget(Edit_ImageFoler, 1);
+    cb_Recursive = new QCheckBox(QStringLiteral("包括子文件夹"), this);
+    cb_Recursive->setObjectName(QStringLiteral("cb_Recursive"));
+    folderRow->addWidget(cb_Recursive);
     root->addLayout(folderRow);
 
     auto* outRow = new QHBoxLayout;
@@ -230,6 +243,21 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     pathRow->addWidget(Edit_Path, 1);
     root->addLayout(pathRow);
 
+    // Without the check the run draws the workspace labels, as it always did.
+    auto* arrangementRow = new QHBoxLayout;
+    arrangementRow->addSpacing(captionWidth);
+    cb_Arrangement = new QCheckBox(QStringLiteral("使用标签布局文件"), this);
+    cb_Arrangement->setObjectName(QStringLiteral("cb_Arrangement"));
+    cb_Arrangement->setToolTip(QStringLiteral("不选时使用工作区中的标签"));
+    Edit_Arrangement = new TlmLabBtnEdit(this);
+    Edit_Arrangement->setObjectName(QStringLiteral("Edit_Arrangement"));
+    Edit_Arrangement->RightButton()->SetStyle(bsOpen);
+    Edit_Arrangement->setMinimumHeight(24);
+    Edit_Arrangement->setEnabled(false);
+    arrangementRow->addWidget(cb_Arrangement);
+    arrangementRow->addWidget(Edit_Arrangement, 1);
+    root->addLayout(arrangementRow);
+
     Gb_BaseOptiions = new QGroupBox(QStringLiteral("底图选项"), this);
     Gb_BaseOptiions->setObjectName(QStringLiteral("Gb_BaseOptiions"));
     auto* grid = new QGridLayout(Gb_BaseOptiions);
@@ -243,12 +271,27 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     rb_AutoSize->setChecked(true);
     se_Width = SizeSpin(QStringLiteral("se_Width"), Gb_BaseOptiions);
     se_Height = SizeSpin(QStringLiteral("se_Height"), Gb_BaseOptiions);
+    rb_FitSize = Radio(QStringLiteral("rb_FitSize"), QStringLiteral("等比缩放到宽长以内"), Gb_BaseOptiions);
+    rb_LongSide = Radio(QStringLiteral("rb_LongSide"), QStringLiteral("等比缩放到长边"), Gb_BaseOptiions);
+    sizeGroup->addButton(rb_FitSize);
+    sizeGroup->addButton(rb_LongSide);
+    se_LongSide = SizeSpin(QStringLiteral("se_LongSide"), Gb_BaseOptiions);
+    se_LongSide->setRange(1, 100000);
+    se_LongSide->setValue(1920);
+    cb_Upscale = new QCheckBox(QStringLiteral("允许放大"), Gb_BaseOptiions);
+    cb_Upscale->setObjectName(QStringLiteral("cb_Upscale"));
+    cb_Upscale->setToolTip(QStringLiteral("小于目标大小的图像也放大; 否则保持原大小"));
     grid->addWidget(rb_AutoSize, 0, 0, 1, 2);
     grid->addWidget(rb_CustomSize, 0, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 1, 0, Qt::AlignRight);
-    grid->addWidget(se_Width, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 1, 2, Qt::AlignRight);
-    grid->addWidget(se_Height, 1, 3);
+    grid->addWidget(rb_FitSize, 1, 0, 1, 2);
+    grid->addWidget(rb_LongSide, 1, 2, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
+    grid->addWidget(se_Width, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 2, 2, Qt::AlignRight);
+    grid->addWidget(se_Height, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("长边: "), Gb_BaseOptiions), 3, 0, Qt::AlignRight);
+    grid->addWidget(se_LongSide, 3, 1);
+    grid->addWidget(cb_Upscale, 3, 2, 1, 2);
 
     tk_ImageAlpha = new QSlider(Qt::Horizontal, Gb_BaseOptiions);
     tk_ImageAlpha->setObjectName(QStringLiteral("tk_ImageAlpha"));
@@ -257,8 +300,8 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     tk_ImageAlpha->setTickInterval(2);
     tk_ImageAlpha->setTickPosition(QSlider::TicksBelow);
     tk_ImageAlpha->setPageStep(10);
-    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
-    grid->addWidget(tk_ImageAlpha, 2, 1, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 4, 0, Qt::AlignRight);
+    grid->addWidget(tk_ImageAlpha, 4, 1, 1, 3);
 
     cb_Gray = new QCheckBox(QStringLiteral("灰度"), Gb_BaseOptiions);
     cb_Gray->setObjectName(QStringLiteral("cb_Gray"));
@@ -274,15 +317,50 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     grayRow->addWidget(rb_DrawBeforeGray);
     grayRow->addWidget(rb_DrawAfferGray);
     grayRow->addStretch(1);
-    grid->addWidget(cb_Gray, 3, 0);
-    grid->addWidget(grayPanel, 3, 1, 1, 3);
+    grid->addWidget(cb_Gray, 5, 0);
+    grid->addWidget(grayPanel, 5, 1, 1, 3);
     root->addWidget(Gb_BaseOptiions);
+
+    Gb_PhotoOptions = new QGroupBox(QStringLiteral("照片选项"), this);
+    Gb_PhotoOptions->setObjectName(QStringLiteral("Gb_PhotoOptions"));
+    auto* photo = new QGridLayout(Gb_PhotoOptions);
+    photo->setHorizontalSpacing(8);
+    photo->setVerticalSpacing(8);
+    cb_AutoOrient = new QCheckBox(QStringLiteral("按拍摄方向摆正图像"), Gb_PhotoOptions);
+    cb_AutoOrient->setObjectName(QStringLiteral("cb_AutoOrient"));
+    cb_AutoOrient->setToolTip(QStringLiteral("按照片 EXIF 中记录的方向旋转, 与看图软件显示的一致"));
+    cb_AutoOrient->setChecked(true);
+    se_Quality = new QSpinBox(Gb_PhotoOptions);
+    se_Quality->setObjectName(QStringLiteral("se_Quality"));
+    se_Quality->setRange(0, 100);
+    se_Quality->setSpecialValueText(QStringLiteral("与原图相同"));
+    se_Quality->setValue(75);
+    se_Quality->setMinimumWidth(110);
+    se_Quality->setToolTip(QStringLiteral("JPEG 和 WebP 的质量 (1-100); WebP 为 100 时无损"));
+    Cb_Metadata = new QComboBox(Gb_PhotoOptions);
+    Cb_Metadata->setObjectName(QStringLiteral("Cb_Metadata"));
+    Cb_Metadata->addItems(
+        {QStringLiteral("全部保留"), QStringLiteral("去除位置信息 (GPS)"), QStringLiteral("全部去除")});
+    Cb_Metadata->setToolTip(QStringLiteral("拍摄信息, 版权, 作者等; 颜色配置文件总是保留"));
+    cb_AllFormats = new QCheckBox(QStringLiteral("处理所有支持的格式"), Gb_PhotoOptions);
+    cb_AllFormats->setObjectName(QStringLiteral("cb_AllFormats"));
+    cb_AllFormats->setToolTip(
+        QStringLiteral("除 .jpg, .png, .bmp 外, 也处理 .jpeg, .jpe, .webp, .tif, .tiff, "
+                       ".heic 和 .heif 文件"));
+    photo->addWidget(cb_AutoOrient, 0, 0, 1, 2);
+    photo->addWidget(cb_AllFormats, 0, 2, 1, 2);
+    photo->addWidget(new QLabel(QStringLiteral("JPEG 质量: "), Gb_PhotoOptions), 1, 0, Qt::AlignRight);
+    photo->addWidget(se_Quality, 1, 1);
+    photo->addWidget(new QLabel(QStringLiteral("元数据: "), Gb_PhotoOptions), 1, 2, Qt::AlignRight);
+    photo->addWidget(Cb_Metadata, 1, 3);
+    root->addWidget(Gb_PhotoOptions);
 
     auto* runRow = new QHBoxLayout;
     runRow->addWidget(new QLabel(QStringLiteral("图像类型: "), this));
     Cb_ArrExt = new QComboBox(this);
     Cb_ArrExt->setObjectName(QStringLiteral("Cb_ArrExt"));
-    Cb_ArrExt->addItems({QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp")});
+    Cb_ArrExt->addItems(
+        {QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp"), QStringLiteral("Webp")});
     runRow->addWidget(Cb_ArrExt);
     runRow->addSpacing(12);
     cb_AllowDamaged = new QCheckBox(QStringLiteral("损坏的图片也输出"), this);
@@ -290,6 +368,11 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     cb_AllowDamaged->setToolTip(QStringLiteral("数据不完整的图片也照常输出, 缺失的部分为灰色"));
     runRow->addWidget(cb_AllowDamaged);
     runRow->addStretch(1);
+    Btn_Preview = new QPushButton(QStringLiteral("预览"), this);
+    Btn_Preview->setObjectName(QStringLiteral("Btn_Preview"));
+    Btn_Preview->setToolTip(QStringLiteral("执行前查看每个图像加上标签后的样子"));
+    Btn_Preview->setAutoDefault(false);
+    runRow->addWidget(Btn_Preview);
     Btn_Execute = new QPushButton(QStringLiteral("执行"), this);
     Btn_Execute->setObjectName(QStringLiteral("Btn_Execute"));
     Btn_Stop = new QPushButton(QStringLiteral("停止"), this);
@@ -299,6 +382,19 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     Btn_Stop->setAutoDefault(false);
     runRow->addWidget(Btn_Execute);
     runRow->addWidget(Btn_Stop);
+    Btn_SaveReport = new QPushButton(QStringLiteral("保存报告"), this);
+    Btn_SaveReport->setObjectName(QStringLiteral("Btn_SaveReport"));
+    Btn_SaveReport->setEnabled(false);
+    connect(Btn_SaveReport, &QPushButton::clicked, this, [this] {
+        QString fileName;
+        int filterIndex = 1;
+        if (!FHost.RunSaveDialog(QStringLiteral("( JSONL FILE )|*.JSONL"), QStringLiteral("*.JSONL"),
+                                 fileName, filterIndex))
+            return;
+        if (!SaveReport(fileName))
+            FHost.MessageBox().WarningDlg(QStringLiteral("无法保存报告."));
+    });
+    runRow->addWidget(Btn_SaveReport);
     root->addLayout(runRow);
 
     ProDrawImageAll = new QProgressBar(this);
@@ -316,6 +412,8 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     lmDirDialog->SetUlFlags(F_NEWDIALOGSTYLE);
     lmDirDialog->SetOwner(this);
 
+    Edit_ImageFoler->setAcceptDrops(true);
+    Edit_ImageFoler->installEventFilter(this);
     connect(Edit_ImageFoler, &TlmLabBtnEdit::RightButtonClick, this,
             [this] { Edit_ImageFolerRightButtonClick(Edit_ImageFoler); });
     connect(Edit_Path, &TlmLabBtnEdit::RightButtonClick, this, [this] { Edit_PathRightButtonClick(); });
@@ -325,7 +423,18 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     connect(tk_ImageAlpha, &QSlider::valueChanged, this, [this](int v) { tk_ImageAlphaChange(v); });
     connect(Btn_Execute, &QPushButton::clicked, this, [this] { Btn_ExecuteClick(); });
     connect(Btn_Stop, &QPushButton::clicked, this, [this] { Btn_StopClick(); });
+    connect(Btn_Preview, &QPushButton::clicked, this, [this] { Btn_PreviewClick(); });
+    connect(cb_Arrangement, &QCheckBox::toggled, Edit_Arrangement, &QWidget::setEnabled);
+    connect(Edit_Arrangement, &TlmLabBtnEdit::RightButtonClick, this, [this] {
+        QString fileName;
+        if (FHost.RunOpenDialog(QStringLiteral("( 标签布局文件 )|*.json"), fileName))
+            Edit_Arrangement->setText(fileName);
+    });
+    connect(sizeGroup, &QButtonGroup::buttonToggled, this, [this] { SizeKindClick(); });
+    connect(Cb_ArrExt, &QComboBox::currentIndexChanged, this, [this] { Cb_ArrExtChange(); });
     tk_ImageAlphaChange(tk_ImageAlpha->value());
+    SizeKindClick();
+    Cb_ArrExtChange();
 }
 
 void TBatchDrawImageForm::TRunState::SetWorkerBusy(bool busy) {
@@ -380,6 +489,14 @@ void TBatchDrawImageForm::FormShow() {
     cb_GrayClick();
     // Writing damaged pictures is asked for run by run, never left on from an earlier showing.
     cb_AllowDamaged->setChecked(false);
+    cb_Upscale->setChecked(false);
+    cb_AutoOrient->setChecked(true);
+    se_Quality->setValue(75);
+    Cb_Metadata->setCurrentIndex(0);
+    cb_AllFormats->setChecked(false);
+    cb_Arrangement->setChecked(false); // the file chosen stays for the next time
+    SizeKindClick();
+    Cb_ArrExtChange();
     adjustSize();
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -387,6 +504,8 @@ void TBatchDrawImageForm::FormShow() {
 
 void TBatchDrawImageForm::FormClose() {
     FRun->StopDraw = true;
+    if (PreviewDialog)
+        PreviewDialog->close(); // its thumbnails stop with it
 }
 
 void TBatchDrawImageForm::closeEvent(QCloseEvent* event) {
@@ -403,6 +522,41 @@ void TBatchDrawImageForm::Edit_ImageFolerRightButtonClick(TlmLabBtnEdit* Sender)
     FHost.PlaySound(1);
     if (lmDirDialog->Execute() && Sender)
         Sender->setText(lmDirDialog->DirPath());
+}
+
+QString TBatchDrawImageForm::DroppedFolder(const QMimeData* data) {
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return QString();
+    const QFileInfo folder(urls.first().toLocalFile());
+    if (!folder.isDir())
+        return QString();
+    QString path = QDir::cleanPath(folder.absoluteFilePath());
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path;
+}
+
+bool TBatchDrawImageForm::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (watched != Edit_ImageFoler ||
+        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+        return QDialog::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event); // enter and move events are drop events too
+    // Text dragged from elsewhere is left to the edit; dragged files and folders are ours.
+    if (!drop->mimeData()->hasUrls())
+        return QDialog::eventFilter(watched, event);
+    const QString folder = DroppedFolder(drop->mimeData());
+    if (folder.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop)
+        Edit_ImageFoler->setText(folder);
+    return true;
 }
 
 void TBatchDrawImageForm::Edit_PathRightButtonClick() {
@@ -447,6 +601,19 @@ void TBatchDrawImageForm::tk_ImageAlphaChange(int position) {
     }
 }
 
+void TBatchDrawImageForm::SizeKindClick() {
+    const bool fit = rb_FitSize->isChecked(), longSide = rb_LongSide->isChecked();
+    se_LongSide->setEnabled(longSide);
+    cb_Upscale->setEnabled(fit || longSide);
+}
+
+void TBatchDrawImageForm::Cb_ArrExtChange() {
+    // Quality is a JPEG and WebP setting; BMP holds no metadata.
+    const int ext = Cb_ArrExt->currentIndex();
+    se_Quality->setEnabled(ext == 1 || ext == 3);
+    Cb_Metadata->setEnabled(ext != 2);
+}
+
 TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     TBatchOptions o;
     o.ImageFolder = Edit_ImageFoler->text();
@@ -461,6 +628,19 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     o.Alpha = tk_ImageAlpha->value();
     o.ExtIndex = Cb_ArrExt->currentIndex();
     o.AllowDamaged = cb_AllowDamaged->isChecked();
+    if (rb_FitSize->isChecked()) {
+        o.FitWidth = se_Width->value();
+        o.FitHeight = se_Height->value();
+    }
+    if (rb_LongSide->isChecked())
+        o.LongSide = se_LongSide->value();
+    o.Upscale = cb_Upscale->isChecked() && (rb_FitSize->isChecked() || rb_LongSide->isChecked());
+    o.AutoOrient = cb_AutoOrient->isChecked();
+    o.Quality = se_Quality->value() == se_Quality->minimum() ? BatchQualitySource : se_Quality->value();
+    static const TStripMode strip[] = {TStripMode::None, TStripMode::Gps, TStripMode::All};
+    o.Strip = strip[std::clamp(Cb_Metadata->currentIndex(), 0, 2)];
+    o.AllFormats = cb_AllFormats->isChecked();
+    o.Recursive = cb_Recursive->isChecked();
     return o;
 }
 
@@ -481,6 +661,13 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
         box.WarningDlg(QStringLiteral("保存到的压缩文件路径不正确."));
         return;
     }
+    // The labels as they stand now: the dialog is modal, so they cannot change during the run.
+    DrawScene scene;
+    if (!SceneForRun(scene))
+        return;
+    // The pool's workers go to the run, not to thumbnails.
+    if (PreviewDialog)
+        PreviewDialog->Grid->Cancel();
     FProgressTotal = 0;
     ProDrawImageAll->setRange(0, 1);
     ProDrawImageAll->setValue(0);
@@ -491,11 +678,17 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
     FRunning = true;
     Btn_Execute->setEnabled(false);
     Btn_Stop->setEnabled(true);
-    // The labels as they stand now: the dialog is modal, so they cannot change during the run.
     FRun->SetWorkerBusy(true);
     FRunOptions = OptionsFromControls();
+    delete FReport;
+    FReport = new QTemporaryFile(this);
+    Btn_SaveReport->setEnabled(false);
+    if (FReport->open()) {
+        FRunOptions.ReportFile = FReport->fileName();
+        FReport->close(); // the run writes it; the file stays until the next run
+    }
     try {
-        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, FHost.CurrentScene())
+        TBatchFiberAccess::Run(QPointer<TBatchDrawImageForm>(this), FRun, FRunOptions, std::move(scene))
             .Start();
     } catch (...) {
         FRun->SetWorkerBusy(false);
@@ -504,6 +697,56 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
         Btn_Stop->setEnabled(false);
         throw;
     }
+}
+
+bool TBatchDrawImageForm::SceneForRun(DrawScene& scene) {
+    scene = FHost.CurrentScene();
+    if (!cb_Arrangement->isChecked())
+        return true;
+    TlmMessageBox& box = FHost.MessageBox();
+    if (Edit_Arrangement->text().isEmpty()) {
+        box.WarningDlg(QStringLiteral("未选择标签布局文件."));
+        return false;
+    }
+    const ImageSource library = scene.ReadImage;
+    try {
+        scene = LoadArrangementFile(Edit_Arrangement->text());
+    } catch (const ArrangementError& e) {
+        box.WarningDlg(QStringLiteral("无法使用标签布局文件: %1").arg(QString::fromUtf8(e.what())));
+        return false;
+    }
+    scene.ReadImage = library;
+    std::vector<ImageLabelData> labels = scene.ImageLabels;
+    if (scene.Portrait)
+        labels.insert(labels.end(), scene.Portrait->ImageLabels.begin(), scene.Portrait->ImageLabels.end());
+    std::set<int> missing;
+    for (const ImageLabelData& label : labels) {
+        QByteArray bytes;
+        if (!missing.count(label.ID) && (!library || !library(label.ID, bytes)))
+            missing.insert(label.ID);
+    }
+    if (!missing.empty()) {
+        QStringList ids;
+        for (int id : missing)
+            ids << QString::number(id);
+        box.WarningDlg(QStringLiteral("图像库中没有编号 %1 的图像, 该图像标签不会画出.")
+                           .arg(ids.join(QStringLiteral(", "))));
+    }
+    return true;
+}
+
+void TBatchDrawImageForm::Btn_PreviewClick() {
+    if (!QFileInfo(Edit_ImageFoler->text()).isDir()) {
+        FHost.MessageBox().WarningDlg(QStringLiteral("未确定需处理的图像文件夹."));
+        return;
+    }
+    DrawScene scene;
+    if (!SceneForRun(scene))
+        return;
+    if (!PreviewDialog)
+        PreviewDialog = new TBatchPreviewDialog(this);
+    PreviewDialog->Start(OptionsFromControls(), scene);
+    PreviewDialog->show();
 }
 
 void TBatchDrawImageForm::Btn_StopClick() {
@@ -526,11 +769,19 @@ void TBatchDrawImageForm::RunProgress(int total, int done) {
         ProDrawImageAll->setValue(done);
 }
 
+bool TBatchDrawImageForm::SaveReport(const QString& Path) {
+    if (!FReport || FRunOptions.ReportFile.isEmpty() || FRunning)
+        return false;
+    QFile::remove(Path);
+    return QFile::copy(FRunOptions.ReportFile, Path);
+}
+
 void TBatchDrawImageForm::RunFinished(const TBatchResult& result, const QString& error) {
     FRunning = false;
     FLastResult = result;
     Btn_Execute->setEnabled(true);
     Btn_Stop->setEnabled(false);
+    Btn_SaveReport->setEnabled(FReport && !FRunOptions.ReportFile.isEmpty());
     const TBatchEndMessage message = BatchEndMessage(result, FRunOptions);
     FHost.MessageBox().InformationDlg(message.Text, message.Details);
     // An error that ended the run comes after the finishing steps, as the program reports errors.

@@ -11,9 +11,11 @@
 #include <mutex>
 
 class QCheckBox;
+class QTemporaryFile;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +25,7 @@ class QSpinBox;
 namespace moyin {
 
 class IMainHost;
+class TBatchPreviewDialog;
 class TlmDirDialog;
 class TlmLabBtnEdit;
 
@@ -66,6 +69,8 @@ public:
     void rb_OutZipClick();
     void cb_GrayClick();
     void tk_ImageAlphaChange(int position);
+    void SizeKindClick();
+    void Cb_ArrExtChange();
     void Btn_ExecuteClick();
     void Btn_StopClick();
 
@@ -81,6 +86,13 @@ public:
     const TBatchResult& LastResult() const { return FLastResult; }
     // The options a run started now would take from the controls.
     TBatchOptions OptionsFromControls() const;
+    // The labels a run started now would draw: the workspace's, or those of the arrangement file
+    // when cb_Arrangement is checked (image labels read from the workspace's library; missing
+    // entries are reported). False, after saying why, when the file cannot be used.
+    bool SceneForRun(DrawScene& scene);
+    void Btn_PreviewClick();
+    // Copies the last run's report (JSON Lines) to Path; false when there is none or it fails.
+    bool SaveReport(const QString& Path);
 
     // ---- controls ----
     TlmLabBtnEdit* Edit_ImageFoler = nullptr;
@@ -93,23 +105,44 @@ public:
     QRadioButton* rb_CustomSize = nullptr;
     QSpinBox* se_Width = nullptr;
     QSpinBox* se_Height = nullptr;
+    QRadioButton* rb_FitSize = nullptr;  // fit within 宽 x 长, keeping the proportions
+    QRadioButton* rb_LongSide = nullptr; // the longer side becomes se_LongSide
+    QSpinBox* se_LongSide = nullptr;
+    QCheckBox* cb_Upscale = nullptr;
     QSlider* tk_ImageAlpha = nullptr;
     QCheckBox* cb_Gray = nullptr;
     QRadioButton* rb_DrawBeforeGray = nullptr;
     QRadioButton* rb_DrawAfferGray = nullptr;
     QComboBox* Cb_ArrExt = nullptr;
+    QGroupBox* Gb_PhotoOptions = nullptr;
+    QCheckBox* cb_AutoOrient = nullptr;
+    QSpinBox* se_Quality = nullptr;   // its minimum (0) reads "与原图相同"
+    QComboBox* Cb_Metadata = nullptr; // keep, strip GPS, strip all
+    QCheckBox* cb_AllFormats = nullptr;
     QCheckBox* cb_AllowDamaged = nullptr;
+    QCheckBox* cb_Recursive = nullptr;     // subfolders too, mirrored in the output
+    QPushButton* Btn_SaveReport = nullptr; // saves the last run's report
     QPushButton* Btn_Execute = nullptr;
     QPushButton* Btn_Stop = nullptr;
     QProgressBar* ProDrawImageAll = nullptr;
     TBatchPathBar* PathBar = nullptr;
     TlmDirDialog* lmDirDialog = nullptr;
+    QCheckBox* cb_Arrangement = nullptr; // "使用标签布局文件"
+    TlmLabBtnEdit* Edit_Arrangement = nullptr;
+    QPushButton* Btn_Preview = nullptr;
+    TBatchPreviewDialog* PreviewDialog = nullptr; // made on the first look
 
     void done(int result) override;
+
+    // The folder a drag carries when it is exactly one local folder, as the folder picker gives it
+    // (ending with "/"); empty for files, several items and anything else.
+    static QString DroppedFolder(const QMimeData* data);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // A folder dropped onto Edit_ImageFoler becomes the input folder.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct TRunState {
@@ -134,6 +167,7 @@ private:
     TBatchOptions FRunOptions;
     // The output kind the path in Edit_Path was chosen for.
     bool FPathIsZip = false;
+    QTemporaryFile* FReport = nullptr; // the last run's report, streamed while it ran
 };
 
 } // namespace moyin

@@ -2,12 +2,15 @@
 
 #include "BatchPicture.h"
 #include "BatchPlan.h"
+#include "BatchReport.h"
 #include "BatchScheduler.h"
 #include "BatchWriters.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
+#include "imageio/PictureIo.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
@@ -20,14 +23,25 @@ namespace moyin {
 
 const QStringList BatchImageExts = {QStringLiteral(".jpg"), QStringLiteral(".png"), QStringLiteral(".bmp")};
 
-QStringList FindImageFiles(const QString& Folder) {
+const QStringList BatchMoreExts = [] {
+    QStringList exts;
+    for (const QString& e : ExtraPictureExtensions())
+        exts << QLatin1Char('.') + e;
+    return exts;
+}();
+
+QStringList BatchExtsFor(bool AllFormats) {
+    return AllFormats ? BatchImageExts + BatchMoreExts : BatchImageExts;
+}
+
+QStringList FindImageFiles(const QString& Folder, bool AllFormats) {
     QStringList files;
-    SearchFiles(Folder, BatchImageExts, [&files](int, const QString& path) { files << path; });
+    SearchFiles(Folder, BatchExtsFor(AllFormats), [&files](int, const QString& path) { files << path; });
     return files;
 }
 
 QString BatchOutputName(const QString& InputFile, int ExtIndex) {
-    return FileBaseName(InputFile, false, false) + QLatin1String(ImageExts[ExtIndex]);
+    return FileBaseName(InputFile, false, false) + OutputExtension(TOutputFormat(ExtIndex));
 }
 
 QString ExtractDirName(const QString& Path) {
@@ -43,17 +57,18 @@ QString ExtractDirName(const QString& Path) {
     return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-namespace {
-
-// Reads every image label's picture once, so workers never touch the store and the store is
-// read once per run instead of once per picture and label. The labels cannot change meanwhile:
-// the scene is a copy taken when the run started.
+// Workers never touch the store, and it is read once per run instead of once per picture and
+// label. The labels cannot change meanwhile: the scene is a copy taken when the run started.
 DrawScene CachedScene(const DrawScene& scene) {
     DrawScene cached = scene;
     if (!scene.ReadImage)
         return cached;
     auto pictures = std::make_shared<std::map<int, std::optional<QByteArray>>>();
-    for (const ImageLabelData& label : scene.ImageLabels) {
+    // The portrait set's pictures as well: a label there may use a picture the main set does not.
+    std::vector<ImageLabelData> labels = scene.ImageLabels;
+    if (scene.Portrait)
+        labels.insert(labels.end(), scene.Portrait->ImageLabels.begin(), scene.Portrait->ImageLabels.end());
+    for (const ImageLabelData& label : labels) {
         if (pictures->count(label.ID))
             continue;
         QByteArray bytes;
@@ -72,6 +87,8 @@ DrawScene CachedScene(const DrawScene& scene) {
     return cached;
 }
 
+namespace {
+
 int JobsFor(const TBatchOptions& o) {
     const int jobs = o.Jobs > 0 ? o.Jobs : QThread::idealThreadCount();
     return std::clamp(jobs, 1, 64);
@@ -79,6 +96,14 @@ int JobsFor(const TBatchOptions& o) {
 
 // Counts one picture's outcome and keeps its issue, if any.
 void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
+    if (p.Clipped) {
+        ++r.Clipped;
+        r.Issues.push_back({TBatchFileIssue::Clipped, input, p.ClipReason});
+        if (p.Outcome != TPictureResult::Ok) { // left out on purpose
+            ++r.Failed;
+            return;
+        }
+    }
     switch (p.Outcome) {
     case TPictureResult::Ok:
         if (p.DataEndsEarly) {
@@ -108,6 +133,48 @@ void Count(TBatchResult& r, const QString& input, const TPictureResult& p) {
     }
 }
 
+// The report's line for a rendered picture, before it is written; Milliseconds the time it took
+// to read, render and encode.
+TReportLine ReportLineFor(const QString& input, const TPictureResult& p, std::int64_t Milliseconds) {
+    TReportLine l;
+    l.Input = input;
+    l.Width = std::max(0, p.Size.width());
+    l.Height = std::max(0, p.Size.height());
+    l.Milliseconds = Milliseconds;
+    l.Reason = p.Reason;
+    switch (p.Outcome) {
+    case TPictureResult::Ok:
+        l.Status = p.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
+        if (p.Clipped && l.Reason.isEmpty())
+            l.Reason = QStringLiteral("有标签超出图像边界");
+        break;
+    case TPictureResult::Undecodable:
+    case TPictureResult::TooLarge:
+    case TPictureResult::Damaged:
+        l.Status = QStringLiteral("skipped");
+        break;
+    default:
+        l.Status = QStringLiteral("failed");
+        break;
+    }
+    return l;
+}
+
+// The outcome of writing a rendered picture, into its report line.
+void Written(TReportLine& l, const TWriteResult& w, const QString& output) {
+    if (!w.Ok) {
+        l.Status = QStringLiteral("failed");
+        l.Reason = w.Reason;
+        return;
+    }
+    l.Output = w.Output.isEmpty() ? output : w.Output;
+    if (w.Renamed && l.Status == QLatin1String("written")) {
+        l.Status = QStringLiteral("renamed");
+        if (l.Reason.isEmpty())
+            l.Reason = QStringLiteral("重名, 另取了文件名");
+    }
+}
+
 // The coordinating loop: plans, hands the pictures to the scheduler, writes them in input
 // order and finishes the output.
 TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
@@ -119,6 +186,20 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         ++result.Failed;
         result.Issues.push_back(problem);
     }
+    std::shared_ptr<TBatchReport> report = Options.Report;
+    const bool ownReport = !report && !Options.ReportFile.isEmpty();
+    if (ownReport) {
+        report = std::make_shared<TBatchReport>(Options.ReportFile);
+        if (!report->IsOpen()) {
+            result.Error = report->Error();
+            return result;
+        }
+        if (Options.ShardCount > 0)
+            report->SetShard(Options.ShardIndex, Options.ShardCount);
+    }
+    if (report)
+        for (const TBatchFileIssue& problem : plan.Problems)
+            report->Picture({problem.File, {}, QStringLiteral("failed"), problem.Reason});
     if (Progress)
         Progress(result.Found, 0);
 
@@ -141,6 +222,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
 
     std::atomic<bool> cancel{false};
     std::vector<TPictureResult> pictures(plan.Files.size());
+    std::vector<std::int64_t> milliseconds(report ? plan.Files.size() : 0);
     TSchedulerLimits limits;
     limits.Jobs = jobs;
     limits.MaxPixels = Options.MaxPixelsInFlight > 0 ? Options.MaxPixelsInFlight : DefaultMaxPixelsInFlight;
@@ -149,7 +231,14 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
     {
         TBatchScheduler scheduler(
             limits, result.Found, [&](int i) { return PicturePixels(plan.Files[i], settings->Options); },
-            [&](int i) { pictures[i] = RenderPicture(plan.Files[i], *settings, cancel); });
+            [&](int i) {
+                QElapsedTimer timer;
+                timer.start();
+                pictures[i] = RenderPicture(plan.Files[i], *settings, cancel,
+                                            plan.Positions.empty() ? i + 1 : plan.Positions[i]);
+                if (report)
+                    milliseconds[i] = timer.elapsed();
+            });
         try {
             for (int i = 0; i < result.Found; ++i) {
                 scheduler.Take(i);
@@ -157,8 +246,18 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 pictures[i] = TPictureResult{};
                 const QString input = QDir::toNativeSeparators(plan.Files[i]);
                 Count(result, input, picture);
+                for (const QString& w : picture.Warnings)
+                    result.Warnings << input + QStringLiteral(": ") + w;
+                TReportLine line;
+                if (report)
+                    line = ReportLineFor(input, picture, milliseconds[i]);
                 if (picture.Outcome == TPictureResult::Ok) {
-                    const TWriteResult w = writer->Write(FileBaseName(plan.Files[i], false, false), picture);
+                    const TWriteResult w =
+                        plan.Outputs.isEmpty()
+                            ? writer->Write(FileBaseName(plan.Files[i], false, false), picture)
+                            : writer->WriteAs(plan.Outputs[i], plan.OutputRenamed[i] != 0, picture);
+                    if (report)
+                        Written(line, w, plan.Outputs.isEmpty() ? QString() : plan.Outputs[i]);
                     if (w.Ok) {
                         ++result.Written;
                         if (w.Renamed)
@@ -170,6 +269,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                             result.Error = w.Reason; // said once: it would hit every further picture
                     }
                 }
+                if (report)
+                    report->Picture(line);
                 ++result.Processed;
                 if (Progress)
                     Progress(result.Found, result.Processed);
@@ -203,6 +304,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
         result.Written = 0;
         result.Renamed = 0;
     }
+    if (ownReport)
+        report->Summary(result);
     if (unexpected)
         std::rethrow_exception(unexpected);
     return result;
@@ -239,6 +342,8 @@ QString BatchSummary(const TBatchResult& r) {
             parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
         if (r.TooLarge > 0)
             parts << QStringLiteral("%1 个图像过大, 无法处理, 已跳过.").arg(r.TooLarge);
+        if (r.Clipped > 0)
+            parts << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
         if (r.Failed > 0)
             parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;

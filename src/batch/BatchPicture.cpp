@@ -1,10 +1,18 @@
 #include "BatchPicture.h"
 
+#include "BatchFacts.h"
 #include "core/DrawImage.h"
+#include "imageio/HeifReader.h"
+#include "imageio/JpegQuality.h"
+#include "imageio/Orientation.h"
+#include "imageio/PictureIo.h"
+#include "imageio/PictureResize.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <new>
 
@@ -20,6 +28,34 @@ namespace {
 bool UsesCustomSize(const TBatchOptions& o) {
     return o.CustomSize && o.Width > 0 && o.Height > 0;
 }
+
+TResizeSpec ResizeSpecOf(const TBatchOptions& o) {
+    TResizeSpec spec;
+    if (UsesCustomSize(o))
+        return spec; // the stretch takes the place of the others
+    spec.Upscale = o.Upscale;
+    if (o.FitWidth > 0 && o.FitHeight > 0) {
+        spec.Mode = TResizeMode::FitWithin;
+        spec.Box = QSize(o.FitWidth, o.FitHeight);
+    } else if (o.LongSide > 0) {
+        spec.Mode = TResizeMode::LongSide;
+        spec.LongSide = o.LongSide;
+    }
+    return spec;
+}
+
+// Metadata goes into every output but BMP, which has no place for it.
+bool KeepsMetadata(const TBatchOptions& o) {
+    return o.Strip != TStripMode::All && o.ExtIndex != 2;
+}
+
+// What the output takes over from its input, besides the pixels.
+struct TSourceFacts {
+    TPictureMetadata Metadata;
+    int Quality = -1;
+    QColorSpace ColorSpace;   // set when the picture went through our own decode
+    TPictureMetadata Capture; // what the labels' date and camera come from, kept or not
+};
 
 QString TooLargeReason(std::int64_t width, std::int64_t height) {
     return QStringLiteral("图像过大,无法处理. 宽: %1 高: %2").arg(width).arg(height);
@@ -58,10 +94,25 @@ void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, Q
     GPGraphics.drawImage(0, 0, finished);
 }
 
-// Fills Buffer with the picture as the run draws it: the file's bytes, or a PNG stretched to the
-// custom size. Returns Ok or the outcome that ends this picture, with Result.Reason set.
+// Encodes a picture the run has turned or resized for the compositor, which takes bytes: BMP is
+// the cheapest to write and read again, PNG keeps the alpha channel.
+QByteArray BaseBytes(const QImage& picture) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, picture.hasAlphaChannel() ? "png" : "bmp");
+    if (picture.hasAlphaChannel())
+        writer.setCompression(1);
+    if (!writer.write(picture))
+        throw ImageError(QStringLiteral("无法编码图像."));
+    return bytes;
+}
+
+// Fills Buffer with the picture as the run draws it: the file's bytes, or the picture turned
+// upright, resized, or stretched to the custom size. Returns Ok or the outcome that ends this
+// picture, with Result.Reason set.
 TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& FileName, const TBatchOptions& o,
-                                         TPictureResult& Result) {
+                                         TSourceFacts& Facts, TPictureResult& Result, bool NeedCapture) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Result.Reason = QStringLiteral("无法打开文件: %1").arg(file.errorString());
@@ -73,7 +124,8 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         return TPictureResult::Unreadable;
     }
     file.close();
-    {
+    const bool heif = LooksLikeHeif(Buffer);
+    if (!heif) {
         // Only the header: a picture that does not even announce a size is not rendered.
         QBuffer probe(&Buffer);
         probe.open(QIODevice::ReadOnly);
@@ -94,6 +146,72 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         if (!o.AllowDamaged)
             return TPictureResult::Damaged;
     }
+    if (o.Quality == BatchQualitySource)
+        Facts.Quality = EstimateJpegQuality(Buffer);
+
+    // Most pictures go to the compositor as they are; only a turn, a proportional resize or a
+    // format Qt cannot read costs a decode of our own and an encode.
+    const bool keepMetadata = KeepsMetadata(o);
+    const TResizeSpec resize = ResizeSpecOf(o);
+    QImage picture;
+    if (heif) {
+        // As large as the compositor takes (Qt's default stops at 256 MB).
+        QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
+        TDecodeOptions decode;
+        decode.AutoOrient = o.AutoOrient;
+        decode.ReadMetadata = keepMetadata || NeedCapture;
+        TDecodedPicture decoded = DecodePicture(Buffer, decode);
+        if (decoded.Image.isNull()) {
+            Result.Reason = QStringLiteral("不是可识别的图像文件.");
+            return TPictureResult::Undecodable;
+        }
+        picture = std::move(decoded.Image);
+        Facts.Capture = decoded.Metadata;
+        if (keepMetadata)
+            Facts.Metadata = decoded.Metadata;
+        Result.Warnings << decoded.Warnings;
+    } else if (keepMetadata || o.AutoOrient || NeedCapture) {
+        QStringList warnings;
+        const TPictureMetadata metadata = ReadPictureMetadata(Buffer, &warnings);
+        Facts.Capture = metadata;
+        if (keepMetadata) {
+            Facts.Metadata = metadata;
+            Result.Warnings << warnings;
+        }
+        const int orientation = metadata.Orientation();
+        if (o.AutoOrient && orientation != 1) {
+            picture = ImageFromStream(Buffer);
+            if (picture.isNull()) {
+                Result.Reason = QStringLiteral("不是可识别的图像文件.");
+                return TPictureResult::Undecodable;
+            }
+            const QColorSpace space = picture.colorSpace();
+            picture = ApplyExifOrientation(picture, orientation);
+            picture.setColorSpace(space);
+        }
+    }
+    if (resize.Mode != TResizeMode::None) {
+        if (picture.isNull()) {
+            picture = ImageFromStream(Buffer);
+            if (picture.isNull()) {
+                Result.Reason = QStringLiteral("不是可识别的图像文件.");
+                return TPictureResult::Undecodable;
+            }
+        }
+        const QSize target = ResizeTarget(picture.size(), resize);
+        if (TooManyPixels(target.width(), target.height())) {
+            Result.Reason = TooLargeReason(target.width(), target.height());
+            return TPictureResult::TooLarge;
+        }
+        const QColorSpace space = picture.colorSpace();
+        picture = ResizePicture(picture, resize);
+        picture.setColorSpace(space);
+    }
+    if (!picture.isNull()) {
+        Facts.ColorSpace = picture.colorSpace();
+        Buffer = BaseBytes(picture);
+        picture = QImage();
+    }
     if (UsesCustomSize(o)) {
         if (TooManyPixels(o.Width, o.Height)) {
             Result.Reason = CustomTooLargeReason(o);
@@ -112,20 +230,22 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     return TPictureResult::Ok;
 }
 
-void Render(const QString& File, const TPictureSettings& s, const std::atomic<bool>& Cancel,
+void Render(const QString& File, int Index, const TPictureSettings& s, const std::atomic<bool>& Cancel,
             TPictureResult& r) {
     const TBatchOptions& o = s.Options;
     QByteArray source;
-    const TPictureResult::TOutcome loaded = LoadImageStream(source, File, o, r);
+    TSourceFacts facts;
+    const TPictureResult::TOutcome loaded =
+        LoadImageStream(source, File, o, facts, r, UsesCaptureFacts(s.Scene));
     if (loaded != TPictureResult::Ok) {
         r.Outcome = loaded;
         return;
     }
     if (Cancel)
         return;
-    std::shared_ptr<IDrawImage> draw;
+    std::shared_ptr<TDrawImage> draw;
     try {
-        draw = NewDrawImage(source, QString(), s.Scene);
+        draw = std::make_shared<TDrawImage>(source, QString(), s.Scene);
     } catch (const ImageError& e) {
         r.Outcome = TPictureResult::TooLarge;
         r.Reason = QString::fromStdString(e.what());
@@ -139,24 +259,50 @@ void Render(const QString& File, const TPictureSettings& s, const std::atomic<bo
             r.Reason = QStringLiteral("不是可识别的图像文件.");
         return;
     }
+    // Anchors, relative sizes, the portrait set and the variables follow this picture.
+    draw->SetPictureFacts(BatchPictureFacts(File, Index, facts.Capture));
+    if (const QString clipped = ClippedLabelNames(draw->PlannedLayout()); !clipped.isEmpty()) {
+        r.Clipped = true;
+        r.ClipReason = ClipReason(clipped, o.SkipClipped);
+        if (o.SkipClipped) {
+            r.Outcome = TPictureResult::Failed;
+            r.Reason = r.ClipReason;
+            return;
+        }
+    }
     if (Cancel)
         return;
     draw->SetOnDraw([&o](TDrawImage& Sender) { ImageBeforeDraw(o, Sender); },
                     [&o](TDrawImage& Sender, QPainter& GPGraphics, QImage& Image) {
                         ImageAfferDraw(o, Sender, GPGraphics, Image);
                     });
-    QBuffer out(&r.Encoded);
-    out.open(QIODevice::WriteOnly);
+    r.Clipped = AnyClipped(draw->PlannedLayout());
+    QImage finished;
     try {
-        draw->Draw(static_cast<std::uint8_t>(o.ExtIndex), out);
+        finished = draw->Render();
     } catch (const ImageError& e) {
         r.Outcome = TPictureResult::Failed;
         r.Reason = QString::fromStdString(e.what());
-        r.Encoded.clear();
         return;
     }
-    out.close();
     draw.reset();
+    if (Cancel)
+        return;
+    r.Size = finished.size();
+    if (facts.ColorSpace.isValid())
+        finished.setColorSpace(facts.ColorSpace);
+    TEncodeOptions encode;
+    encode.Quality = o.Quality == BatchQualitySource ? facts.Quality : o.Quality;
+    encode.Metadata = facts.Metadata;
+    encode.Strip = o.Strip;
+    encode.KeepOrientation = !o.AutoOrient;
+    r.Encoded = EncodePicture(finished, TOutputFormat(o.ExtIndex), encode, &r.Warnings);
+    finished = QImage();
+    if (r.Encoded.isEmpty()) {
+        r.Outcome = TPictureResult::Failed;
+        r.Reason = QStringLiteral("无法编码图像.");
+        return;
+    }
     if (s.DeflateHere) {
         r.Entry = DeflateForZip(r.Encoded, EffortFor(o.ExtIndex));
         r.Encoded = QByteArray();
@@ -167,13 +313,13 @@ void Render(const QString& File, const TPictureSettings& s, const std::atomic<bo
 } // namespace
 
 TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settings,
-                             const std::atomic<bool>& Cancel) {
+                             const std::atomic<bool>& Cancel, int Index) {
     TPictureResult r;
     if (Cancel)
         return r;
     // One picture's failure is its own: it is reported with its name and the run goes on.
     try {
-        Render(File, Settings, Cancel, r);
+        Render(File, Index, Settings, Cancel, r);
     } catch (const std::bad_alloc&) {
         r = TPictureResult{};
         r.Outcome = TPictureResult::TooLarge;
@@ -192,6 +338,11 @@ std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options) {
     std::int64_t pixels = size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
     if (UsesCustomSize(Options))
         pixels += std::int64_t(Options.Width) * Options.Height;
+    const TResizeSpec resize = ResizeSpecOf(Options);
+    if (size.isValid() && resize.Mode != TResizeMode::None) {
+        const QSize target = ResizeTarget(size, resize);
+        pixels += std::int64_t(target.width()) * target.height();
+    }
     return pixels;
 }
 

@@ -5,6 +5,7 @@
 #include "ZipWriter.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace moyin {
 
 struct TPictureSettings {
-    TBatchOptions Options;    // ExtIndex already within 0..2
+    TBatchOptions Options;    // ExtIndex already within 0..3
     DrawScene Scene;          // image labels' pictures read once for the whole run
     bool DeflateHere = false; // compress for the archive on the rendering thread
 };
@@ -33,14 +34,20 @@ struct TPictureResult {
     QByteArray Encoded;                 // the output file's bytes (empty once deflated)
     std::optional<TZipEntryData> Entry; // with DeflateHere
     QString Reason;                     // for the user, when the outcome is not Ok (or the data ends early)
+    QStringList Warnings;               // metadata left out of the output, and why
+    QSize Size;                         // of the output
+    bool Clipped = false;               // labels fall partly outside the picture
+    QString ClipReason;
 };
 
-// Renders File as the run's settings say; Cancel is looked at between the steps.
+// Renders File, the Index-th (1-based) picture of the run, as the run's settings say; Cancel is
+// looked at between the steps.
 TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settings,
-                             const std::atomic<bool>& Cancel);
+                             const std::atomic<bool>& Cancel, int Index = 1);
 
 // Pixels the picture occupies while it is rendered, read from the file's header (0 when the
-// header gives no size): the picture and, with a custom size, the stretched copy.
+// header gives no size): the picture and, with a custom size or a proportional resize, the
+// resized copy.
 std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options);
 
 // How hard the archive's deflate works for the output format.

@@ -1,7 +1,8 @@
 #include "BatchPlan.h"
 
+#include "BatchTree.h"
 #include "FileSearch.h"
-#include "core/DrawImage.h"
+#include "imageio/PictureIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,18 +42,23 @@ QString PickName(const QString& Base, const QString& Ext, const std::function<bo
 
 TBatchPlan PlanBatch(const TBatchOptions& Options) {
     TBatchPlan plan;
-    SearchFiles(
-        Options.ImageFolder, BatchImageExts, [&plan](int, const QString& path) { plan.Files << path; },
-        [&plan](const QString& path, const QString& reason) {
-            plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(path), reason});
-        });
-    plan.ExtIndex = Options.ExtIndex < 0 || Options.ExtIndex > 2 ? 0 : Options.ExtIndex;
-    plan.Ext = QLatin1String(ImageExts[plan.ExtIndex]);
+    const bool tree = IsTreeRun(Options);
+    if (!tree)
+        SearchFiles(
+            Options.ImageFolder, BatchExtsFor(Options.AllFormats),
+            [&plan](int, const QString& path) { plan.Files << path; },
+            [&plan](const QString& path, const QString& reason) {
+                plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(path), reason});
+            });
+    plan.ExtIndex = Options.ExtIndex < 0 || Options.ExtIndex > 3 ? 0 : Options.ExtIndex;
+    plan.Ext = OutputExtension(TOutputFormat(plan.ExtIndex));
     if (Options.OutZip && Options.ZipFolder) {
         plan.EntryPrefix = ExtractDirName(QFileInfo(Options.ImageFolder).absoluteFilePath());
         if (!plan.EntryPrefix.isEmpty())
             plan.EntryPrefix += QLatin1Char('/'); // ZIP's own separator
     }
+    if (tree)
+        PlanTree(Options, plan);
     return plan;
 }
 

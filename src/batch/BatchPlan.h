@@ -27,9 +27,15 @@ QString PickName(const QString& Base, const QString& Ext, const std::function<bo
 struct TBatchPlan {
     QStringList Files;                     // the pictures, in the order the file system lists them
     std::vector<TBatchFileIssue> Problems; // entries that match but cannot be taken
-    int ExtIndex = 0;                      // output format, 0 PNG, 1 JPEG, 2 BMP
+    int ExtIndex = 0;                      // output format, 0 PNG, 1 JPEG, 2 BMP, 3 WebP
     QString Ext;                           // its extension, ".png" ...
     QString EntryPrefix;                   // archive entries' folder with "/", or empty
+    // A tree run decides every output beforehand: relative to the output folder, or the entry.
+    QStringList Outputs;
+    std::vector<char> OutputRenamed;
+    // Each picture's 1-based place in the whole list ({index}), so a shard numbers as one run
+    // does; empty when Files is the whole list.
+    std::vector<int> Positions;
 };
 
 // Lists the input folder and settles the output format and the archive entries' folder.

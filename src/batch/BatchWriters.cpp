@@ -33,6 +33,29 @@ public:
         FNames.Written(path);
         w.Ok = true;
         w.Renamed = renamed;
+        w.Output = path;
+        return w;
+    }
+
+    TWriteResult WriteAs(const QString& Name, bool Renamed, TPictureResult& Picture) override {
+        const QString path = FNames.Folder() + Name;
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+        TWriteResult w;
+        int error = 0;
+        if (!QDir().mkpath(folder))
+            error = QFileInfo(folder).exists() ? ENOTDIR : (errno ? errno : EACCES);
+        if (!error)
+            error = WriteWholeFile(path, Picture.Encoded);
+        if (error) {
+            w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
+                           .arg(QDir::toNativeSeparators(path), SystemReason(error));
+            // A subfolder that cannot be made stops only its own pictures.
+            w.EndsRun = HitsEveryFile(error) && error != ENOTDIR;
+            return w;
+        }
+        w.Ok = true;
+        w.Renamed = Renamed;
+        w.Output = path;
         return w;
     }
 
@@ -56,8 +79,16 @@ public:
     }
 
     TWriteResult Write(const QString& Base, TPictureResult& Picture) override {
-        TWriteResult w;
         const auto [name, renamed] = FNames.Pick(Base, FExt);
+        return Add(name, renamed, Picture);
+    }
+
+    TWriteResult WriteAs(const QString& Name, bool Renamed, TPictureResult& Picture) override {
+        return Add(Name, Renamed, Picture);
+    }
+
+    TWriteResult Add(const QString& name, bool renamed, TPictureResult& Picture) {
+        TWriteResult w;
         errno = 0;
         try {
             if (Picture.Entry)
@@ -77,6 +108,7 @@ public:
         }
         w.Ok = true;
         w.Renamed = renamed;
+        w.Output = name;
         return w;
     }
 

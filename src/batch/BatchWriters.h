@@ -15,6 +15,7 @@ struct TWriteResult {
     bool Renamed = false; // took a numbered name
     QString Reason;       // why not, for the user
     bool EndsRun = false; // the cause hits every further picture (no space, no permission, ...)
+    QString Output;       // the file or archive entry written
 };
 
 struct TWriterEnd {
@@ -28,6 +29,9 @@ public:
     virtual ~TBatchWriter() = default;
     // Writes one picture's output under Base plus the run's extension, numbered when taken.
     virtual TWriteResult Write(const QString& Base, TPictureResult& Picture) = 0;
+    // Writes one picture's output under a name decided beforehand: relative to the output folder
+    // (its subfolders made as needed), or the whole archive entry name.
+    virtual TWriteResult WriteAs(const QString& Name, bool Renamed, TPictureResult& Picture) = 0;
     // Ends the output; Complete when every picture was handled.
     virtual TWriterEnd Finish(bool Complete) = 0;
 };

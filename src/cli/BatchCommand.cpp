@@ -1,7 +1,10 @@
 // moyin-cli batch: one arrangement applied to every picture of a folder, through the batch engine.
 #include "CliSupport.h"
 #include "Commands.h"
+#include "PictureOptions.h"
 #include "batch/BatchJob.h"
+#include "batch/BatchTree.h"
+#include "batch/BatchWatch.h"
 #include "batch/ThreadPool.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
@@ -28,15 +31,10 @@ extern "C" void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
-int FormatIndexOf(const QString& name) {
-    const QString n = name.toLower();
-    if (n == QLatin1String("png"))
-        return 0;
-    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg"))
-        return 1;
-    if (n == QLatin1String("bmp"))
-        return 2;
-    return -1;
+// A watched folder ends on SIGTERM as on Ctrl-C.
+extern "C" void OnTerminate(int) {
+    gStop = true;
+    std::signal(SIGTERM, SIG_DFL);
 }
 
 int WholeNumber(const QString& text, const QString& option, int low, int high) {
@@ -89,13 +87,27 @@ private:
 
 const char* const Usage =
     "  moyin-cli batch --arrangement A.json INPUT_DIR (--out-dir DIR | --zip FILE.zip [--zip-folder])\n"
-    "                  [--size WxH] [--gray before|after] [--opacity 1..100] [--format png|jpg|bmp]\n"
+    "                  [--size WxH | --fit WxH | --long-side N] [--upscale] [--gray before|after]\n"
+    "                  [--opacity 1..100] [--format png|jpg|bmp|webp] [--quality 1..100|source]\n"
+    "                  [--strip gps|all] [--no-auto-orient] [--all-formats]\n"
     "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
+    "                  [--recursive [--hidden]] [--files-from FILE|- [--null]] [--shard K/N]\n"
+    "                  [--report FILE.jsonl] [--watch]\n"
     "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
-    "      into DIR or one archive; --zip-folder puts the entries under INPUT_DIR's name. --size\n"
-    "      stretches when both sides are above 0; --opacity applies with --gray after. Pictures whose\n"
-    "      data ends early are left out unless --allow-damaged. Ctrl-C stops after the picture being\n"
-    "      written. Exit code 0 only when every picture was written.";
+    "      into DIR or one archive; --all-formats also takes .jpeg, .jpe, .webp, .tif, .tiff, .heic\n"
+    "      and .heif. --zip-folder puts the entries under INPUT_DIR's name. --size stretches when both\n"
+    "      sides are above 0; --fit scales to fit within WxH and --long-side makes the longer side N,\n"
+    "      both keeping the proportions and never enlarging unless --upscale. --opacity applies with\n"
+    "      --gray after. Pictures are turned upright by their EXIF orientation first and keep their\n"
+    "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
+    "      --allow-damaged. A picture with a label partly outside it is warned about on stderr\n"
+    "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops\n"
+    "      after the picture being written. Exit code 0 only when every picture was written.\n"
+    "      --recursive takes subfolders too and mirrors them in the output; --files-from takes the\n"
+    "      pictures listed (one a line, or NUL-separated with --null; relative to INPUT_DIR);\n"
+    "      --shard K/N takes part K of N of the list, the parts together giving one run's outputs;\n"
+    "      --report writes a JSON line per picture; --watch then processes each new picture until\n"
+    "      Ctrl-C or SIGTERM (with --out-dir only).";
 
 int Batch(const QStringList& args) {
     CommandLine line(QStringLiteral("batch"), QString::fromUtf8(Usage));
@@ -111,13 +123,34 @@ int Batch(const QStringList& args) {
                    QStringLiteral("gray the picture under the labels, or the whole result"));
     line.AddOption(QStringLiteral("opacity"), QStringLiteral("1..100"),
                    QStringLiteral("opacity of the result, with --gray after"));
-    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+    line.AddOption(QStringLiteral("fit"), QStringLiteral("WxH"),
+                   QStringLiteral("scale every picture to fit within WxH, keeping its proportions"));
+    line.AddOption(QStringLiteral("long-side"), QStringLiteral("N"),
+                   QStringLiteral("scale every picture so its longer side is N pixels"));
+    line.AddFlag(QStringLiteral("upscale"),
+                 QStringLiteral("let --fit and --long-side enlarge smaller pictures"));
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
+    AddPictureOptions(line);
+    line.AddFlag(QStringLiteral("all-formats"),
+                 QStringLiteral("also take .jpeg, .jpe, .webp, .tif, .tiff, .heic and .heif pictures"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
+    line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
+                   QStringLiteral("what to do with a picture whose labels fall partly outside it"));
+    line.AddFlag(QStringLiteral("recursive"), QStringLiteral("take subfolders too, mirrored in the output"));
+    line.AddFlag(QStringLiteral("hidden"), QStringLiteral("take hidden subfolders too"));
+    line.AddOption(QStringLiteral("files-from"), QStringLiteral("FILE"),
+                   QStringLiteral("take the pictures listed in FILE (- for standard input)"));
+    line.AddFlag(QStringLiteral("null"), QStringLiteral("the list is NUL-separated"));
+    line.AddOption(QStringLiteral("shard"), QStringLiteral("K/N"), QStringLiteral("take part K of N"));
+    line.AddOption(QStringLiteral("report"), QStringLiteral("FILE"),
+                   QStringLiteral("write a JSON line per picture (- for standard output)"));
+    line.AddFlag(QStringLiteral("watch"), QStringLiteral("then process new pictures until interrupted"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -141,8 +174,10 @@ int Batch(const QStringList& args) {
         o.ImageFolder = positional[0];
         o.OutZip = toZip;
         o.OutPath = line.Value(toZip ? "zip" : "out-dir");
+        static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
+        if (int(line.IsSet("size")) + int(line.IsSet("fit")) + int(line.IsSet("long-side")) > 1)
+            throw UsageError("--size, --fit and --long-side exclude each other");
         if (line.IsSet("size")) {
-            static const QRegularExpression size(QStringLiteral("^(\\d{1,6})[xX](\\d{1,6})$"));
             const auto m = size.match(line.Value("size"));
             if (!m.hasMatch())
                 throw UsageError("--size needs WIDTHxHEIGHT, such as 800x600");
@@ -150,6 +185,23 @@ int Batch(const QStringList& args) {
             o.Width = m.captured(1).toInt();
             o.Height = m.captured(2).toInt();
         }
+        if (line.IsSet("fit")) {
+            const auto m = size.match(line.Value("fit"));
+            if (!m.hasMatch() || m.captured(1).toInt() < 1 || m.captured(2).toInt() < 1)
+                throw UsageError("--fit needs WIDTHxHEIGHT above 0, such as 1920x1080");
+            o.FitWidth = m.captured(1).toInt();
+            o.FitHeight = m.captured(2).toInt();
+        }
+        if (line.IsSet("long-side"))
+            o.LongSide = WholeNumber(line.Value("long-side"), "long-side", 1, 100000);
+        o.Upscale = line.IsSet("upscale");
+        if (o.Upscale && !line.IsSet("fit") && !line.IsSet("long-side"))
+            throw UsageError("--upscale goes with --fit or --long-side");
+        const PictureOptions picture = ReadPictureOptions(line);
+        o.AutoOrient = picture.AutoOrient;
+        o.Quality = picture.Quality == QualityFromSource ? BatchQualitySource : picture.Quality;
+        o.Strip = picture.Strip;
+        o.AllFormats = line.IsSet("all-formats");
         if (line.IsSet("gray")) {
             const QString g = line.Value("gray");
             if (g != QLatin1String("before") && g != QLatin1String("after"))
@@ -163,12 +215,38 @@ int Batch(const QStringList& args) {
                 std::fprintf(stderr, "moyin-cli: 注意: --opacity 只在 --gray after 时起作用\n");
         }
         if (line.IsSet("format")) {
-            o.ExtIndex = FormatIndexOf(line.Value("format"));
+            o.ExtIndex = OutputFormatIndex(line.Value("format"));
             if (o.ExtIndex < 0)
-                throw UsageError("--format needs png, jpg or bmp");
+                throw UsageError("--format needs png, jpg, bmp or webp");
         }
         if (line.IsSet("jobs"))
             o.Jobs = WholeNumber(line.Value("jobs"), "jobs", 1, 64);
+        const QString clip = line.Value("clip", QStringLiteral("warn"));
+        if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
+            throw UsageError(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
+        o.SkipClipped = clip == QLatin1String("skip");
+        // Planned like a shard, so a run and its shards always agree.
+        o.Planned = true;
+        o.Recursive = line.IsSet("recursive");
+        o.Hidden = line.IsSet("hidden");
+        if (o.Hidden && !o.Recursive)
+            throw UsageError("--hidden goes with --recursive");
+        o.FilesFrom = line.Value("files-from");
+        o.FilesNull = line.IsSet("null");
+        if (o.FilesNull && o.FilesFrom.isEmpty())
+            throw UsageError("--null goes with --files-from");
+        if (line.IsSet("shard") && !ParseShard(line.Value("shard"), o.ShardIndex, o.ShardCount))
+            throw UsageError("--shard needs K/N with 1 <= K <= N, such as 2/4");
+        o.ReportFile = line.Value("report");
+        if (line.IsSet("watch")) {
+            if (toZip)
+                throw UsageError("--watch writes into --out-dir only");
+            if (line.IsSet("shard") || line.IsSet("files-from"))
+                throw UsageError("--watch goes without --shard and --files-from");
+            if (OutputInsideInput(o.ImageFolder, o.OutPath) &&
+                (o.Recursive || QDir(o.ImageFolder).canonicalPath() == QDir(o.OutPath).canonicalPath()))
+                throw UsageError("--watch needs an --out-dir outside INPUT_DIR");
+        }
         library = line.Value("library", DefaultLibraryPath());
         scene = LoadArrangementFile(line.Value("arrangement"));
     } catch (const UsageError& e) {
@@ -202,14 +280,46 @@ int Batch(const QStringList& args) {
     ProgressBar bar(::isatty(::fileno(stderr)) == 1);
     gStop = false;
     std::signal(SIGINT, OnInterrupt);
+    if (line.IsSet("watch")) {
+        std::signal(SIGTERM, OnTerminate);
+        const TWatchTotals t = WatchBatch(o, scene, gStop, [](const TBatchResult& r) {
+            for (const TBatchFileIssue& issue : r.Issues)
+                PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+            std::printf("%s\n", QStringLiteral("已处理 %1 个图像文件, 写入 %2 个")
+                                    .arg(r.Processed)
+                                    .arg(r.Written)
+                                    .toUtf8()
+                                    .constData());
+            std::fflush(stdout);
+        });
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        StopThreadPool();
+        if (!t.Error.isEmpty())
+            PrintError(t.Error);
+        std::printf("%s\n", QStringLiteral("已停止监视: 共处理 %1 个图像文件, 写入 %2 个.")
+                                .arg(t.Found)
+                                .arg(t.Written)
+                                .toUtf8()
+                                .constData());
+        // As for one run: 0 only when every picture found was written.
+        return t.Error.isEmpty() && t.Failed == 0 && t.Written == t.Found ? 0 : 1;
+    }
     const TBatchResult r =
         RunBatch(o, scene, gStop, [&bar](int total, int done) { bar.Update(total, done); });
     std::signal(SIGINT, SIG_DFL);
     StopThreadPool(); // the workers end while the application object still exists
     bar.Finish();
 
-    for (const TBatchFileIssue& issue : r.Issues)
-        PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    for (const TBatchFileIssue& issue : r.Issues) {
+        if (issue.kind == TBatchFileIssue::Clipped && !o.SkipClipped)
+            std::fprintf(stderr, "moyin-cli: 警告: %s: %s\n", issue.File.toUtf8().constData(),
+                         issue.Reason.toUtf8().constData());
+        else
+            PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
+    }
+    for (const QString& warning : r.Warnings)
+        PrintError(warning);
     // A run that did not complete leaves an existing archive alone and writes beside it.
     const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
     std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")

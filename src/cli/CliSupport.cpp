@@ -117,7 +117,7 @@ int UsageFailure(const QString& Message) {
 }
 
 QString DefaultLibraryPath() {
-    return TlmPath::Current() + QStringLiteral("DATA.db3");
+    return TlmPath::LibraryFile();
 }
 
 int ParseID(const QString& text) {

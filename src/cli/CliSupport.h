@@ -51,7 +51,8 @@ private:
 // Prints the message as "moyin-cli: <message>" and returns ExitUsage.
 int UsageFailure(const QString& Message);
 
-// "DATA.db3" in the program's folder.
+// "DATA.db3" in the program's folder, or in the user's data folder when the program's folder is
+// not writable (the window program's rule).
 QString DefaultLibraryPath();
 
 // An identifier as typed on the command line; raises UsageError when it is not a whole number.

@@ -156,7 +156,8 @@ QString LibraryUsage() {
     QStringList lines;
     for (const Action& a : Actions)
         lines << QString::fromUtf8(a.usage);
-    lines << QStringLiteral("      the image library (default: DATA.db3 in the program's folder)");
+    lines << QStringLiteral("      the image library (default: DATA.db3 in the program's folder, or in")
+          << QStringLiteral("      ~/.local/share/moyin when that folder is not writable)");
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -172,7 +173,8 @@ int Library(const QStringList& args) {
     const Action* named = FindAction(args.value(0));
     CommandLine line(QStringLiteral("library"), named ? QString::fromUtf8(named->usage) : LibraryUsage());
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
     line.AddOption(QStringLiteral("name"), QStringLiteral("NAME"),
                    QStringLiteral("add: the display name (default: the file name up to its first \".\")"));
     int exitCode = 0;

@@ -1,38 +1,34 @@
 // moyin-cli render: one picture with the labels of an arrangement file, through the compositor.
 #include "CliSupport.h"
 #include "Commands.h"
+#include "PictureOptions.h"
 #include "core/DrawImage.h"
+#include "core/FileErrors.h"
 #include "core/PaintImage.h"
+#include "imageio/PictureIo.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <cstdio>
 
 namespace moyin::cli {
 namespace {
 
 const char* const Usage =
-    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp]\n"
+    "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp|webp]\n"
+    "                   [--quality 1..100|source] [--strip gps|all] [--no-auto-orient]\n"
     "                   [--allow-damaged] [--clip warn|skip] INPUT OUTPUT\n"
     "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
     "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
     "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.\n"
     "      A label partly outside the picture is a clip: warned about on stderr (warn, the default),\n"
-    "      or the picture is not written and the exit code is 1 (skip).";
-
-// Index into ImageExts for a format name or file suffix; -1 when it names none.
-int FormatIndex(const QString& name) {
-    const QString n = name.toLower();
-    if (n == QLatin1String("png"))
-        return 0;
-    if (n == QLatin1String("jpg") || n == QLatin1String("jpeg"))
-        return 1;
-    if (n == QLatin1String("bmp"))
-        return 2;
-    return -1;
-}
+    "      or the picture is not written and the exit code is 1 (skip).\n"
+    "      INPUT may be JPEG, PNG, BMP, WebP, TIFF or HEIC; it is turned upright by its EXIF\n"
+    "      orientation and OUTPUT keeps its metadata unless --strip.";
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -53,9 +49,11 @@ int Render(const QStringList& args) {
     line.AddOption(QStringLiteral("arrangement"), QStringLiteral("A.json"),
                    QStringLiteral("the labels to draw"));
     line.AddOption(QStringLiteral("library"), QStringLiteral("DATA.db3"),
-                   QStringLiteral("the image library (default: DATA.db3 beside the program)"));
-    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp"),
+                   QStringLiteral("the image library (default: DATA.db3 beside the program, or in "
+                                  "~/.local/share/moyin when that folder is not writable)"));
+    line.AddOption(QStringLiteral("format"), QStringLiteral("png|jpg|bmp|webp"),
                    QStringLiteral("the output format"));
+    AddPictureOptions(line);
     line.AddOption(QStringLiteral("clip"), QStringLiteral("warn|skip"),
                    QStringLiteral("what to do when a label falls partly outside the picture"));
     line.AddFlag(QStringLiteral("allow-damaged"),
@@ -73,17 +71,23 @@ int Render(const QStringList& args) {
     if (clip != QLatin1String("warn") && clip != QLatin1String("skip"))
         return UsageFailure(QStringLiteral("unknown --clip '%1' (warn or skip)").arg(clip));
 
+    PictureOptions pictureOptions;
+    try {
+        pictureOptions = ReadPictureOptions(line);
+    } catch (const UsageError& e) {
+        return UsageFailure(QString::fromUtf8(e.what()));
+    }
     int format = 0;
     if (line.IsSet(QStringLiteral("format"))) {
-        format = FormatIndex(line.Value(QStringLiteral("format")));
+        format = OutputFormatIndex(line.Value(QStringLiteral("format")));
         if (format < 0)
-            return UsageFailure(QStringLiteral("unknown format '%1' (png, jpg or bmp)")
+            return UsageFailure(QStringLiteral("unknown format '%1' (png, jpg, bmp or webp)")
                                     .arg(line.Value(QStringLiteral("format"))));
-    } else if (const int fromName = FormatIndex(QFileInfo(output).suffix()); fromName >= 0) {
+    } else if (const int fromName = OutputFormatIndex(QFileInfo(output).suffix()); fromName >= 0) {
         format = fromName;
     }
     // The format decides the extension, so the file written may be another than OUTPUT.
-    const QString written = ChangeImageExt(output, std::uint8_t(format));
+    const QString written = WithOutputExt(output, format);
 
     DrawScene scene;
     try {
@@ -110,6 +114,20 @@ int Render(const QStringList& args) {
     if (!AttachLibrary(scene, line.Value(QStringLiteral("library"), DefaultLibraryPath())))
         return ExitFailed;
 
+    // Upright and with its metadata; the compositor takes bytes, so a turned picture, or one Qt
+    // cannot read, goes to it as PNG. A picture our decoder refuses is left to the compositor.
+    // Our decoder takes pictures as large as the compositor does (Qt's default stops at 256 MB).
+    QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
+    TDecodeOptions decodeOptions;
+    decodeOptions.AutoOrient = pictureOptions.AutoOrient;
+    decodeOptions.ReadMetadata = true; // for the label facts as well; stripping is the encoder's
+
+    const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
+    PrintMetadataWarnings(input, decoded.Warnings);
+    if (!decoded.Image.isNull() &&
+        ((decoded.Oriented && decoded.SourceOrientation != 1) || decoded.Format == TPictureFormat::Heif))
+        picture = EncodePicture(decoded.Image, TOutputFormat::Png);
+
     std::shared_ptr<TDrawImage> draw;
     try {
         draw = std::make_shared<TDrawImage>(picture, output, std::move(scene));
@@ -118,10 +136,11 @@ int Render(const QStringList& args) {
     }
     const int width = int(draw->GetImageWidth()), height = int(draw->GetImageHeight());
     if (width == 0 || height == 0)
-        return UsageFailure(
-            QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP)").arg(Native(input)));
-    // The capture date and camera of EXIF are not read yet: {date} is the file's modification date.
-    const TPictureFacts facts = FileFacts(input, width, height, 1);
+        return UsageFailure(QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)")
+                                .arg(Native(input)));
+    // {date} is the capture date when EXIF has one, else the file's modification date.
+    TPictureFacts facts = FileFacts(input, width, height, 1);
+    AddExifFacts(facts, decoded.Metadata);
     draw->SetPictureFacts(facts);
     if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
         if (clip == QLatin1String("skip")) {
@@ -132,10 +151,28 @@ int Render(const QStringList& args) {
         std::fprintf(stderr, "moyin-cli: 警告: 图片 \"%s\" 上有标签超出图片范围 (%s)\n",
                      Native(input).toUtf8().constData(), clipped.toUtf8().constData());
     }
+    TEncodeOptions encode = KeepingMetadataOf(decoded);
+    encode.Quality =
+        pictureOptions.Quality == QualityFromSource ? decoded.JpegQuality : pictureOptions.Quality;
+    encode.Strip = pictureOptions.Strip;
+    QStringList warnings;
+    QByteArray bytes;
     try {
-        draw->Draw(std::uint8_t(format));
-    } catch (const ImageError& e) { // the output could not be written; nothing is left behind
+        QImage result = draw->Render();
+        if (decoded.Image.colorSpace().isValid())
+            result.setColorSpace(decoded.Image.colorSpace());
+        bytes = EncodePicture(result, TOutputFormat(format), encode, &warnings);
+    } catch (const ImageError& e) {
         PrintError(QString::fromUtf8(e.what()));
+        return ExitFailed;
+    }
+    PrintMetadataWarnings(input, warnings);
+    if (bytes.isEmpty()) {
+        PrintError(QStringLiteral("无法编码图像: %1").arg(Native(written)));
+        return ExitFailed;
+    }
+    if (const int error = WriteWholeFile(written, bytes)) { // nothing is left behind
+        PrintError(QStringLiteral("无法保存图像文件: %1 (%2)").arg(Native(written), SystemReason(error)));
         return ExitFailed;
     }
     std::printf("%s\n", Native(written).toUtf8().constData());

@@ -1,7 +1,8 @@
 #include "components/SoundEffects.h"
 
+#include "components/LmPath.h"
+
 #include <QBuffer>
-#include <QDir>
 
 namespace moyin {
 
@@ -25,9 +26,9 @@ void TSoundEffects::Report(const std::exception& e) {
 bool TSoundEffects::Load(const QString& ProgramDir) {
     if (FSoundLoaded)
         return true;
-    const QDir dir(ProgramDir);
-    lmBass.BassDll().Filename = dir.filePath(QStringLiteral("libbass.so"));
-    if (!FSoundDat.LoadFromFile(kSoundPackTag, dir.filePath(QStringLiteral("Sound.dat"))))
+    // Beside the program, or where an installed copy keeps its library and data.
+    lmBass.BassDll().Filename = TlmPath::Locate(QStringLiteral("libbass.so"), ProgramDir);
+    if (!FSoundDat.LoadFromFile(kSoundPackTag, TlmPath::Locate(QStringLiteral("Sound.dat"), ProgramDir)))
         return false;
     try {
         FSoundLoaded = lmBass.LoadBass();

@@ -26,10 +26,11 @@ public:
     TSoundEffects(const TSoundEffects&) = delete;
     TSoundEffects& operator=(const TSoundEffects&) = delete;
 
-    // Start-up: points the player at ProgramDir + "libbass.so", loads ProgramDir + "Sound.dat" with
-    // the sound-pack tag and, only when that worked, the library. A missing or unusable pack or
-    // library leaves the program silent without a word; a library of another version or an output
-    // that cannot be started is reported through OnSoundError. Returns SoundLoaded().
+    // Start-up: points the player at "libbass.so", loads "Sound.dat" (each from ProgramDir, or
+    // from the installed folders beside it, see TlmPath::Locate) with the sound-pack tag and, only when that
+    // worked, the library. A missing or unusable pack or library leaves the program silent without a word; a
+    // library of another version or an output that cannot be started is reported through OnSoundError.
+    // Returns SoundLoaded().
     bool Load(const QString& ProgramDir);
 
     // Plays clip Index of the pack, cutting off the clip still sounding. Never throws: the first

@@ -5,6 +5,7 @@
 #include "components/SmallControls.h"
 #include "dialogs/DialogUtil.h"
 #include "dialogs/MainHost.h"
+#include "dialogs/PictureSource.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,7 +20,9 @@ namespace moyin {
 
 namespace {
 const char* const OpenFilter =
-    "(JPEG,BMP,PNG FILE )|*.jpg;*.bmp;*.Png|( JPEG FILE )|*.jpg|( BMP FILE )|*.bmp|( PNG FILE )|*.png";
+    "(JPEG,BMP,PNG,WebP,TIFF,HEIC FILE )|*.jpg;*.jpeg;*.jpe;*.bmp;*.Png;*.webp;*.tif;*.tiff;*.heic;*.heif"
+    "|( JPEG FILE )|*.jpg;*.jpeg;*.jpe|( BMP FILE )|*.bmp|( PNG FILE )|*.png|( WebP FILE )|*.webp"
+    "|( TIFF FILE )|*.tif;*.tiff|( HEIC FILE )|*.heic;*.heif";
 }
 
 TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
@@ -96,7 +99,7 @@ void TOpenImageForm::Edit_ImageRightButtonClick() {
     int width = 0;
     int height = 0;
     try {
-        LoadImageFile(fileName, width, height);
+        UprightPictureSize(fileName, width, height);
     } catch (const std::exception& e) {
         FHost.MessageBox().ErrorDlg(QString::fromUtf8(e.what()));
         return;
@@ -130,7 +133,7 @@ bool TOpenImageForm::Btn_OKClick() {
     int width = 0;
     int height = 0;
     try {
-        picture = LoadImageFile(fileName, width, height);
+        picture = LoadUprightPicture(fileName, width, height);
         if (width <= 0 || height <= 0) {
             FHost.MessageBox().ErrorDlg(QStringLiteral("所选文件不是可识别的图像."));
             return false;
@@ -159,6 +162,7 @@ bool TOpenImageForm::Btn_OKClick() {
 
     TPaintImage& base = FHost.BaseImage();
     base.UpdateImage(picture);
+    SetBaseImageSource(fileName, base.GetBaseBitmap());
     base.SetAlpha(100);
     base.SetGray(false);
     FHost.SetImageGrayState(true, false);

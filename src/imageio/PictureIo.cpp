@@ -1,5 +1,6 @@
 #include "imageio/PictureIo.h"
 
+#include "imageio/FastPng.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
@@ -129,7 +130,15 @@ QString OutputExtension(TOutputFormat format) {
 QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncodeOptions& options,
                          QStringList* warnings) {
     QByteArray bytes;
-    {
+    if (format == TOutputFormat::Png && FastPngSupports(image)) {
+        TFastPngOptions png;
+        // Qt reads PNG quality as "less compression the higher it is"; kept that way.
+        if (options.Quality >= 0)
+            png.Level = qBound(1, 12 - qBound(0, options.Quality, 100) * 11 / 100, 12);
+        bytes = EncodePngFast(image, png);
+        if (bytes.isEmpty())
+            return {};
+    } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, OutputFormatName(format));

@@ -6,6 +6,7 @@
 #include "app/AppForms.h"
 #include "app/MainForm.h"
 #include "batch/BatchDrawImageForm.h"
+#include "batch/BatchPreview.h"
 #include "batch/ThreadPool.h"
 #include "components/DirDialog.h"
 #include "components/Seams.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -122,10 +124,11 @@ private slots:
         QCOMPARE(dlg->cb_Gray->text(), QStringLiteral("灰度"));
         QCOMPARE(dlg->rb_DrawBeforeGray->text(), QStringLiteral("底图灰度"));
         QCOMPARE(dlg->rb_DrawAfferGray->text(), QStringLiteral("成品图灰度"));
-        QCOMPARE(dlg->Cb_ArrExt->count(), 3);
+        QCOMPARE(dlg->Cb_ArrExt->count(), 4);
         QCOMPARE(dlg->Cb_ArrExt->itemText(0), QStringLiteral("Png"));
         QCOMPARE(dlg->Cb_ArrExt->itemText(1), QStringLiteral("Jpg"));
         QCOMPARE(dlg->Cb_ArrExt->itemText(2), QStringLiteral("Bmp"));
+        QCOMPARE(dlg->Cb_ArrExt->itemText(3), QStringLiteral("Webp"));
         QCOMPARE(dlg->Btn_Execute->text(), QStringLiteral("执行"));
         QCOMPARE(dlg->Btn_Stop->text(), QStringLiteral("停止"));
         QCOMPARE(dlg->PathBar->Item(0), QStringLiteral("需处理"));
@@ -137,6 +140,103 @@ private slots:
         QVERIFY(dlg->rb_OutZip->isChecked());
         QVERIFY(dlg->rb_CustomSize->isChecked());
         dlg->rb_OutFolder->click();
+    }
+
+    void photoOptionsByDefaultKeepTheDescribedBehaviour() {
+        QCOMPARE(dlg->Gb_PhotoOptions->title(), QStringLiteral("照片选项"));
+        QCOMPARE(dlg->se_Quality->specialValueText(), QStringLiteral("与原图相同"));
+        QCOMPARE(dlg->Cb_Metadata->count(), 3);
+        const TBatchOptions o = dlg->OptionsFromControls();
+        const TBatchOptions described;
+        QCOMPARE(o.AutoOrient, true);
+        QCOMPARE(o.Quality, 75); // the encoder's own default
+        QCOMPARE(o.Strip, TStripMode::None);
+        QCOMPARE(o.AllFormats, false);
+        QCOMPARE(o.FitWidth, 0);
+        QCOMPARE(o.LongSide, 0);
+        QCOMPARE(o.Upscale, false);
+        QCOMPARE(o.CustomSize, described.CustomSize);
+        QCOMPARE(o.ExtIndex, described.ExtIndex);
+        QVERIFY(!dlg->cb_Upscale->isEnabled());
+        QVERIFY(!dlg->se_LongSide->isEnabled());
+    }
+
+    void photoControlsSetTheOptions_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("value");
+        QTest::newRow("no auto orient") << "cb_AutoOrient" << 0;
+        QTest::newRow("quality 95") << "se_Quality" << 95;
+        QTest::newRow("quality of the source") << "se_Quality" << 0;
+        QTest::newRow("strip gps") << "Cb_Metadata" << 1;
+        QTest::newRow("strip all") << "Cb_Metadata" << 2;
+        QTest::newRow("all formats") << "cb_AllFormats" << 1;
+        QTest::newRow("webp") << "Cb_ArrExt" << 3;
+        QTest::newRow("fit within") << "rb_FitSize" << 1;
+        QTest::newRow("long side") << "rb_LongSide" << 1;
+        QTest::newRow("stretch") << "rb_CustomSize" << 1;
+    }
+    void photoControlsSetTheOptions() {
+        QFETCH(QString, control);
+        QFETCH(int, value);
+        dlg->hide();
+        dlg->show(); // from the defaults
+        dlg->se_Width->setValue(640);
+        dlg->se_Height->setValue(480);
+        dlg->se_LongSide->setValue(1000);
+        QWidget* w = dlg->findChild<QWidget*>(control);
+        QVERIFY(w);
+        if (auto* c = qobject_cast<QCheckBox*>(w))
+            c->setChecked(value != 0);
+        else if (auto* r = qobject_cast<QRadioButton*>(w))
+            r->click();
+        else if (auto* s = qobject_cast<QSpinBox*>(w))
+            s->setValue(value);
+        else if (auto* b = qobject_cast<QComboBox*>(w))
+            b->setCurrentIndex(value);
+        const TBatchOptions o = dlg->OptionsFromControls();
+        QCOMPARE(o.AutoOrient, control != "cb_AutoOrient");
+        QCOMPARE(o.Quality, control != "se_Quality" ? 75 : value == 0 ? BatchQualitySource : value);
+        QCOMPARE(o.Strip, control != "Cb_Metadata" ? TStripMode::None
+                          : value == 1             ? TStripMode::Gps
+                                                   : TStripMode::All);
+        QCOMPARE(o.AllFormats, control == "cb_AllFormats");
+        QCOMPARE(o.ExtIndex, control == "Cb_ArrExt" ? 3 : 0);
+        QCOMPARE(o.CustomSize, control == "rb_CustomSize");
+        QCOMPARE(o.FitWidth, control == "rb_FitSize" ? 640 : 0);
+        QCOMPARE(o.FitHeight, control == "rb_FitSize" ? 480 : 0);
+        QCOMPARE(o.LongSide, control == "rb_LongSide" ? 1000 : 0);
+        const bool proportional = control == "rb_FitSize" || control == "rb_LongSide";
+        QCOMPARE(dlg->cb_Upscale->isEnabled(), proportional);
+        dlg->cb_Upscale->setChecked(true);
+        QCOMPARE(dlg->OptionsFromControls().Upscale, proportional);
+    }
+
+    void qualityAndMetadataFollowTheFormat() {
+        dlg->Cb_ArrExt->setCurrentIndex(0);
+        QVERIFY(!dlg->se_Quality->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(1);
+        QVERIFY(dlg->se_Quality->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(2);
+        QVERIFY(!dlg->Cb_Metadata->isEnabled());
+        dlg->Cb_ArrExt->setCurrentIndex(3);
+        QVERIFY(dlg->se_Quality->isEnabled());
+        QVERIFY(dlg->Cb_Metadata->isEnabled());
+    }
+
+    void runWithAllFormatsFitAndWebp() {
+        Seam seam;
+        WritePicture(in + "/a.png", MakePicture(200, 100));
+        WriteFile(in + "/b.WEBP", Encode(MakePicture(100, 200), "webp"));
+        SetFolders(in, out);
+        dlg->cb_AllFormats->setChecked(true);
+        dlg->rb_FitSize->click();
+        dlg->se_Width->setValue(50);
+        dlg->se_Height->setValue(50);
+        dlg->Cb_ArrExt->setCurrentIndex(3);
+        QVERIFY(RunAndWait());
+        QCOMPARE(dlg->LastResult().Written, 2);
+        QCOMPARE(QImage(out + "/a.webp").size(), QSize(50, 25));
+        QCOMPARE(QImage(out + "/b.webp").size(), QSize(25, 50));
     }
 
     void showingResetsAllButTheOutputMode() {
@@ -286,6 +386,11 @@ private slots:
                "图像过大, 已跳过:\n    /in/huge.png: 80000 × 80000 过大\n\n"
                "图像数据不完整, 未输出:\n    /in/half.jpg: 图像数据提前结束\n\n"
                "读取或写入失败:\n    /in/locked.png: 权限不够";
+        QTest::newRow("clipped pictures listed by name")
+            << QStringList{"3", "3", "3", "0", "0", "0", "0", "1"} << false << false << ""
+            << QStringList{"C|/in/tiny.png|有标签超出图片范围 (文字标签 1)."}
+            << done + "\n共找到 3 个图像文件, 已写入 3 个.\n1 个图像上有标签超出图片范围."
+            << "有标签超出图片范围:\n    /in/tiny.png: 有标签超出图片范围 (文字标签 1).";
     }
     void endMessageFromAResult() {
         QFETCH(QStringList, counts);
@@ -307,10 +412,11 @@ private slots:
         r.Undecodable = counts[4].toInt();
         r.Failed = counts[5].toInt();
         r.Damaged = counts[6].toInt();
+        r.Clipped = counts.value(7).toInt();
         r.Stopped = stopped;
         if (!archive.isEmpty())
             r.Archive = tmp->filePath(archive);
-        const QString kinds = "UFTD"; // in the order of TBatchFileIssue::Kind
+        const QString kinds = "UFTDC"; // in the order of TBatchFileIssue::Kind
         for (const QString& issue : issues) {
             const QStringList parts = issue.split('|');
             r.Issues.push_back({TBatchFileIssue::Kind(kinds.indexOf(parts[0])),
@@ -539,6 +645,117 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(seam.Texts(TModalRequest::Information).isEmpty());
         QCOMPARE(FilesIn(out), written);
+    }
+
+    // A text label anchored bottom-right in an arrangement file; pictures narrower than it clip.
+    QString ArrangementFile(int missingImage = 0) {
+        const QString file = tmp->filePath("arrangement.json");
+        QString images = missingImage
+                             ? QStringLiteral(R"({"id": %1, "left": 0, "top": 0, "width": 4, "height": 4})")
+                                   .arg(missingImage)
+                             : QString();
+        WriteFile(file,
+                  QStringLiteral(R"({"version": 2, "text_labels": [{"text": "MMMM", "font": "DejaVu Sans",
+            "size": 20, "color": "#FF0000", "bold": true, "italic": false, "underline": false, "strikeout": false,
+            "left": 4, "top": 4, "anchor": "bottom-right"}], "image_labels": [%1]})")
+                      .arg(images)
+                      .toUtf8());
+        return file;
+    }
+    static QImage White(int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        return img;
+    }
+    static QRect RedBox(const QImage& img) {
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QRgb p = img.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box;
+    }
+
+    void runWithAnArrangementFile() {
+        WritePicture(in + "/wide.png", White(400, 240));
+        WritePicture(in + "/tall.png", White(240, 400));
+        Seam seam;
+        SetFolders(in, out);
+        QCOMPARE(dlg->cb_Arrangement->text(), QStringLiteral("使用标签布局文件"));
+        QVERIFY(!dlg->cb_Arrangement->isChecked()); // the workspace labels by default
+        QVERIFY(!dlg->Edit_Arrangement->isEnabled());
+        dlg->cb_Arrangement->setChecked(true);
+        QVERIFY(dlg->Edit_Arrangement->isEnabled());
+
+        // A file that cannot be read is said so, and nothing runs.
+        dlg->Edit_Arrangement->setText(tmp->filePath("none.json"));
+        QTest::mouseClick(dlg->Btn_Execute, Qt::LeftButton);
+        QVERIFY(!dlg->Running());
+        QCOMPARE(seam.Texts(TModalRequest::Warning).size(), 1);
+        QVERIFY(seam.Texts(TModalRequest::Warning)[0].startsWith(QStringLiteral("无法使用标签布局文件")));
+        QVERIFY(FilesIn(out).isEmpty());
+
+        dlg->Edit_Arrangement->setText(ArrangementFile(987654));
+        QVERIFY(RunAndWait());
+        const QStringList warnings = seam.Texts(TModalRequest::Warning);
+        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings[1], QStringLiteral("图像库中没有编号 987654 的图像, 该图像标签不会画出."));
+        QCOMPARE(dlg->LastResult().Written, 2);
+        // The label sits in each picture's own bottom-right corner.
+        for (const QSize s : {QSize(400, 240), QSize(240, 400)}) {
+            const QImage img(out + (s.width() > s.height() ? "/wide.png" : "/tall.png"));
+            const QRect red = RedBox(img);
+            QVERIFY2(!red.isEmpty(), qPrintable(QString::number(s.width())));
+            QVERIFY2(red.right() <= s.width() - 5 && red.right() >= s.width() - 14,
+                     qPrintable(QString::number(red.right())));
+            QVERIFY2(red.bottom() <= s.height() - 5 && red.bottom() >= s.height() - 20,
+                     qPrintable(QString::number(red.bottom())));
+        }
+    }
+
+    void previewGridFillsAndMarksClippedPictures() {
+        for (int i = 0; i < 4; ++i)
+            WritePicture(in + QStringLiteral("/big%1.jpg").arg(i), White(1200, 800));
+        WritePicture(in + "/tiny.png", White(50, 40)); // narrower than the label
+        Seam seam;
+        SetFolders(in, out);
+        dlg->cb_Arrangement->setChecked(true);
+        dlg->Edit_Arrangement->setText(ArrangementFile());
+        QTest::mouseClick(dlg->Btn_Preview, Qt::LeftButton);
+        QVERIFY(dlg->PreviewDialog && dlg->PreviewDialog->isVisible());
+        TBatchPreview* grid = dlg->PreviewDialog->Grid;
+        QCOMPARE(grid->count(), 5);
+        QVERIFY(WaitFor([grid] { return grid->Finished(); }));
+        QCOMPARE(grid->ClippedCount(), 1);
+        int big = -1;
+        for (int row = 0; row < grid->count(); ++row) {
+            const bool tiny = grid->item(row)->text() == "tiny.png";
+            QCOMPARE(grid->IsClipped(row), tiny);
+            if (!tiny)
+                big = row;
+            const QSize icon =
+                grid->item(row)->icon().actualSize(QSize(TBatchPreview::ThumbSide, TBatchPreview::ThumbSide));
+            QVERIFY(!icon.isEmpty());
+        }
+        QVERIFY(dlg->PreviewDialog->Status->text().contains(QStringLiteral("1 个有标签超出图片范围")));
+        QVERIFY(FilesIn(out).isEmpty()); // a look writes nothing
+
+        // A double-click shows the picture at its full size with its labels.
+        grid->scrollToItem(grid->item(big));
+        const QPoint at = grid->visualItemRect(grid->item(big)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at); // as a person's first click
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(WaitFor([grid] { return grid->FullView() != nullptr; }));
+        auto* picture = grid->FullView()->findChild<QLabel*>("FullPicture");
+        QVERIFY(picture);
+        const QImage full = picture->pixmap().toImage();
+        QCOMPARE(full.size(), QSize(1200, 800));
+        const QRect red = RedBox(full);
+        QVERIFY(red.right() <= 1195 && red.right() >= 1180);
+        grid->FullView()->close();
+        dlg->PreviewDialog->close();
     }
 
     void theMainWindowsBatchButtonOpensIt() {

@@ -543,7 +543,10 @@ TEST_F(CliTest, ImageCodecWarningsStayOffStderr) {
             EXPECT_EQ(r.code, 0) << r.err.toStdString();
             EXPECT_TRUE(r.err.isEmpty()) << in.toStdString() << ": " << r.err.toStdString();
         }
-        // The warnings are there to be seen when asked for: the file does make libpng speak.
+        // The warnings are there to be seen when asked for: reading the first file does make libpng
+        // speak (the second only ever troubled Qt's own PNG writer, which PNG output no longer uses).
+        if (index > 1)
+            continue;
         const Result debug =
             Run({"render", "--arrangement", Path("a.json"), Path(in), Path("debug.png")}, {"MOYIN_DEBUG=1"});
         EXPECT_EQ(debug.code, 0);

@@ -27,7 +27,9 @@ using namespace moyin::test;
 namespace {
 
 const QString OpenFilter = QStringLiteral(
-    "(JPEG,BMP,PNG FILE )|*.jpg;*.bmp;*.Png|( JPEG FILE )|*.jpg|( BMP FILE )|*.bmp|( PNG FILE )|*.png");
+    "(JPEG,BMP,PNG,WebP,TIFF,HEIC FILE )|*.jpg;*.jpeg;*.jpe;*.bmp;*.Png;*.webp;*.tif;*.tiff;*.heic;*.heif"
+    "|( JPEG FILE )|*.jpg;*.jpeg;*.jpe|( BMP FILE )|*.bmp|( PNG FILE )|*.png|( WebP FILE )|*.webp"
+    "|( TIFF FILE )|*.tif;*.tiff|( HEIC FILE )|*.heic;*.heif");
 
 QImage Decode(const QByteArray& bytes) {
     QImage img;

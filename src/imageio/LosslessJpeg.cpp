@@ -1,0 +1,373 @@
+#include "imageio/LosslessJpeg.h"
+
+#include "imageio/Orientation.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace moyin {
+namespace {
+
+// libjpeg reports fatal errors through error_exit; turning them into exceptions keeps every
+// object's destructor running (libjpeg-turbo is built with unwind tables).
+struct TJpegFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void ThrowOnError(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    throw TJpegFailure(message);
+}
+
+void Quiet(j_common_ptr) {}
+
+jpeg_error_mgr* InitError(jpeg_error_mgr* err) {
+    jpeg_std_error(err);
+    err->error_exit = ThrowOnError;
+    err->output_message = Quiet;
+    return err;
+}
+
+struct TDecompress {
+    jpeg_decompress_struct Info{};
+    jpeg_error_mgr Err{};
+    TDecompress() {
+        Info.err = InitError(&Err);
+        jpeg_create_decompress(&Info);
+    }
+    ~TDecompress() { jpeg_destroy_decompress(&Info); }
+    TDecompress(const TDecompress&) = delete;
+    TDecompress& operator=(const TDecompress&) = delete;
+};
+
+struct TCompress {
+    jpeg_compress_struct Info{};
+    jpeg_error_mgr Err{};
+    unsigned char* Buffer = nullptr;
+    unsigned long Size = 0;
+    TCompress() {
+        Info.err = InitError(&Err);
+        jpeg_create_compress(&Info);
+        jpeg_mem_dest(&Info, &Buffer, &Size);
+    }
+    ~TCompress() {
+        jpeg_destroy_compress(&Info);
+        std::free(Buffer);
+    }
+    QByteArray Bytes() const { return QByteArray(reinterpret_cast<const char*>(Buffer), qsizetype(Size)); }
+    TCompress(const TCompress&) = delete;
+    TCompress& operator=(const TCompress&) = delete;
+};
+
+void SetSource(jpeg_decompress_struct* info, const QByteArray& bytes) {
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+}
+
+// The upright-to-stored turn is the same EXIF turn except that the two quarter turns swap.
+int InverseOrientation(int orientation) {
+    if (orientation == 6)
+        return 8;
+    if (orientation == 8)
+        return 6;
+    return orientation;
+}
+
+// Where pixel (x, y) of a w x h picture stored with `orientation` lands once it is upright.
+QPoint TurnPoint(int x, int y, int w, int h, int orientation) {
+    switch (orientation) {
+    case 2:
+        return {w - 1 - x, y};
+    case 3:
+        return {w - 1 - x, h - 1 - y};
+    case 4:
+        return {x, h - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {h - 1 - y, x};
+    case 7:
+        return {h - 1 - y, w - 1 - x};
+    case 8:
+        return {y, w - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+QRect TurnRect(const QRect& r, int w, int h, int orientation) {
+    const QPoint a = TurnPoint(r.left(), r.top(), w, h, orientation);
+    const QPoint b = TurnPoint(r.right(), r.bottom(), w, h, orientation);
+    return QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())),
+                 QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y())));
+}
+
+QRect AlignToMcu(const QRect& r, int mcuW, int mcuH, int width, int height) {
+    const int x0 = r.left() / mcuW * mcuW;
+    const int y0 = r.top() / mcuH * mcuH;
+    const int x1 = qMin((r.right() / mcuW + 1) * mcuW, width);
+    const int y1 = qMin((r.bottom() / mcuH + 1) * mcuH, height);
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Blocks of component `c` covered by a picture of w x h pixels.
+int BlocksAcross(const jpeg_decompress_struct& src, int c, int w) {
+    const int samples =
+        (w * src.comp_info[c].h_samp_factor + src.max_h_samp_factor - 1) / src.max_h_samp_factor;
+    return (samples + DCTSIZE - 1) / DCTSIZE;
+}
+int BlocksDown(const jpeg_decompress_struct& src, int c, int h) {
+    const int samples =
+        (h * src.comp_info[c].v_samp_factor + src.max_v_samp_factor - 1) / src.max_v_samp_factor;
+    return (samples + DCTSIZE - 1) / DCTSIZE;
+}
+
+// Decodes the stored rectangle `r` (MCU-aligned) straight from the input's coefficients: they
+// are written as a small JPEG of their own and decoded, so nothing outside `r` is touched.
+QImage DecodeBlocks(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const QRect& r, int mcuW,
+                    int mcuH) {
+    TCompress mini;
+    jpeg_copy_critical_parameters(&src, &mini.Info);
+    mini.Info.image_width = JDIMENSION(r.width());
+    mini.Info.image_height = JDIMENSION(r.height());
+    const int n = src.num_components;
+    std::vector<jvirt_barray_ptr> own(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) {
+        const jpeg_component_info& comp = src.comp_info[c];
+        const int across = BlocksAcross(src, c, r.width());
+        const int down = BlocksDown(src, c, r.height());
+        const int roundAcross = (across + comp.h_samp_factor - 1) / comp.h_samp_factor * comp.h_samp_factor;
+        const int roundDown = (down + comp.v_samp_factor - 1) / comp.v_samp_factor * comp.v_samp_factor;
+        own[size_t(c)] = (*src.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&src), JPOOL_IMAGE,
+                                                         TRUE, JDIMENSION(roundAcross), JDIMENSION(roundDown),
+                                                         JDIMENSION(comp.v_samp_factor));
+    }
+    (*src.mem->realize_virt_arrays)(reinterpret_cast<j_common_ptr>(&src));
+    for (int c = 0; c < n; ++c) {
+        const jpeg_component_info& comp = src.comp_info[c];
+        const int bx0 = r.x() / mcuW * comp.h_samp_factor;
+        const int by0 = r.y() / mcuH * comp.v_samp_factor;
+        const int across = qMin(BlocksAcross(src, c, r.width()), int(comp.width_in_blocks) - bx0);
+        const int down = qMin(BlocksDown(src, c, r.height()), int(comp.height_in_blocks) - by0);
+        for (int y = 0; y < down; ++y) {
+            JBLOCKARRAY from = (*src.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&src), arrays[c],
+                                                              JDIMENSION(by0 + y), 1, FALSE);
+            JBLOCKARRAY to = (*src.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&src),
+                                                            own[size_t(c)], JDIMENSION(y), 1, TRUE);
+            std::memcpy(to[0], from[0] + bx0, size_t(across) * sizeof(JBLOCK));
+        }
+    }
+    jpeg_write_coefficients(&mini.Info, own.data());
+    jpeg_finish_compress(&mini.Info);
+
+    const QByteArray bytes = mini.Bytes();
+    TDecompress d;
+    SetSource(&d.Info, bytes);
+    jpeg_read_header(&d.Info, TRUE);
+    d.Info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d.Info);
+    QImage image(int(d.Info.output_width), int(d.Info.output_height), QImage::Format_RGB888);
+    while (d.Info.output_scanline < d.Info.output_height) {
+        JSAMPROW row = image.scanLine(int(d.Info.output_scanline));
+        jpeg_read_scanlines(&d.Info, &row, 1);
+    }
+    jpeg_finish_decompress(&d.Info);
+    return image;
+}
+
+// Encodes `pixels` (the stored rectangle `r`, MCU-aligned) with the input's tables and sampling
+// and puts the resulting blocks into the input's coefficient arrays.
+void ReplaceBlocks(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const QRect& r,
+                   const QImage& pixels, int mcuW, int mcuH) {
+    TCompress enc;
+    jpeg_copy_critical_parameters(&src, &enc.Info);
+    enc.Info.image_width = JDIMENSION(r.width());
+    enc.Info.image_height = JDIMENSION(r.height());
+    enc.Info.in_color_space = JCS_RGB;
+    enc.Info.input_components = 3;
+    enc.Info.dct_method = JDCT_ISLOW;
+    jpeg_start_compress(&enc.Info, TRUE);
+    const QImage rgb = pixels.convertToFormat(QImage::Format_RGB888);
+    while (enc.Info.next_scanline < enc.Info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(enc.Info.next_scanline)));
+        jpeg_write_scanlines(&enc.Info, &row, 1);
+    }
+    jpeg_finish_compress(&enc.Info);
+
+    const QByteArray bytes = enc.Bytes();
+    TDecompress d;
+    SetSource(&d.Info, bytes);
+    jpeg_read_header(&d.Info, TRUE);
+    jvirt_barray_ptr* fresh = jpeg_read_coefficients(&d.Info);
+    for (int c = 0; c < src.num_components; ++c) {
+        const jpeg_component_info& comp = src.comp_info[c];
+        const int bx0 = r.x() / mcuW * comp.h_samp_factor;
+        const int by0 = r.y() / mcuH * comp.v_samp_factor;
+        const int across = qMin(int(d.Info.comp_info[c].width_in_blocks), int(comp.width_in_blocks) - bx0);
+        const int down = qMin(int(d.Info.comp_info[c].height_in_blocks), int(comp.height_in_blocks) - by0);
+        for (int y = 0; y < down; ++y) {
+            JBLOCKARRAY from = (*d.Info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&d.Info),
+                                                                 fresh[c], JDIMENSION(y), 1, FALSE);
+            JBLOCKARRAY to = (*src.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&src), arrays[c],
+                                                            JDIMENSION(by0 + y), 1, TRUE);
+            std::memcpy(to[0] + bx0, from[0], size_t(across) * sizeof(JBLOCK));
+        }
+    }
+    jpeg_finish_decompress(&d.Info);
+}
+
+TLosslessJpegResult Fallback(TLosslessJpegStatus status) {
+    TLosslessJpegResult result;
+    result.Status = status;
+    result.Reason = LosslessJpegReason(status);
+    return result;
+}
+
+} // namespace
+
+QString LosslessJpegReason(TLosslessJpegStatus status) {
+    switch (status) {
+    case TLosslessJpegStatus::Done:
+        return {};
+    case TLosslessJpegStatus::NotJpeg:
+        return QStringLiteral("原图不是 JPEG");
+    case TLosslessJpegStatus::Unreadable:
+        return QStringLiteral("原图无法按 JPEG 读取");
+    case TLosslessJpegStatus::UnsupportedColour:
+        return QStringLiteral("原图的颜色模式不支持无损模式");
+    case TLosslessJpegStatus::Resized:
+        return QStringLiteral("需要缩放");
+    case TLosslessJpegStatus::Translucent:
+        return QStringLiteral("设置了图片不透明度");
+    case TLosslessJpegStatus::GrayAfter:
+        return QStringLiteral("需要整体转为灰度");
+    case TLosslessJpegStatus::Orientation:
+        return QStringLiteral("拍摄方向无法无损保留");
+    case TLosslessJpegStatus::SizeMismatch:
+        return QStringLiteral("合成图与原图尺寸不符");
+    case TLosslessJpegStatus::Failed:
+        return QStringLiteral("JPEG 编码失败");
+    }
+    return {};
+}
+
+TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request) {
+    const QByteArray& in = request.Jpeg;
+    if (in.size() < 3 || uchar(in[0]) != 0xFF || uchar(in[1]) != 0xD8 || uchar(in[2]) != 0xFF)
+        return Fallback(TLosslessJpegStatus::NotJpeg);
+    if (request.Resize)
+        return Fallback(TLosslessJpegStatus::Resized);
+    if (request.Translucent)
+        return Fallback(TLosslessJpegStatus::Translucent);
+    if (request.GrayAfter)
+        return Fallback(TLosslessJpegStatus::GrayAfter);
+    const int orientation = request.Orientation >= 1 && request.Orientation <= 8 ? request.Orientation : 1;
+    if (request.DropsOrientation && orientation != 1)
+        return Fallback(TLosslessJpegStatus::Orientation);
+
+    TDecompress src;
+    jvirt_barray_ptr* arrays = nullptr;
+    try {
+        SetSource(&src.Info, in);
+        if (request.CopyMarkers) {
+            jpeg_save_markers(&src.Info, JPEG_COM, 0xFFFF);
+            for (int m = 0; m < 16; ++m)
+                jpeg_save_markers(&src.Info, JPEG_APP0 + m, 0xFFFF);
+        }
+        jpeg_read_header(&src.Info, TRUE);
+        if (src.Info.jpeg_color_space != JCS_YCbCr || src.Info.num_components != 3)
+            return Fallback(TLosslessJpegStatus::UnsupportedColour);
+        arrays = jpeg_read_coefficients(&src.Info);
+    } catch (const TJpegFailure&) {
+        return Fallback(TLosslessJpegStatus::Unreadable);
+    }
+
+    const int width = int(src.Info.image_width);
+    const int height = int(src.Info.image_height);
+    const bool swaps = OrientationSwapsAxes(orientation);
+    const int uprightW = swaps ? height : width;
+    const int uprightH = swaps ? width : height;
+    if (!request.Composite.isNull() && request.Composite.size() != QSize(uprightW, uprightH))
+        return Fallback(TLosslessJpegStatus::SizeMismatch);
+    const int mcuW = DCTSIZE * src.Info.max_h_samp_factor;
+    const int mcuH = DCTSIZE * src.Info.max_v_samp_factor;
+    const int inverse = InverseOrientation(orientation);
+
+    TLosslessJpegResult result;
+    result.TotalMcus = ((width + mcuW - 1) / mcuW) * ((height + mcuH - 1) / mcuH);
+    try {
+        // Each touched rectangle is re-encoded on its own; where two overlap, the shared MCUs get
+        // the same blocks twice, since a block depends only on its own MCU's pixels.
+        std::vector<bool> seen(size_t(result.TotalMcus), false);
+        const int mcusAcross = (width + mcuW - 1) / mcuW;
+        const QRect picture(0, 0, uprightW, uprightH);
+        for (const QRect& touched : request.Touched) {
+            const QRect upright = touched.intersected(picture);
+            if (upright.isEmpty())
+                continue;
+            const QRect stored =
+                AlignToMcu(TurnRect(upright, uprightW, uprightH, inverse), mcuW, mcuH, width, height);
+            QImage pixels;
+            if (!request.Composite.isNull()) {
+                const QRect uprightArea = TurnRect(stored, width, height, orientation);
+                pixels = ApplyExifOrientation(request.Composite.copy(uprightArea), inverse);
+            } else {
+                // One MCU more on each side so the labels' edges see the same neighbours as in a
+                // whole-picture decode.
+                const QRect context = AlignToMcu(
+                    stored.adjusted(-mcuW, -mcuH, mcuW, mcuH).intersected(QRect(0, 0, width, height)), mcuW,
+                    mcuH, width, height);
+                const QImage decoded = DecodeBlocks(src.Info, arrays, context, mcuW, mcuH);
+                QImage canvas =
+                    ApplyExifOrientation(decoded, orientation).convertToFormat(QImage::Format_RGB32);
+                const QRect uprightContext = TurnRect(context, width, height, orientation);
+                if (request.Paint)
+                    request.Paint(canvas, uprightContext.topLeft());
+                pixels = ApplyExifOrientation(canvas, inverse).copy(stored.translated(-context.topLeft()));
+            }
+            ReplaceBlocks(src.Info, arrays, stored, pixels, mcuW, mcuH);
+            for (int y = stored.top() / mcuH; y <= stored.bottom() / mcuH; ++y)
+                for (int x = stored.left() / mcuW; x <= stored.right() / mcuW; ++x)
+                    seen[size_t(y * mcusAcross + x)] = true;
+        }
+        result.ReencodedMcus = int(std::count(seen.begin(), seen.end(), true));
+
+        TCompress out;
+        jpeg_copy_critical_parameters(&src.Info, &out.Info);
+        // Standard Huffman tables take one pass over the coefficients; fitted ones (and any
+        // progression) take two, for about 15 % less size.
+        result.Progressive = request.CompactCoding && src.Info.progressive_mode;
+        if (result.Progressive)
+            jpeg_simple_progression(&out.Info);
+        out.Info.optimize_coding = request.CompactCoding ? TRUE : FALSE;
+        jpeg_write_coefficients(&out.Info, arrays);
+        for (jpeg_saved_marker_ptr m = src.Info.marker_list; m; m = m->next) {
+            // libjpeg writes its own JFIF and Adobe markers; copies would double them.
+            if (out.Info.write_JFIF_header && m->marker == JPEG_APP0 && m->data_length >= 5 &&
+                std::memcmp(m->data, "JFIF", 5) == 0)
+                continue;
+            if (out.Info.write_Adobe_marker && m->marker == JPEG_APP0 + 14 && m->data_length >= 5 &&
+                std::memcmp(m->data, "Adobe", 5) == 0)
+                continue;
+            jpeg_write_marker(&out.Info, int(m->marker), m->data, m->data_length);
+        }
+        jpeg_finish_compress(&out.Info);
+        jpeg_finish_decompress(&src.Info);
+        result.Bytes = out.Bytes();
+    } catch (const TJpegFailure&) {
+        return Fallback(TLosslessJpegStatus::Failed);
+    }
+    result.Status = TLosslessJpegStatus::Done;
+    return result;
+}
+
+} // namespace moyin

@@ -1,0 +1,456 @@
+// JPEG output that keeps every block outside the labels: coefficients and pixels outside the
+// touched MCUs are the input's, inside they match a normal encode, for every sampling and for
+// progressive inputs.
+#include "imageio/LosslessJpeg.h"
+#include "imageio/Orientation.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace moyin {
+namespace {
+
+void Throw(j_common_ptr info) {
+    char message[JMSG_LENGTH_MAX];
+    (*info->err->format_message)(info, message);
+    throw std::runtime_error(message);
+}
+
+QImage PhotoLike(int w, int h, unsigned seed) {
+    QImage image(w, h, QImage::Format_RGB888);
+    std::mt19937 random(seed);
+    for (int y = 0; y < h; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const int n = int(random() % 13);
+            line[3 * x] = uchar((x * 255 / w + n) & 255);
+            line[3 * x + 1] = uchar((y * 255 / h + n) & 255);
+            line[3 * x + 2] = uchar(((x + y) / 3 + 2 * n) & 255);
+        }
+    }
+    return image;
+}
+
+struct TMarker {
+    int Code;
+    QByteArray Data;
+};
+
+// Encodes with libjpeg directly, since Qt cannot choose the sampling or progression.
+QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive, int quality = 90,
+                      const std::vector<TMarker>& markers = {}, bool gray = false) {
+    const QImage rgb = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.error_exit = Throw;
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = gray ? 1 : 3;
+    info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (!gray) {
+        info.comp_info[0].h_samp_factor = h;
+        info.comp_info[0].v_samp_factor = v;
+    }
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    for (const TMarker& m : markers)
+        jpeg_write_marker(&info, m.Code, reinterpret_cast<const JOCTET*>(m.Data.constData()),
+                          unsigned(m.Data.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
+// Decodes with libjpeg's defaults (fancy upsampling, as Qt does) or without fancy upsampling,
+// where each pixel depends only on its own MCU.
+QImage DecodeJpeg(const QByteArray& bytes, bool fancy = true) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.error_exit = Throw;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    info.do_fancy_upsampling = fancy ? TRUE : FALSE;
+    jpeg_start_decompress(&info);
+    QImage image(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
+struct TCoefficients {
+    int McuW = 0, McuH = 0;
+    bool Progressive = false;
+    std::vector<int> H, V, Across, Down;
+    std::vector<std::vector<JBLOCK>> Blocks; // per component, row-major
+};
+
+TCoefficients ReadCoefficients(const QByteArray& bytes) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.error_exit = Throw;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+    jpeg_read_header(&info, TRUE);
+    jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+    TCoefficients out;
+    out.McuW = 8 * info.max_h_samp_factor;
+    out.McuH = 8 * info.max_v_samp_factor;
+    out.Progressive = info.progressive_mode;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        out.H.push_back(comp.h_samp_factor);
+        out.V.push_back(comp.v_samp_factor);
+        out.Across.push_back(int(comp.width_in_blocks));
+        out.Down.push_back(int(comp.height_in_blocks));
+        std::vector<JBLOCK> blocks(size_t(comp.width_in_blocks) * comp.height_in_blocks);
+        for (JDIMENSION y = 0; y < comp.height_in_blocks; ++y) {
+            JBLOCKARRAY row = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
+                                                              arrays[c], y, 1, FALSE);
+            std::memcpy(&blocks[size_t(y) * comp.width_in_blocks], row[0],
+                        comp.width_in_blocks * sizeof(JBLOCK));
+        }
+        out.Blocks.push_back(std::move(blocks));
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+QRect McuAligned(const QRect& r, int mcuW, int mcuH, const QSize& size) {
+    const int x0 = r.left() / mcuW * mcuW, y0 = r.top() / mcuH * mcuH;
+    const int x1 = qMin((r.right() / mcuW + 1) * mcuW, size.width());
+    const int y1 = qMin((r.bottom() / mcuH + 1) * mcuH, size.height());
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+bool Inside(const std::vector<QRect>& rects, int x, int y) {
+    for (const QRect& r : rects)
+        if (r.contains(x, y))
+            return true;
+    return false;
+}
+
+double MeanAbsDiff(const QImage& a, const QImage& b, const std::vector<QRect>& within) {
+    double sum = 0;
+    long count = 0;
+    for (const QRect& r : within)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                       std::abs(qBlue(p) - qBlue(q));
+                count += 3;
+            }
+    return count ? sum / double(count) : 0;
+}
+
+void DrawLabel(QPainter& p, const QPoint& offset) {
+    p.translate(-offset);
+    p.fillRect(QRect(37, 29, 50, 19), QColor(250, 30, 30));
+    p.setPen(QPen(QColor(20, 240, 60), 3));
+    p.drawLine(150, 100, 190, 130);
+}
+const std::vector<QRect> kLabelRects = {QRect(37, 29, 50, 19), QRect(148, 98, 44, 34)};
+
+struct TSampling {
+    const char* Name;
+    int H, V;
+    bool Progressive;
+    bool Compact = false;
+};
+
+class LosslessJpegTest : public ::testing::TestWithParam<TSampling> {};
+
+TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
+    const TSampling& s = GetParam();
+    const QImage photo = PhotoLike(251, 173, 3); // not a multiple of any MCU size
+    const QByteArray icc = QByteArray("ICC_PROFILE\0\1\1", 14) + QByteArray(300, 'p');
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0*\0\0\0\x08\0\0", 10);
+    const QByteArray input = EncodeJpeg(photo, s.H, s.V, s.Progressive, 88,
+                                        {{JPEG_APP0 + 1, exif}, {JPEG_APP0 + 2, icc}, {JPEG_COM, "hello"}});
+    const QImage decodedInput = DecodeJpeg(input);
+    QImage composite = decodedInput.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&composite);
+        DrawLabel(p, QPoint());
+    }
+
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
+    request.Composite = composite;
+    request.CompactCoding = s.Compact;
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done) << result.Reason.toStdString();
+    EXPECT_TRUE(result.Reason.isEmpty());
+    EXPECT_EQ(result.Progressive, s.Progressive && s.Compact);
+    EXPECT_GT(result.ReencodedMcus, 0);
+    EXPECT_LT(result.ReencodedMcus, result.TotalMcus);
+
+    // Markers travel byte for byte.
+    EXPECT_TRUE(result.Bytes.contains(icc));
+    EXPECT_TRUE(result.Bytes.contains(exif));
+    EXPECT_TRUE(result.Bytes.contains("hello"));
+
+    // Coefficients: every block of an untouched MCU is the input's; touched ones changed.
+    const TCoefficients before = ReadCoefficients(input);
+    const TCoefficients after = ReadCoefficients(result.Bytes);
+    EXPECT_EQ(after.Progressive, s.Progressive && s.Compact);
+    std::vector<QRect> touched;
+    for (const QRect& r : kLabelRects)
+        touched.push_back(McuAligned(r, before.McuW, before.McuH, photo.size()));
+    int changed = 0;
+    for (size_t c = 0; c < before.Blocks.size(); ++c) {
+        ASSERT_EQ(before.Across[c], after.Across[c]);
+        for (int by = 0; by < before.Down[c]; ++by)
+            for (int bx = 0; bx < before.Across[c]; ++bx) {
+                const int mx = bx / before.H[c], my = by / before.V[c];
+                const JBLOCK& a = before.Blocks[c][size_t(by) * before.Across[c] + bx];
+                const JBLOCK& b = after.Blocks[c][size_t(by) * before.Across[c] + bx];
+                const bool same = std::memcmp(a, b, sizeof(JBLOCK)) == 0;
+                if (!Inside(touched, mx * before.McuW, my * before.McuH)) {
+                    ASSERT_TRUE(same) << "component " << c << " block " << bx << "," << by;
+                } else {
+                    changed += same ? 0 : 1;
+                }
+            }
+    }
+    EXPECT_GT(changed, 0);
+
+    // Pixels: decoded without fancy upsampling, everything outside the touched MCUs is the
+    // input's exactly; with it (Qt's way), chroma blends one pixel across block edges, so the
+    // ring next to the touched MCUs is left out.
+    const QImage plainIn = DecodeJpeg(input, false), plainOut = DecodeJpeg(result.Bytes, false);
+    const QImage fancyOut = DecodeJpeg(result.Bytes);
+    std::vector<QRect> ring;
+    for (const QRect& r : touched)
+        ring.push_back(r.adjusted(-1, -1, 1, 1));
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            if (!Inside(touched, x, y)) {
+                ASSERT_EQ(plainIn.pixel(x, y), plainOut.pixel(x, y)) << x << "," << y;
+            }
+            if (!Inside(ring, x, y)) {
+                ASSERT_EQ(decodedInput.pixel(x, y), fancyOut.pixel(x, y)) << x << "," << y;
+            }
+        }
+
+    // Inside: as close to the composite as a normal encode of it at the same settings.
+    const QImage normal = DecodeJpeg(EncodeJpeg(composite, s.H, s.V, s.Progressive, 88));
+    const double lossless = MeanAbsDiff(fancyOut, composite, touched);
+    const double plain = MeanAbsDiff(normal, composite, touched);
+    EXPECT_LT(lossless, plain + 1.0) << lossless << " vs " << plain;
+    EXPECT_LT(MeanAbsDiff(fancyOut, normal, touched), 4.0);
+
+    // The same bytes every time.
+    EXPECT_EQ(EncodeJpegKeepingBlocks(request).Bytes, result.Bytes);
+}
+
+TEST_P(LosslessJpegTest, PaintingOnlyTheTouchedMcusMatchesTheComposite) {
+    const TSampling& s = GetParam();
+    const QByteArray input = EncodeJpeg(PhotoLike(240, 160, 5), s.H, s.V, s.Progressive, 92);
+    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&composite);
+        DrawLabel(p, QPoint());
+    }
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
+    QList<QRect> canvases;
+    request.Paint = [&](QImage& canvas, const QPoint& origin) {
+        canvases.append(QRect(origin, canvas.size()));
+        QPainter p(&canvas);
+        DrawLabel(p, origin);
+    };
+    const TLosslessJpegResult painted = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(painted.Status, TLosslessJpegStatus::Done);
+    ASSERT_EQ(canvases.size(), qsizetype(kLabelRects.size()));
+    for (const QRect& c : canvases)
+        EXPECT_LT(c.width() * c.height(), 240 * 160 / 2); // only around the labels
+
+    request.Paint = {};
+    request.Composite = composite;
+    const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done);
+    const TCoefficients geometry = ReadCoefficients(input);
+    std::vector<QRect> touched;
+    for (const QRect& r : kLabelRects)
+        touched.push_back(McuAligned(r, geometry.McuW, geometry.McuH, composite.size()));
+    EXPECT_LT(MeanAbsDiff(DecodeJpeg(painted.Bytes), DecodeJpeg(whole.Bytes), touched), 1.0);
+    const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(painted.Bytes, false);
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x)
+            if (!Inside(touched, x, y)) {
+                ASSERT_EQ(in.pixel(x, y), out.pixel(x, y)) << x << "," << y;
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samplings, LosslessJpegTest,
+                         ::testing::Values(TSampling{"S444", 1, 1, false}, TSampling{"S422", 2, 1, false},
+                                           TSampling{"S420", 2, 2, false},
+                                           TSampling{"S444Progressive", 1, 1, true},
+                                           TSampling{"S422Progressive", 2, 1, true},
+                                           TSampling{"S420Progressive", 2, 2, true},
+                                           TSampling{"S420Compact", 2, 2, false, true},
+                                           TSampling{"S422ProgressiveCompact", 2, 1, true, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct TTurn {
+    int Orientation;
+    bool Paint;
+};
+
+class LosslessJpegTurned : public ::testing::TestWithParam<TTurn> {};
+
+TEST_P(LosslessJpegTurned, LabelsLandUprightAndTheRestIsKept) {
+    const TTurn turn = GetParam();
+    // Stored so that the upright picture is 240 x 160 whatever the turn.
+    const QSize stored = OrientationSwapsAxes(turn.Orientation) ? QSize(160, 240) : QSize(240, 160);
+    const QByteArray input = EncodeJpeg(PhotoLike(stored.width(), stored.height(), 9), 2, 2, false, 90);
+    const QImage upright = ApplyExifOrientation(DecodeJpeg(input), turn.Orientation);
+    ASSERT_EQ(upright.size(), QSize(240, 160));
+    QImage composite = upright.convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&composite);
+        DrawLabel(p, QPoint());
+    }
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Orientation = turn.Orientation;
+    request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
+    if (turn.Paint)
+        request.Paint = [](QImage& canvas, const QPoint& origin) {
+            QPainter p(&canvas);
+            DrawLabel(p, origin);
+        };
+    else
+        request.Composite = composite;
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    const QImage out = ApplyExifOrientation(DecodeJpeg(result.Bytes), turn.Orientation);
+    ASSERT_EQ(out.size(), composite.size());
+    // The red box is where it was drawn, upright.
+    EXPECT_LT(MeanAbsDiff(out, composite, {QRect(40, 32, 44, 13)}), 6.0);
+    // Spots far from the labels are untouched.
+    for (const QRect& far : {QRect(200, 10, 30, 30), QRect(10, 120, 30, 30)})
+        EXPECT_EQ(out.copy(far), upright.copy(far));
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, LosslessJpegTurned,
+                         ::testing::Values(TTurn{2, true}, TTurn{3, false}, TTurn{4, true}, TTurn{5, false},
+                                           TTurn{6, true}, TTurn{6, false}, TTurn{7, true}, TTurn{8, false},
+                                           TTurn{8, true}),
+                         [](const auto& info) {
+                             return "Orientation" + std::to_string(info.param.Orientation) +
+                                    (info.param.Paint ? "Paint" : "Composite");
+                         });
+
+struct TFallback {
+    const char* Name;
+    TLosslessJpegStatus Expected;
+};
+
+class LosslessJpegFallback : public ::testing::TestWithParam<TFallback> {};
+
+TEST_P(LosslessJpegFallback, IsReportedWithAReason) {
+    const TLosslessJpegStatus expected = GetParam().Expected;
+    const QImage photo = PhotoLike(64, 48, 1);
+    TLosslessJpegRequest request;
+    request.Jpeg = EncodeJpeg(photo, 2, 2, false);
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage&, const QPoint&) {};
+    switch (expected) {
+    case TLosslessJpegStatus::NotJpeg: {
+        QByteArray png;
+        png = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\0');
+        request.Jpeg = png;
+        break;
+    }
+    case TLosslessJpegStatus::Unreadable:
+        request.Jpeg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(50, '\x11');
+        break;
+    case TLosslessJpegStatus::UnsupportedColour:
+        request.Jpeg = EncodeJpeg(photo, 1, 1, false, 90, {}, true);
+        break;
+    case TLosslessJpegStatus::Resized:
+        request.Resize = true;
+        break;
+    case TLosslessJpegStatus::Translucent:
+        request.Translucent = true;
+        break;
+    case TLosslessJpegStatus::GrayAfter:
+        request.GrayAfter = true;
+        break;
+    case TLosslessJpegStatus::Orientation:
+        request.Orientation = 6;
+        request.DropsOrientation = true;
+        break;
+    case TLosslessJpegStatus::SizeMismatch:
+        request.Paint = {};
+        request.Composite = QImage(63, 48, QImage::Format_RGB32);
+        break;
+    default:
+        break;
+    }
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    EXPECT_EQ(result.Status, expected);
+    EXPECT_TRUE(result.Bytes.isEmpty());
+    EXPECT_FALSE(result.Reason.isEmpty());
+    EXPECT_EQ(result.Reason, LosslessJpegReason(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LosslessJpegFallback,
+                         ::testing::Values(TFallback{"NotJpeg", TLosslessJpegStatus::NotJpeg},
+                                           TFallback{"Unreadable", TLosslessJpegStatus::Unreadable},
+                                           TFallback{"Grayscale", TLosslessJpegStatus::UnsupportedColour},
+                                           TFallback{"Resize", TLosslessJpegStatus::Resized},
+                                           TFallback{"Opacity", TLosslessJpegStatus::Translucent},
+                                           TFallback{"GrayAfter", TLosslessJpegStatus::GrayAfter},
+                                           TFallback{"Orientation", TLosslessJpegStatus::Orientation},
+                                           TFallback{"SizeMismatch", TLosslessJpegStatus::SizeMismatch}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(LosslessJpeg, AnOrientationKeptInTheOutputNeedsNoFallback) {
+    TLosslessJpegRequest request;
+    request.Jpeg = EncodeJpeg(PhotoLike(64, 48, 1), 2, 2, false);
+    request.Orientation = 6;
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage&, const QPoint&) {};
+    EXPECT_EQ(EncodeJpegKeepingBlocks(request).Status, TLosslessJpegStatus::Done);
+}
+
+} // namespace
+} // namespace moyin
