@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/TextControls.h"
 #include "components/MessageBox.h"
+#include "core/DrawImage.h"
 #include "core/Labels.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 namespace moyin {
 
@@ -129,11 +131,168 @@ void TAddTextForm::CreateControls() {
     btnCancel->setGeometry(226, 406, 75, 25);
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    CreateEffectControls();
+}
+
+namespace {
+constexpr int DialogHeight = 434;
+constexpr int EffectsHeight = 140;
+} // namespace
+
+void TAddTextForm::CreateEffectControls() {
+    btnEffects = new QPushButton(QStringLiteral("效果 >>"), this);
+    btnEffects->setObjectName(QStringLiteral("btnEffects"));
+    btnEffects->setGeometry(10, 406, 75, 25);
+    btnEffects->setCheckable(true);
+    btnEffects->setAutoDefault(false);
+    connect(btnEffects, &QPushButton::toggled, this, [this](bool on) { ShowEffects(on); });
+
+    grpEffects = new QGroupBox(QStringLiteral("效果"), this);
+    grpEffects->setGeometry(10, DialogHeight, 291, EffectsHeight - 6);
+    auto label = [this](const QString& text, int x, int y, int w) {
+        auto* l = new QLabel(text, grpEffects);
+        l->setGeometry(x, y, w, 22);
+    };
+    auto spin = [this](const char* name, int lo, int hi, int value, int x, int y, int w) {
+        auto* b = new QSpinBox(grpEffects);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setRange(lo, hi);
+        b->setValue(value);
+        b->setGeometry(x, y, w, 22);
+        connect(b, &QSpinBox::valueChanged, this, [this] { UpdateStyledPreview(); });
+        return b;
+    };
+    label(QStringLiteral("不透明度:"), 8, 20, 60);
+    spnOpacity = spin("spnOpacity", 1, 100, 100, 70, 20, 60);
+    spnOpacity->setSuffix(QStringLiteral(" %"));
+    label(QStringLiteral("旋转:"), 150, 20, 40);
+    spnRotation = spin("spnRotation", -180, 180, 0, 190, 20, 60);
+    spnRotation->setSuffix(QStringLiteral("°"));
+    label(QStringLiteral("描边:"), 8, 48, 60);
+    spnOutline = spin("spnOutline", 0, 20, 0, 70, 48, 60);
+    edtOutlineColor = new TFontColorEdit(grpEffects);
+    edtOutlineColor->setObjectName(QStringLiteral("edtOutlineColor"));
+    edtOutlineColor->setGeometry(150, 48, 120, 22);
+    edtOutlineColor->SetSelectedColor(Qt::white);
+    connect(edtOutlineColor, &TFontColorEdit::ColorChanged, this, [this] { UpdateStyledPreview(); });
+    chkShadow = new QCheckBox(QStringLiteral("阴影"), grpEffects);
+    chkShadow->setObjectName(QStringLiteral("chkShadow"));
+    chkShadow->setGeometry(8, 76, 60, 22);
+    connect(chkShadow, &QCheckBox::toggled, this, [this] { UpdateStyledPreview(); });
+    spnShadowDX = spin("spnShadowDX", -50, 50, 2, 70, 76, 50);
+    spnShadowDY = spin("spnShadowDY", -50, 50, 2, 124, 76, 50);
+    label(QStringLiteral("模糊:"), 180, 76, 40);
+    spnShadowBlur = spin("spnShadowBlur", 0, 30, 2, 220, 76, 50);
+    label(QStringLiteral("阴影颜色:"), 8, 104, 60);
+    edtShadowColor = new TFontColorEdit(grpEffects);
+    edtShadowColor->setObjectName(QStringLiteral("edtShadowColor"));
+    edtShadowColor->setGeometry(70, 104, 120, 22);
+    edtShadowColor->SetSelectedColor(Qt::black);
+    connect(edtShadowColor, &TFontColorEdit::ColorChanged, this, [this] { UpdateStyledPreview(); });
+    grpEffects->hide();
+
+    lblStyledPreview = new QLabel(grpPreview);
+    lblStyledPreview->setObjectName(QStringLiteral("lblStyledPreview"));
+    lblStyledPreview->move(10, 22);
+    lblStyledPreview->hide();
+}
+
+void TAddTextForm::ShowEffects(bool shown) {
+    grpEffects->setVisible(shown);
+    setFixedSize(width(), DialogHeight + (shown ? EffectsHeight : 0));
+    btnEffects->setText(shown ? QStringLiteral("效果 <<") : QStringLiteral("效果 >>"));
+}
+
+int TAddTextForm::EffectOpacity() const {
+    return spnOpacity->value();
+}
+
+TLabelOutline TAddTextForm::EffectOutline() const {
+    return TLabelOutline{edtOutlineColor->SelectedColor(), spnOutline->value()};
+}
+
+std::optional<TLabelShadow> TAddTextForm::EffectShadow() const {
+    if (!chkShadow->isChecked())
+        return std::nullopt;
+    return TLabelShadow{edtShadowColor->SelectedColor(), spnShadowDX->value(), spnShadowDY->value(),
+                        spnShadowBlur->value()};
+}
+
+double TAddTextForm::EffectRotation() const {
+    return spnRotation->value();
+}
+
+bool TAddTextForm::HasEffects() const {
+    return EffectOpacity() < 100 || EffectOutline().Width > 0 || EffectShadow() || EffectRotation() != 0;
+}
+
+void TAddTextForm::SetEffects(const TextLabelData& look) {
+    for (QObject* o :
+         std::initializer_list<QObject*>{spnOpacity, spnRotation, spnOutline, edtOutlineColor, chkShadow,
+                                         spnShadowDX, spnShadowDY, spnShadowBlur, edtShadowColor})
+        o->blockSignals(true);
+    spnOpacity->setValue(look.Opacity);
+    spnRotation->setValue(int(std::lround(look.Rotation)));
+    spnOutline->setValue(look.Outline.Width);
+    edtOutlineColor->SetSelectedColor(look.Outline.Width > 0 ? look.Outline.Color : QColor(Qt::white));
+    chkShadow->setChecked(bool(look.Shadow));
+    if (look.Shadow) {
+        spnShadowDX->setValue(look.Shadow->DX);
+        spnShadowDY->setValue(look.Shadow->DY);
+        spnShadowBlur->setValue(look.Shadow->Blur);
+        edtShadowColor->SetSelectedColor(look.Shadow->Color);
+    }
+    for (QObject* o :
+         std::initializer_list<QObject*>{spnOpacity, spnRotation, spnOutline, edtOutlineColor, chkShadow,
+                                         spnShadowDX, spnShadowDY, spnShadowBlur, edtShadowColor})
+        o->blockSignals(false);
+    UpdateStyledPreview();
+}
+
+void TAddTextForm::UpdateStyledPreview() {
+    const bool styled = HasEffects() && !lblPreview->text().isEmpty();
+    lblPreview->setVisible(!styled);
+    lblStyledPreview->setVisible(styled);
+    if (!styled)
+        return;
+    // The label as the compositor draws it, on a picture just large enough for it.
+    const QFont f = lblPreview->font();
+    TextLabelData d;
+    d.Caption = lblPreview->text();
+    d.FontName = f.family();
+    d.FontSize = f.pointSize() > 0 ? f.pointSize() : 12;
+    d.Color = lblPreview->palette().color(QPalette::WindowText);
+    d.Bold = f.bold();
+    d.Italic = f.italic();
+    d.Underline = f.underline();
+    d.StrikeOut = f.strikeOut();
+    d.Opacity = EffectOpacity();
+    d.Outline = EffectOutline();
+    d.Shadow = EffectShadow();
+    d.Rotation = EffectRotation();
+    const QSize room = grpPreview->size() - QSize(20, 30);
+    d.Anchor = TAnchor::Center;
+    DrawScene scene;
+    scene.TextLabels.push_back(d);
+    QImage picture(room, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    QPainter p(&picture);
+    TPictureFacts facts;
+    facts.Width = room.width();
+    facts.Height = room.height();
+    DrawSceneLabels(p, scene, facts, room);
+    p.end();
+    lblStyledPreview->setPixmap(QPixmap::fromImage(picture));
+    lblStyledPreview->adjustSize();
 }
 
 void TAddTextForm::SetPreviewFont(const QFont& font) {
     lblPreview->setFont(font);
     lblPreview->adjustSize();
+    if (lblStyledPreview)
+        UpdateStyledPreview();
 }
 
 // ---- entries ----
@@ -162,6 +321,7 @@ void TAddTextForm::PrepareAdd() {
     chkStrikeout->setChecked(false);
     chkUnderline->setChecked(false);
     RecallLastFont();
+    SetEffects(TextLabelData());
     setWindowTitle(QStringLiteral("添加文本"));
 }
 
@@ -203,6 +363,7 @@ void TAddTextForm::PrepareEdit(TLabelFrame* label) {
     chkItalic->setChecked(label->font().italic());
     chkStrikeout->setChecked(label->font().strikeOut());
     chkUnderline->setChecked(label->font().underline());
+    SetEffects(label->Snapshot());
     FPLabAddress = label;
     FEditMode = true;
     setWindowTitle(QStringLiteral("编辑文本"));
@@ -225,6 +386,7 @@ void TAddTextForm::ShowEditTextForm(TLabelFrame* label) {
 void TAddTextForm::edtCaptionChange() {
     lblPreview->setText(edtCaption->toPlainText());
     lblPreview->adjustSize();
+    UpdateStyledPreview();
 }
 
 void TAddTextForm::ShowFamily(const QString& family) {
@@ -252,6 +414,7 @@ void TAddTextForm::edtFontColorChange() {
     QPalette pal = lblPreview->palette();
     pal.setColor(QPalette::WindowText, edtFontColor->SelectedColor());
     lblPreview->setPalette(pal);
+    UpdateStyledPreview();
 }
 
 void TAddTextForm::SetStyleFlag(void (QFont::*setter)(bool), bool on) {
@@ -300,6 +463,7 @@ void TAddTextForm::btnOKClick() {
         if (FPLabAddress) {
             FPLabAddress->AssignFont(lblPreview->font(), color);
             FPLabAddress->SetCaption(edtCaption->toPlainText());
+            FPLabAddress->SetEffects(EffectOpacity(), EffectOutline(), EffectShadow(), EffectRotation());
         }
         return;
     }
@@ -307,7 +471,12 @@ void TAddTextForm::btnOKClick() {
         FMain.MessageBox().ErrorDlg(QStringLiteral("未创建底图无法添加."));
         return;
     }
-    FMain.PlaceTextLabel(edtCaption->toPlainText(), lblPreview->font(), color);
+    TLabelLook look;
+    look.Opacity = EffectOpacity();
+    look.Outline = EffectOutline();
+    look.Shadow = EffectShadow();
+    look.Rotation = EffectRotation();
+    FMain.PlaceTextLabel(edtCaption->toPlainText(), lblPreview->font(), color, look);
     QSettings settings = MoyinSettings();
     settings.setValue(QLatin1String(LastFontKey), lblPreview->font().toString());
     settings.setValue(QLatin1String(LastColorKey), color.name(QColor::HexArgb));

@@ -1,6 +1,8 @@
 #pragma once
 // The text label dialog: writes a new text label with a live preview, or changes the font of an
 // existing one.
+#include "core/Labels.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -9,6 +11,7 @@ class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace moyin {
 
@@ -63,6 +66,29 @@ public:
     QLabel* lblPreview = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
+    // The effects, shown below the buttons when "效果 >>" is pressed.
+    QPushButton* btnEffects = nullptr;
+    QGroupBox* grpEffects = nullptr;
+    QSpinBox* spnOpacity = nullptr;
+    QSpinBox* spnRotation = nullptr;
+    QSpinBox* spnOutline = nullptr;
+    TFontColorEdit* edtOutlineColor = nullptr;
+    QCheckBox* chkShadow = nullptr;
+    QSpinBox* spnShadowDX = nullptr;
+    QSpinBox* spnShadowDY = nullptr;
+    QSpinBox* spnShadowBlur = nullptr;
+    TFontColorEdit* edtShadowColor = nullptr;
+    // The preview of a label with effects, drawn the compositor's way; lblPreview shows the others.
+    QLabel* lblStyledPreview = nullptr;
+
+    // The effects as the controls set them: opacity, outline, shadow and rotation.
+    int EffectOpacity() const;
+    TLabelOutline EffectOutline() const;
+    std::optional<TLabelShadow> EffectShadow() const;
+    double EffectRotation() const;
+    bool HasEffects() const;
+    // Redraws the preview for the effects in force.
+    void UpdateStyledPreview();
 
 private:
     void CreateControls();
@@ -72,6 +98,10 @@ private:
     void SetPreviewFont(const QFont& font);
     // Selects family in the font box without touching the preview; no selection when it is not listed.
     void ShowFamily(const QString& family);
+    void CreateEffectControls();
+    void ShowEffects(bool shown);
+    // Sets the effect controls without redrawing in between.
+    void SetEffects(const TextLabelData& look);
 
     TMainForm& FMain;
     QPointer<TLabelFrame> FPLabAddress;

@@ -1,5 +1,7 @@
 #include "app/LabelFrames.h"
 
+#include "core/Placement.h"
+
 #include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QImage>
@@ -16,6 +18,9 @@ namespace {
 
 const QColor DefaultFrameColor(62, 158, 255);
 
+// Text is laid out at 96 dots per inch, as the compositor lays it out.
+constexpr double TextDpi = 96.0;
+
 // The label shows its text exactly where the compositor draws it: at its own top-left corner,
 // with no margin, indent or frame in between.
 void SetupTextLayout(QLabel& label) {
@@ -29,6 +34,8 @@ void SetupTextLayout(QLabel& label) {
 }
 
 } // namespace
+
+const QColor ClipFrameColor(235, 64, 52);
 
 bool AcceptDragStep(const QRect& geometry, QPoint pointer, QPoint oldPoint, const TPanelRect& rect,
                     QPoint& newPos) {
@@ -60,8 +67,18 @@ bool IsOneToOne(double zoom) {
     return std::abs(zoom - 1.0) < ZoomEpsilon;
 }
 
-// The compositor's text drawing, at the label's own origin.
-void DrawCompositorText(QPainter& painter, const TextLabelData& label) {
+// Four one-pixel strips hug the edges on scaled screens too, where a stroked rectangle would round
+// away from the last row or column.
+void PaintFrame(QPainter& p, const QRect& r, const QColor& colour) {
+    const int w = r.width(), h = r.height();
+    p.fillRect(QRect(0, 0, w, 1), colour);
+    p.fillRect(QRect(0, h - 1, w, 1), colour);
+    p.fillRect(QRect(0, 0, 1, h), colour);
+    p.fillRect(QRect(w - 1, 0, 1, h), colour);
+}
+
+// The compositor's text drawing of the caption as shown, at the label's own origin.
+void DrawCompositorText(QPainter& painter, const TextLabelData& label, const QString& shown) {
     QFont font(label.FontName);
     font.setPointSize(std::max(1, label.FontSize));
     font.setBold(label.Bold);
@@ -72,7 +89,7 @@ void DrawCompositorText(QPainter& painter, const TextLabelData& label) {
     colour.setAlpha(255);
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, label.Caption);
+    painter.drawText(QRectF(0, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, shown);
 }
 
 } // namespace
@@ -96,11 +113,141 @@ void TLabelPlacement::Sync() const {
     const QRect g = FWidget->geometry();
     if (g == FPlaced)
         return;
-    if (g.topLeft() != FPlaced.topLeft())
-        FRect.moveTopLeft(QPoint(qRound(g.x() / FZoom), qRound(g.y() / FZoom)));
-    if (g.size() != FPlaced.size())
+    if (g.size() != FPlaced.size()) {
         FRect.setSize(QSize(std::max(1, qRound(g.width() / FZoom)), std::max(1, qRound(g.height() / FZoom))));
+        if (std::fmod(FLook.Rotation, 360.0) == 0)
+            FContent = FRect.size();
+    }
+    if (g.topLeft() != FPlaced.topLeft()) {
+        FRect.moveTopLeft(QPoint(qRound(g.x() / FZoom), qRound(g.y() / FZoom)));
+        UpdateOffsets();
+    }
     FPlaced = g;
+}
+
+namespace {
+
+// The offset along one axis that puts a box of size at pos: the inverse of the placement.
+double OffsetAlong(int side, double pos, double extent, double size) {
+    switch (side) {
+    case 0:
+        return pos;
+    case 1:
+        return pos - (extent - size) / 2;
+    default:
+        return extent - size - pos;
+    }
+}
+
+bool NeedsPicture(const TLabelLook& look) {
+    return look.Anchor != TAnchor::TopLeft || look.Unit == TOffsetUnit::Percent;
+}
+
+} // namespace
+
+void TLabelPlacement::UpdateOffsets() const {
+    if (FPicture.isEmpty() && NeedsPicture(FLook)) {
+        return;
+    }
+    const int column = int(FLook.Anchor) % 3, row = int(FLook.Anchor) / 3;
+    double x = OffsetAlong(column, FRect.x(), FPicture.width(), FRect.width());
+    double y = OffsetAlong(row, FRect.y(), FPicture.height(), FRect.height());
+    if (FLook.Unit == TOffsetUnit::Percent) {
+        x = x * 100.0 / FPicture.width();
+        y = y * 100.0 / FPicture.height();
+    }
+    FOffsets = QPointF(x, y);
+}
+
+void TLabelPlacement::Replace() {
+    if (FPicture.isEmpty() && NeedsPicture(FLook))
+        return;
+    const QRect box = PlaceBox(FLook.Anchor, FLook.Unit, FOffsets.x(), FOffsets.y(), FRect.size(), FPicture);
+    FRect.moveTopLeft(box.topLeft());
+}
+
+bool TLabelPlacement::Styled() const {
+    return FLook.Opacity < 100 || FLook.Shadow || std::fmod(FLook.Rotation, 360.0) != 0 || FLook.Tile ||
+           FLook.Outline.Width > 0;
+}
+
+void TLabelPlacement::SetHollow(bool hollow) {
+    if (hollow == FHollow)
+        return;
+    FHollow = hollow;
+    const_cast<QWidget*>(FWidget)->update();
+}
+
+void TLabelPlacement::FitBox(bool keepCentre) {
+    const QPoint centre = FRect.center();
+    FRect.setSize(RotatedSize(FContent, FLook.Rotation));
+    if (keepCentre)
+        FRect.moveCenter(centre);
+}
+
+void TLabelPlacement::SetStyle(int opacity, double rotation, const std::optional<TLabelTile>& tile) {
+    Sync();
+    FLook.Opacity = std::clamp(opacity, 1, 100);
+    FLook.Tile = tile;
+    if (rotation != FLook.Rotation) {
+        FLook.Rotation = rotation;
+        FitBox(true);
+        UpdateOffsets();
+    }
+    Place(*const_cast<QWidget*>(FWidget));
+}
+
+void TLabelPlacement::PaintHoverFrame(QWidget& w, const QColor& colour) const {
+    QPainter p(&w);
+    if (std::fmod(FLook.Rotation, 360.0) == 0) {
+        PaintFrame(p, w.rect(), colour);
+        return;
+    }
+    // The turned content's outline, about the box's centre, in view pixels.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colour, 1));
+    p.translate(ViewOffset());
+    p.scale(FZoom, FZoom);
+    p.translate(FRect.width() / 2.0, FRect.height() / 2.0);
+    p.rotate(FLook.Rotation);
+    p.setPen(QPen(colour, 1.0 / FZoom));
+    p.drawRect(
+        QRectF(-FContent.width() / 2.0, -FContent.height() / 2.0, FContent.width(), FContent.height()));
+}
+
+bool TLabelPlacement::Clipped() const {
+    Sync();
+    return !FPicture.isEmpty() && IsClip(FRect, FPicture, bool(FLook.Tile));
+}
+
+template <typename Label> void TLabelPlacement::FillLook(Label& d) const {
+    Sync();
+    d.Anchor = FLook.Anchor;
+    d.Unit = FLook.Unit;
+    d.Left = FRect.x();
+    d.Top = FRect.y();
+    if (FLook.Unit == TOffsetUnit::Percent) {
+        d.LeftPercent = FOffsets.x();
+        d.TopPercent = FOffsets.y();
+    } else if (FLook.Anchor != TAnchor::TopLeft) {
+        // Whole pixels that the placement's rounding puts exactly where the label is.
+        auto whole = [&](double offset, bool horizontal) {
+            for (int candidate :
+                 {int(std::lround(offset)), int(std::floor(offset)), int(std::ceil(offset))}) {
+                const QRect box = PlaceBox(FLook.Anchor, FLook.Unit, horizontal ? candidate : FOffsets.x(),
+                                           horizontal ? FOffsets.y() : candidate, FRect.size(), FPicture);
+                if ((horizontal ? box.x() : box.y()) == (horizontal ? FRect.x() : FRect.y()))
+                    return candidate;
+            }
+            return int(std::lround(offset));
+        };
+        d.Left = whole(FOffsets.x(), true);
+        d.Top = whole(FOffsets.y(), false);
+    }
+    d.Opacity = FLook.Opacity;
+    d.Shadow = FLook.Shadow;
+    d.Rotation = FLook.Rotation;
+    d.Tile = FLook.Tile;
 }
 
 void TLabelPlacement::Place(QWidget& w) {
@@ -140,20 +287,100 @@ void TLabelFrame::SetFrameColor(const QColor& c) {
 }
 
 void TLabelFrame::SetCaption(const QString& caption) {
-    setText(caption);
+    FCaption = caption;
+    setText(ExpandVariables(FCaption, FFacts));
+    FitText();
+}
+
+void TLabelFrame::SetFacts(const TPictureFacts& facts) {
+    Sync();
+    FFacts = facts;
+    const QSize picture(std::max(0, facts.Width), std::max(0, facts.Height));
+    const bool resized = picture != FPicture;
+    FPicture = picture;
+    const QString shown = ExpandVariables(FCaption, FFacts);
+    if (shown != text())
+        setText(shown);
+    if (resized)
+        ApplyRelativeFont();
     FitText();
 }
 
 void TLabelFrame::FitText() {
     Sync();
-    FRect.setSize(sizeHint());
+    FContent = sizeHint();
+    FitBox(false);
+    // A label anchored elsewhere than top-left grows and shrinks from its anchor.
+    Replace();
     Place(*this);
 }
 
 void TLabelFrame::SetPicturePos(QPoint pos) {
     Sync();
     FRect.moveTopLeft(pos);
+    UpdateOffsets();
     Place(*this);
+}
+
+void TLabelFrame::SetLook(const TLabelLook& look) {
+    Sync();
+    FLook = look;
+    ApplyRelativeFont();
+    FitBox(false);
+    Place(*this);
+    UpdateOffsets();
+}
+
+void TLabelFrame::SetAnchor(TAnchor anchor) {
+    Sync();
+    FLook.Anchor = anchor;
+    UpdateOffsets();
+}
+
+void TLabelFrame::SetOffsets(QPointF offsets) {
+    Sync();
+    FOffsets = offsets;
+    Replace();
+    Place(*this);
+}
+
+void TLabelFrame::SetRelative(bool on) {
+    Sync();
+    if (on == (FLook.SizePercent > 0) || (on && FPicture.isEmpty()))
+        return;
+    const QFont f = font();
+    const double pixels = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * TextDpi / 72.0;
+    // The font changes first, while the offsets still count in the old unit.
+    if (on) {
+        FLook.SizePercent = pixels * 100.0 / std::min(FPicture.width(), FPicture.height());
+        ApplyRelativeFont();
+    } else {
+        FLook.SizePercent = 0;
+        QFont points = f;
+        points.setPointSize(std::max(1, int(std::lround(pixels * 72.0 / TextDpi))));
+        setFont(points);
+    }
+    FLook.Unit = on ? TOffsetUnit::Percent : TOffsetUnit::Pixels;
+    UpdateOffsets();
+}
+
+void TLabelFrame::SetEffects(int opacity, const TLabelOutline& outline,
+                             const std::optional<TLabelShadow>& shadow, double rotation) {
+    Sync();
+    FLook.Outline = outline;
+    FLook.Shadow = shadow;
+    SetStyle(opacity, rotation, FLook.Tile);
+}
+
+void TLabelFrame::ApplyRelativeFont() {
+    if (FLook.SizePercent <= 0 || FPicture.isEmpty())
+        return;
+    QFont f = font();
+    const int pixels = RelativeTextPixels(FLook.SizePercent, FPicture);
+    if (f.pixelSize() == pixels)
+        return;
+    f.setPixelSize(pixels);
+    setFont(f);
 }
 
 void TLabelFrame::SetZoom(double zoom) {
@@ -178,7 +405,7 @@ void TLabelFrame::AssignFont(const QFont& font, const QColor& color) {
 TextLabelData TLabelFrame::Snapshot() const {
     TextLabelData d;
     const QFont f = font();
-    d.Caption = text();
+    d.Caption = FCaption;
     d.FontName = f.family();
     d.FontSize = f.pointSize() > 0 ? f.pointSize() : qRound(f.pointSizeF());
     d.Color = FFontColor;
@@ -186,9 +413,11 @@ TextLabelData TLabelFrame::Snapshot() const {
     d.Italic = f.italic();
     d.Underline = f.underline();
     d.StrikeOut = f.strikeOut();
-    const QRect r = PictureRect();
-    d.Left = r.x();
-    d.Top = r.y();
+    if (f.pixelSize() > 0)
+        d.FontSize = std::max(1, int(std::lround(f.pixelSize() * 72.0 / TextDpi)));
+    FillLook(d);
+    d.SizePercent = FLook.SizePercent;
+    d.Outline = FLook.Outline;
     return d;
 }
 
@@ -244,31 +473,35 @@ void TLabelFrame::mouseReleaseEvent(QMouseEvent* e) {
 
 void TLabelFrame::paintEvent(QPaintEvent* e) {
     Sync();
-    if (IsOneToOne(FZoom)) {
+    if (FHollow) {
+        // Drawn by the workspace with the compositor's own drawing.
+    } else if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
     } else {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.translate(ViewOffset());
         p.scale(FZoom, FZoom);
-        DrawCompositorText(p, Snapshot());
+        DrawCompositorText(p, Snapshot(), text());
     }
     if (!FrameShown())
         return;
-    // Four one-pixel strips hug the edges on scaled screens too, where a stroked rectangle
-    // would round away from the last row or column.
-    QPainter p(this);
-    const int w = width(), h = height();
-    p.fillRect(QRect(0, 0, w, 1), FFrameColor);
-    p.fillRect(QRect(0, h - 1, w, 1), FFrameColor);
-    p.fillRect(QRect(0, 0, 1, h), FFrameColor);
-    p.fillRect(QRect(w - 1, 0, 1, h), FFrameColor);
+    PaintHoverFrame(*this, Clipped() ? ClipFrameColor : FFrameColor);
 }
 
 void TLabelFrame::changeEvent(QEvent* e) {
     QLabel::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
-        FitText();
+    if (e->type() != QEvent::FontChange)
+        return;
+    const QFont f = font();
+    if (FLook.SizePercent > 0 && f.pixelSize() <= 0 && !FPicture.isEmpty()) {
+        // A size in points chosen for a relative label: the same size relative to this picture.
+        FLook.SizePercent =
+            f.pointSizeF() * TextDpi / 72.0 * 100.0 / std::min(FPicture.width(), FPicture.height());
+        ApplyRelativeFont();
+        return;
+    }
+    FitText();
 }
 
 void TLabelFrame::contextMenuEvent(QContextMenuEvent* e) {
@@ -293,23 +526,90 @@ TImageFrame::TImageFrame(QWidget* AOwner, const TPanelRect& APanelRect)
 ImageLabelData TImageFrame::Snapshot() const {
     ImageLabelData d;
     d.ID = Node.ID;
-    const QRect r = PictureRect();
-    d.Left = r.x();
-    d.Top = r.y();
-    d.Width = r.width();
-    d.Height = r.height();
+    const QSize size = ContentSize();
+    d.Width = size.width();
+    d.Height = size.height();
+    FillLook(d);
+    if (FLook.SizePercent > 0 && !FRelativeBase.isEmpty()) {
+        d.WidthPercent = FLook.SizePercent;
+        d.Width = FRelativeBase.width();
+        d.Height = FRelativeBase.height();
+    }
     return d;
 }
 
 void TImageFrame::SetPicturePos(QPoint pos) {
     Sync();
     FRect.moveTopLeft(pos);
+    UpdateOffsets();
     Place(*this);
 }
 
 void TImageFrame::SetPictureSize(QSize size) {
     Sync();
-    FRect.setSize(size);
+    FContent = size;
+    FitBox(false);
+    if (FLook.SizePercent > 0 && FPicture.width() > 0) {
+        FRelativeBase = size;
+        FLook.SizePercent = size.width() * 100.0 / FPicture.width();
+    }
+    Replace();
+    Place(*this);
+}
+
+void TImageFrame::SetPicture(QSize picture) {
+    Sync();
+    if (picture == FPicture)
+        return;
+    FPicture = picture;
+    if (FLook.SizePercent > 0 && !FRelativeBase.isEmpty() && !picture.isEmpty()) {
+        ImageLabelData d;
+        d.Width = FRelativeBase.width();
+        d.Height = FRelativeBase.height();
+        d.WidthPercent = FLook.SizePercent;
+        FContent = ImageLabelSize(d, picture);
+        FitBox(false);
+    }
+    Replace();
+    Place(*this);
+}
+
+void TImageFrame::SetLook(const TLabelLook& look) {
+    Sync();
+    FLook = look;
+    FRelativeBase = FContent;
+    if (FLook.SizePercent > 0 && !FRelativeBase.isEmpty() && !FPicture.isEmpty()) {
+        ImageLabelData d;
+        d.Width = FRelativeBase.width();
+        d.Height = FRelativeBase.height();
+        d.WidthPercent = FLook.SizePercent;
+        FContent = ImageLabelSize(d, FPicture);
+    }
+    FitBox(false);
+    Place(*this);
+    UpdateOffsets();
+}
+
+void TImageFrame::SetAnchor(TAnchor anchor) {
+    Sync();
+    FLook.Anchor = anchor;
+    UpdateOffsets();
+}
+
+void TImageFrame::SetRelative(bool on) {
+    Sync();
+    if (on == (FLook.SizePercent > 0) || (on && FPicture.isEmpty()))
+        return;
+    FLook.Unit = on ? TOffsetUnit::Percent : TOffsetUnit::Pixels;
+    FLook.SizePercent = on ? FContent.width() * 100.0 / FPicture.width() : 0;
+    FRelativeBase = FContent;
+    UpdateOffsets();
+}
+
+void TImageFrame::SetOffsets(QPointF offsets) {
+    Sync();
+    FOffsets = offsets;
+    Replace();
     Place(*this);
 }
 
@@ -321,22 +621,26 @@ void TImageFrame::SetZoom(double zoom) {
 
 void TImageFrame::paintEvent(QPaintEvent* e) {
     Sync();
-    if (IsOneToOne(FZoom)) {
+    if (FHollow) {
+        // Drawn by the workspace with the compositor's own drawing.
+    } else if (IsOneToOne(FZoom)) {
         QLabel::paintEvent(e);
-        return;
+    } else if (const QPixmap pm = pixmap(); !pm.isNull()) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(ViewOffset());
+        p.scale(FZoom, FZoom);
+        p.drawPixmap(QRectF(0, 0, FRect.width(), FRect.height()), pm, QRectF(pm.rect()));
     }
-    const QPixmap pm = pixmap();
-    if (pm.isNull())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.translate(ViewOffset());
-    p.scale(FZoom, FZoom);
-    p.drawPixmap(QRectF(0, 0, FRect.width(), FRect.height()), pm, QRectF(pm.rect()));
+    // Image labels show a frame only to say that they do not fit the picture.
+    if ((FHovered || FMouseMoveing) && (Clipped() || (FHollow && Styled())))
+        PaintHoverFrame(*this, Clipped() ? ClipFrameColor : DefaultFrameColor);
 }
 
 void TImageFrame::enterEvent(QEnterEvent* e) {
     QLabel::enterEvent(e);
+    FHovered = true;
+    update();
     setCursor(Qt::SizeAllCursor);
     if (FOnImageEnter)
         FOnImageEnter(this);
@@ -344,6 +648,7 @@ void TImageFrame::enterEvent(QEnterEvent* e) {
 
 void TImageFrame::leaveEvent(QEvent* e) {
     QLabel::leaveEvent(e);
+    FHovered = false;
     repaint();
     unsetCursor();
 }

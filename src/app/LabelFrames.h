@@ -1,6 +1,7 @@
 #pragma once
 // The two kinds of movable watermark labels on the workspace, and the lists that own them.
 #include "core/Labels.h"
+#include "core/TextVariables.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -20,6 +21,25 @@ using TOnMouseMove = std::function<void(int Left, int Top, int X, int Y)>;
 bool AcceptDragStep(const QRect& geometry, QPoint pointer, QPoint oldPoint, const TPanelRect& rect,
                     QPoint& newPos);
 
+// How a label is placed, sized and styled relative to the picture. The defaults place and draw it
+// exactly as a label without them.
+struct TLabelLook {
+    TAnchor Anchor = TAnchor::TopLeft;
+    TOffsetUnit Unit = TOffsetUnit::Pixels;
+    // > 0: a text label's pixel height as percent of the picture's shorter side, an image label's
+    // width as percent of the picture's width.
+    double SizePercent = 0;
+    int Opacity = 100;
+    TLabelOutline Outline = {};
+    std::optional<TLabelShadow> Shadow = std::nullopt;
+    double Rotation = 0;
+    std::optional<TLabelTile> Tile = std::nullopt;
+    bool operator==(const TLabelLook&) const = default;
+};
+
+// The frame colour of a label partly outside the picture.
+extern const QColor ClipFrameColor;
+
 // Where a label stands on the picture and how the workspace shows it. Positions, sizes and the
 // drag rule live in picture pixels; the widget's own geometry is only their view at the current
 // zoom. A move or resize made on the widget from outside (at any zoom) is read back into picture
@@ -33,6 +53,28 @@ public:
     }
     QPoint PicturePos() const { return PictureRect().topLeft(); }
     double Zoom() const { return FZoom; }
+    const TLabelLook& Look() const { return FLook; }
+    QSize Picture() const { return FPicture; }
+    // The offsets from the anchor's edges, in the look's unit, that place the label where it is.
+    QPointF Offsets() const {
+        Sync();
+        return FOffsets;
+    }
+    // Part of the label lies outside the picture.
+    bool Clipped() const;
+    // The label's own size before it is turned; PictureRect() is the turned box.
+    QSize ContentSize() const {
+        Sync();
+        return FContent;
+    }
+    // Uses opacity, outline, shadow, rotation or tiling, which only the compositor's drawing shows.
+    bool Styled() const;
+    // Hollow: the workspace draws the label's look itself; the label is only what the pointer
+    // grabs, with its hover frame.
+    void SetHollow(bool hollow);
+    bool Hollow() const { return FHollow; }
+    // Opacity, rotation and tiling, as one change: the box turns about its centre.
+    void SetStyle(int opacity, double rotation, const std::optional<TLabelTile>& tile);
     // Label identity that survives the label being destroyed and made again by undo.
     int LabelId = 0;
 
@@ -48,8 +90,23 @@ protected:
     // Drag start and step in picture pixels: the label keeps its grab point under the pointer.
     void BeginDrag(const QWidget& w, QPointF pointer);
     bool DragStep(const QWidget& w, QPointF pointer, QPoint& newPos) const;
+    // The offsets for the box where it is now, on the picture as it is now.
+    void UpdateOffsets() const;
+    // Puts the box where its offsets say on the picture as it is now.
+    void Replace();
+    // The anchor, unit, offsets and style of the compositor's record.
+    template <typename Label> void FillLook(Label& d) const;
+    // The box for the content size at the look's rotation, keeping the box's centre when keep.
+    void FitBox(bool keepCentre);
+    // The hover frame: around the widget, or around the turned content.
+    void PaintHoverFrame(QWidget& w, const QColor& colour) const;
 
     const QWidget* FWidget;
+    mutable QPointF FOffsets;
+    TLabelLook FLook;
+    QSize FPicture;
+    mutable QSize FContent;
+    bool FHollow = false;
     mutable QRect FRect;
     mutable QRect FPlaced;
     double FZoom = 1.0;
@@ -75,8 +132,13 @@ public:
     void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
     QMenu* PopupMenu() const { return FPopupMenu; }
 
-    QString Caption() const { return text(); }
+    // The caption as typed; the label shows it with its variables expanded for the picture.
+    QString Caption() const { return FCaption; }
     void SetCaption(const QString& caption);
+    QString ShownCaption() const { return text(); }
+    // What the caption's variables stand for on the workspace's picture.
+    void SetFacts(const TPictureFacts& facts);
+    const TPictureFacts& Facts() const { return FFacts; }
     QColor FontColor() const { return FFontColor; }
     void SetFontColor(const QColor& color);
     // Font and colour together, as a font copy carries both.
@@ -91,6 +153,19 @@ public:
 
     void SetPicturePos(QPoint pos);
     void SetZoom(double zoom);
+    // The look as a whole (undo, loading): the label keeps its place under the new anchor.
+    void SetLook(const TLabelLook& look);
+    // Another anchor or unit: the label stays where it is, its offsets count from the new anchor.
+    void SetAnchor(TAnchor anchor);
+    // Size and offsets relative to the picture (on), or fixed pixels (off), from the label as it is.
+    void SetRelative(bool on);
+    // Offsets from the anchor in the look's unit; the label moves there.
+    void SetOffsets(QPointF offsets);
+    // The text dialog's effects; a turned label turns about its centre.
+    void SetEffects(int opacity, const TLabelOutline& outline, const std::optional<TLabelShadow>& shadow,
+                    double rotation);
+    // Shows the font at a size relative to the picture where the look asks for it.
+    void ApplyRelativeFont();
     // Called on button release after a drag that moved the label, with where the drag began.
     void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
 
@@ -113,6 +188,8 @@ private:
     QColor FFontColor;
     QPointer<QMenu> FPopupMenu;
     std::function<void(QWidget*, QPoint)> FOnDragEnd;
+    QString FCaption;
+    TPictureFacts FFacts;
     // Sizes the label to its text at the picture's scale.
     void FitText();
 };
@@ -140,6 +217,12 @@ public:
     // The label's size on the picture; the stored picture is only stretched into it.
     void SetPictureSize(QSize size);
     void SetZoom(double zoom);
+    // The base picture's size: anchored and relative labels follow it.
+    void SetPicture(QSize picture);
+    void SetLook(const TLabelLook& look);
+    void SetAnchor(TAnchor anchor);
+    void SetRelative(bool on);
+    void SetOffsets(QPointF offsets);
     void SetOnDragEnd(std::function<void(QWidget* Sender, QPoint Start)> e) { FOnDragEnd = std::move(e); }
 
 protected:
@@ -157,6 +240,9 @@ private:
     TOnMouseMove FOnMouseMove;
     QPointer<QMenu> FPopupMenu;
     std::function<void(QWidget*, QPoint)> FOnDragEnd;
+    bool FHovered = false;
+    // The rectangle's proportions for a width relative to the picture.
+    QSize FRelativeBase;
 };
 
 // A list that owns its labels: removing an element destroys it at once, so it leaves the

@@ -490,6 +490,7 @@ void TMainForm::CreateMenus() {
     ImageSize2 = PM_ImageObject->addMenu(QStringLiteral("大小"));
     ImageSize2->setObjectName(QStringLiteral("ImageSize2"));
     BuildImageSizeMenu();
+    CreatePlacementMenus();
 }
 
 void TMainForm::BuildSizeMenu() {
@@ -554,6 +555,30 @@ void TMainForm::PlaySound(int index) {
 
 void TMainForm::SetPathItem(int index, const QString& text) {
     PathBar->SetItem(index, text);
+    // The picture's size and file name are what the captions' variables stand for.
+    if (index == 1 || index == 3 || index == 7)
+        UpdateLabelFacts();
+}
+
+TPictureFacts TMainForm::WorkspaceFacts() const {
+    const int w = FBaseImage ? int(FBaseImage->GetImageWidth()) : 0;
+    const int h = FBaseImage ? int(FBaseImage->GetImageHeight()) : 0;
+    const QString file = PathItem(7);
+    if (file.isEmpty()) {
+        TPictureFacts facts;
+        facts.Width = w;
+        facts.Height = h;
+        return facts;
+    }
+    return FileFacts(file, w, h);
+}
+
+void TMainForm::UpdateLabelFacts() {
+    const TPictureFacts facts = WorkspaceFacts();
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->SetFacts(facts);
+    for (TImageFrame* f : ImageFrames.Live())
+        f->SetPicture(QSize(facts.Width, facts.Height));
 }
 
 QString TMainForm::PathItem(int index) const {
@@ -595,6 +620,8 @@ void TMainForm::ConnectLabel(TImageFrame* frame) {
             new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
     });
     frame->SetPopupMenu(PM_ImageObject);
+    const TPictureFacts facts = WorkspaceFacts();
+    frame->SetPicture(QSize(facts.Width, facts.Height));
 }
 
 void TMainForm::ConnectLabel(TLabelFrame* label) {
@@ -610,6 +637,7 @@ void TMainForm::ConnectLabel(TLabelFrame* label) {
             new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
     });
     label->SetPopupMenu(PM_LabelObject);
+    label->SetFacts(WorkspaceFacts());
 }
 
 TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode& node) {
@@ -626,10 +654,13 @@ TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode&
     return frame;
 }
 
-TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color) {
+TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, const QColor& color,
+                                       const TLabelLook& look) {
     TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), text);
     label->AssignFont(font, color);
     ConnectLabel(label);
+    if (look != TLabelLook())
+        label->SetLook(look);
     LabelFrames.Add(label);
     RestackLabels();
     FUndoStack->push(
@@ -701,6 +732,11 @@ void TMainForm::ImageEnter(QWidget* Sender) {
 void TMainForm::MouseMove(int Left, int Top, int, int) {
     if (!FObjectAddress)
         return;
+    // A label drawn by the workspace moves with the widget that is dragged.
+    if (const auto* t = qobject_cast<TLabelFrame*>(FObjectAddress.data()); t && t->Hollow())
+        PanelBase->update();
+    if (const auto* f = qobject_cast<TImageFrame*>(FObjectAddress.data()); f && f->Hollow())
+        PanelBase->update();
     const QString prefix = qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ")
                                                                              : QStringLiteral("图像: ");
     SetPathItem(5, prefix + QStringLiteral(" X=") + QString::number(Left) + QStringLiteral(" Y=") +
@@ -734,7 +770,11 @@ bool TMainForm::OpenBaseImageFile(const QString& FileName) {
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
-        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] { FDialogs.NewBaseBitmapForm->Execute(); });
+        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] {
+            // A blank picture comes from no file.
+            if (FDialogs.NewBaseBitmapForm->Execute())
+                SetPathItem(7, QString());
+        });
 }
 
 void TMainForm::BeginCaptureStep() {
@@ -818,7 +858,7 @@ void TMainForm::Btn_DrawImageClick() {
             QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
-        SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext);
+        SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext, WorkspaceFacts());
     } catch (const ImageError& e) {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
         return;
@@ -839,7 +879,7 @@ void TMainForm::Flatten() {
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     try {
-        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), QString(), CurrentScene());
+        auto draw = NewDrawImage(FBaseImage->GetBaseBitmap(), QString(), CurrentScene(), WorkspaceFacts());
         draw->Draw(0, stream);
     } catch (const ImageError& e) {
         // Nothing is merged, so the labels stay where they are.

@@ -77,9 +77,13 @@ public:
 
     // A text label at (5, 5) in font and color, connected to this window's handlers and menu and
     // appended to LabelFrames.
-    TLabelFrame* PlaceTextLabel(const QString& text, const QFont& font, const QColor& color);
+    TLabelFrame* PlaceTextLabel(const QString& text, const QFont& font, const QColor& color,
+                                const TLabelLook& look = {});
     // Every element of one list gets the bounds (true: text labels, false: image labels).
     void UpdateFramesPanelRect(const TPanelRect& rect, bool AFlag);
+    // What text variables stand for on the current base image: the opened file's name and date, or
+    // "untitled" and today for a blank or captured one. The workspace and saving use the same.
+    TPictureFacts WorkspaceFacts() const;
     // The font new text labels start with.
     QFont MainFont() const { return font(); }
 
@@ -161,6 +165,31 @@ public:
     // is given (height 0); the stored picture is not touched.
     void ResizeImageLabel(TImageFrame* frame, int width, int height);
 
+    // ---- placement and style of labels ----
+    // The label's offsets count from anchor from now on; it stays where it is.
+    void SetLabelAnchor(QWidget* label, TAnchor anchor);
+    // The label's size and offsets follow the picture (on) or stay in pixels (off).
+    void SetLabelRelative(QWidget* label, bool on);
+    // Opacity (1..100), rotation (degrees) and tiling of a label of either kind, as one step.
+    void SetLabelStyle(QWidget* label, int opacity, double rotation, const std::optional<TLabelTile>& tile);
+    // Adds the labels of scene to the workspace, placed on the current picture; image labels take
+    // the names given in list order. Image labels whose library picture is gone are left out and
+    // their identifiers added to missing. Returns the number of labels placed.
+    int PutScene(const DrawScene& scene, const QStringList& imageNames, QList<int>* missing = nullptr);
+    // The workspace labels into an arrangement file, and the labels of one in place of them.
+    void SaveArrangement1Click();
+    void LoadArrangement1Click();
+    // The labels of the file in place of the workspace's, as one undo step; false with the reason
+    // shown when the file cannot be read.
+    bool LoadArrangement(const QString& fileName);
+    // Shows the portrait label set of the arrangement on the workspace for editing (on), or the
+    // main set (off); the other set is kept aside and saved with the arrangement. Pictures are
+    // saved with the set shown. Switching clears the undo history.
+    void SetPortraitLayout(bool on);
+    bool PortraitLayout() const { return FPortraitMode; }
+    // Both label sets of the arrangement: the main lists and, when there is one, the portrait set.
+    DrawScene ArrangementScene() const;
+
     // ---- the workspace between runs ----
     // Where the workspace is kept: the application's data folder.
     static QString WorkspaceFolder();
@@ -218,6 +247,9 @@ public:
     QAction* CLearTextTag1 = nullptr;
     QAction* ClearImageTag1 = nullptr;
     QAction* CLearAll1 = nullptr;
+    QAction* SaveArrangement1 = nullptr;
+    QAction* LoadArrangement1 = nullptr;
+    QAction* PortraitLayout1 = nullptr; // "竖图布局"
 
     QMenu* PM_LabelObject = nullptr;
     QAction* Delete1 = nullptr;
@@ -234,6 +266,17 @@ public:
 
     QMenu* PM_ImageObject = nullptr;
     QAction* Delete2 = nullptr;
+    // The anchor choices and the relative size switch of the two label menus.
+    QMenu* Anchor1 = nullptr;
+    QMenu* Anchor2 = nullptr;
+    QAction* Relative1 = nullptr;
+    QAction* Relative2 = nullptr;
+    QAction* Opacity1 = nullptr;
+    QAction* Opacity2 = nullptr;
+    QAction* Rotation1 = nullptr;
+    QAction* Rotation2 = nullptr;
+    QAction* Tile1 = nullptr;
+    QAction* Tile2 = nullptr;
 
     TlmMessageBox* lmMessageBox = nullptr;
     TlmAboutDialog* lmAboutDialog = nullptr;
@@ -257,6 +300,9 @@ private:
     QToolButton* AddToolButton(const QString& name, const QString& icon, const QString& hint,
                                void (TMainForm::*handler)());
     void RzPanel1Paint(QPainter& painter, const QRect& exposed);
+    void PaintBasePicture(QPainter& painter, const QRect& exposed);
+    // The labels through the compositor's drawing, when any of them has a look only it draws.
+    void PaintLabelLayer(QPainter& painter, const QRect& exposed);
     void PanelMouseEnter(QWidget* sender);
     void PanelMouseLeave(QWidget* sender);
     void PanelMouseDown(QWidget* sender, QMouseEvent* e);
@@ -271,6 +317,13 @@ private:
     void GrayCommand();
     void BuildImageSizeMenu();
     void ShowLabelMenuState();
+    void CreatePlacementMenus();
+    // Adds the anchor submenu and the relative size switch to a label menu.
+    void AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relative, const char* suffix);
+    // Adds opacity, rotation and tiling to a label menu.
+    void AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation, QAction*& tile,
+                       const char* suffix);
+    void ShowPlacementState(QMenu* anchors, QAction* relative);
     // Lays the workspace out for the picture size and zoom; labels follow.
     void LayoutWorkspace();
     // Puts the panel's picture origin at origin (viewport coordinates), scrolling where needed.
@@ -278,6 +331,8 @@ private:
     QPointF WorkspaceOrigin() const;
     const QImage& ScaledPicture();
     void ConnectLabel(TLabelFrame* label);
+    // Shows every caption's variables for the current base image.
+    void UpdateLabelFacts();
     void ConnectLabel(TImageFrame* frame);
     TLabelFrame* NewTextLabel(const TLabelState& state);
     TImageFrame* NewImageLabel(const TLabelState& state);
@@ -298,6 +353,11 @@ private:
     double FZoom = 1.0;
     bool FFitMode = true;
     QSize FPictureSize;
+    // The portrait labels of the arrangement loaded last, written back when it is saved again.
+    std::optional<TLabelSet> FPortrait;
+    bool FPortraitMode = false;
+    // The main set while the portrait set is shown.
+    TLabelSet FLandscape;
     QImage FScaledPicture;
     qint64 FScaledKey = 0;
     QUndoStack* FUndoStack = nullptr;

@@ -21,13 +21,16 @@ TLabelState TMainForm::LabelState(const QWidget* label) const {
         s.Caption = t->Caption();
         s.Font = t->font();
         s.Color = t->FontColor();
+        s.Look = t->Look();
     } else if (const auto* f = qobject_cast<const TImageFrame*>(label)) {
         s.Id = f->LabelId;
         s.IsText = false;
         s.Index = ImageFrames.IndexOf(f);
-        s.Rect = f->PictureRect();
+        // The turned box's corner, and the picture's own size before turning.
+        s.Rect = QRect(f->PictureRect().topLeft(), f->ContentSize());
         s.Node = f->Node;
         s.Picture = f->pixmap();
+        s.Look = f->Look();
     }
     return s;
 }
@@ -45,12 +48,14 @@ QWidget* TMainForm::LabelById(int id) const {
 void TMainForm::ApplyLabelState(const TLabelState& state) {
     QWidget* w = LabelById(state.Id);
     if (auto* t = qobject_cast<TLabelFrame*>(w)) {
-        t->setText(state.Caption);
+        t->SetCaption(state.Caption);
         t->AssignFont(state.Font, state.Color);
+        t->SetLook(state.Look);
         t->SetPicturePos(state.Rect.topLeft());
     } else if (auto* f = qobject_cast<TImageFrame*>(w)) {
         f->Node = state.Node;
         f->SetPictureSize(state.Rect.size());
+        f->SetLook(state.Look);
         f->SetPicturePos(state.Rect.topLeft());
     }
 }
@@ -58,10 +63,11 @@ void TMainForm::ApplyLabelState(const TLabelState& state) {
 TLabelFrame* TMainForm::NewTextLabel(const TLabelState& state) {
     TLabelFrame* label = CreateLabelFrame(PanelBase, WorkspaceRect(), state.Caption);
     label->AssignFont(state.Font, state.Color);
-    label->SetPicturePos(state.Rect.topLeft());
     label->LabelId = state.Id;
     FNextLabelId = std::max(FNextLabelId, state.Id + 1);
     ConnectLabel(label);
+    label->SetLook(state.Look);
+    label->SetPicturePos(state.Rect.topLeft());
     return label;
 }
 
@@ -69,11 +75,12 @@ TImageFrame* TMainForm::NewImageLabel(const TLabelState& state) {
     auto* frame = new TImageFrame(PanelBase, WorkspaceRect());
     frame->setPixmap(state.Picture);
     frame->SetPictureSize(state.Rect.size());
-    frame->SetPicturePos(state.Rect.topLeft());
     frame->Node = state.Node;
     frame->LabelId = state.Id;
     FNextLabelId = std::max(FNextLabelId, state.Id + 1);
     ConnectLabel(frame);
+    frame->SetLook(state.Look);
+    frame->SetPicturePos(state.Rect.topLeft());
     frame->show();
     return frame;
 }

@@ -2,6 +2,8 @@
 // the pointer, and keeping the whole picture reachable.
 #include "app/MainForm.h"
 
+#include "core/DrawImage.h"
+
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -43,6 +45,40 @@ QSize ViewSize(QSize picture, double zoom) {
 // ---- workspace ----
 
 void TMainForm::RzPanel1Paint(QPainter& painter, const QRect& exposed) {
+    PaintBasePicture(painter, exposed);
+    PaintLabelLayer(painter, exposed);
+}
+
+void TMainForm::PaintLabelLayer(QPainter& painter, const QRect& exposed) {
+    bool styled = false;
+    for (const TLabelFrame* f : LabelFrames.Live())
+        styled = styled || f->Styled();
+    for (const TImageFrame* f : ImageFrames.Live())
+        styled = styled || f->Styled();
+    // Labels with a look that only the compositor draws: then every label is drawn here by it, in
+    // its order, and the label widgets only take the pointer.
+    for (TLabelFrame* f : LabelFrames.Live())
+        f->SetHollow(styled);
+    for (TImageFrame* f : ImageFrames.Live())
+        f->SetHollow(styled);
+    const QRect r = exposed & QRect(QPoint(0, 0), PanelBase->size());
+    if (!styled || r.isEmpty() || FPictureSize.isEmpty())
+        return;
+    // Text is laid out at the compositor's resolution, whatever the screen's.
+    QImage layer(r.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.fill(Qt::transparent);
+    layer.setDotsPerMeterX(3780);
+    layer.setDotsPerMeterY(3780);
+    QPainter p(&layer);
+    p.translate(-r.topLeft());
+    p.scale(FZoom, FZoom);
+    const TPictureFacts facts = WorkspaceFacts();
+    DrawSceneLabels(p, CurrentScene(), facts, QSize(facts.Width, facts.Height));
+    p.end();
+    painter.drawImage(r.topLeft(), layer);
+}
+
+void TMainForm::PaintBasePicture(QPainter& painter, const QRect& exposed) {
     if (!FBaseImage || FBaseImage->GetImageSize() <= 0)
         return;
     if (FBaseImage->GetPaintClass() != pcImage)
@@ -106,6 +142,7 @@ void TMainForm::ResizeWorkspace(int w, int h) {
         SetPathItem(1, QString::number(h));
         SetPathItem(3, QString::number(w));
     }
+    UpdateLabelFacts();
     PanelBase->repaint();
 }
 

@@ -11,7 +11,7 @@ bool TLabelState::operator==(const TLabelState& o) const {
     return Id == o.Id && IsText == o.IsText && Index == o.Index && Rect == o.Rect && Caption == o.Caption &&
            Font == o.Font && Color == o.Color && Node.ID == o.Node.ID && Node.Text == o.Node.Text &&
            Node.Width == o.Node.Width && Node.Height == o.Node.Height &&
-           Picture.cacheKey() == o.Picture.cacheKey();
+           Picture.cacheKey() == o.Picture.cacheKey() && Look == o.Look;
 }
 
 bool TBaseState::operator==(const TBaseState& o) const {

@@ -38,6 +38,7 @@ struct TLabelState {
     QColor Color;
     TImageNode Node;
     QPixmap Picture;
+    TLabelLook Look; // anchor, unit, relative size and style; offsets follow from Rect
 
     bool operator==(const TLabelState& o) const;
     bool operator!=(const TLabelState& o) const { return !(*this == o); }

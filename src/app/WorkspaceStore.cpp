@@ -91,7 +91,14 @@ bool TMainForm::SaveWorkspace() {
     root[QStringLiteral("file_name")] = PathItem(7);
     root[QStringLiteral("alpha")] = int(FBaseImage->GetAlpha());
     root[QStringLiteral("gray")] = FBaseImage->GetGray();
-    root[QStringLiteral("labels")] = QJsonDocument::fromJson(SerializeArrangement(CurrentScene())).object();
+    // The labels shown, with the other set of the arrangement in the portrait slot.
+    DrawScene scene = CurrentScene();
+    if (FPortraitMode)
+        scene.Portrait = FLandscape;
+    else
+        scene.Portrait = FPortrait;
+    root[QStringLiteral("labels")] = QJsonDocument::fromJson(SerializeArrangement(scene)).object();
+    root[QStringLiteral("portrait_layout")] = FPortraitMode;
     // What the arrangement does not carry: the library names of the image labels.
     QJsonArray names;
     for (const TImageFrame* f : ImageFrames.Live())
@@ -135,43 +142,15 @@ bool TMainForm::RestoreWorkspace() {
     }
     LabelFrames.Clear();
     ImageFrames.Clear();
-    const QJsonArray names = root.value(QStringLiteral("image_names")).toArray();
-    for (std::size_t i = 0; i < scene.ImageLabels.size(); ++i) {
-        const ImageLabelData& d = scene.ImageLabels[i];
-        QByteArray png;
-        QPixmap picture;
-        // A label whose library picture is gone cannot be shown; it is left out.
-        if (!ImageLibraryOpened() || !ReadLibraryImage(d.ID, png) || !picture.loadFromData(png))
-            continue;
-        TLabelState s;
-        s.IsText = false;
-        s.Id = FNextLabelId++;
-        s.Rect = QRect(d.Left, d.Top, d.Width, d.Height);
-        s.Picture = picture;
-        s.Node.ID = d.ID;
-        s.Node.Text = ShortName(names.at(int(i)).toString());
-        s.Node.Width = picture.width();
-        s.Node.Height = picture.height();
-        ImageFrames.Add(NewImageLabel(s));
-    }
-    for (const TextLabelData& d : scene.TextLabels) {
-        TLabelState s;
-        s.IsText = true;
-        s.Id = FNextLabelId++;
-        s.Rect = QRect(d.Left, d.Top, 0, 0);
-        s.Caption = d.Caption;
-        QFont font(d.FontName);
-        font.setPointSize(std::max(1, d.FontSize));
-        font.setBold(d.Bold);
-        font.setItalic(d.Italic);
-        font.setUnderline(d.Underline);
-        font.setStrikeOut(d.StrikeOut);
-        s.Font = font;
-        s.Color = d.Color;
-        LabelFrames.Add(NewTextLabel(s));
-    }
-    RestackLabels();
-    UpdateLabelBounds();
+    FPortraitMode = root.value(QStringLiteral("portrait_layout")).toBool();
+    if (PortraitLayout1)
+        PortraitLayout1->setChecked(FPortraitMode);
+    FLandscape = FPortraitMode && scene.Portrait ? *scene.Portrait : TLabelSet();
+    FPortrait = FPortraitMode ? std::nullopt : scene.Portrait;
+    QStringList names;
+    for (const QJsonValue& v : root.value(QStringLiteral("image_names")).toArray())
+        names << v.toString();
+    PutScene(scene, names);
     FUndoStack->clear();
     return true;
 }

@@ -248,6 +248,77 @@ std::vector<TPlacedLabel> LayoutScene(const DrawScene& scene, const TPictureFact
     return layout;
 }
 
+std::vector<TPlacedLabel> DrawSceneLabels(QPainter& painter, const DrawScene& scene,
+                                          const TPictureFacts& facts, QSize picture,
+                                          const TOnProDraw& progress) {
+    const TLabelSet set = LabelsFor(scene, picture.width(), picture.height());
+    std::vector<TPlacedLabel> layout;
+    layout.reserve(set.ImageLabels.size() + set.TextLabels.size());
+    for (std::size_t i = 0; i < set.ImageLabels.size(); ++i) {
+        const ImageLabelData& label = set.ImageLabels[i];
+        const QSize size = ImageLabelSize(label, picture);
+        const QRect box = PlaceLabel(label, RotatedSize(size, label.Rotation), picture);
+        layout.push_back({false, int(i), box, IsClip(box, picture, bool(label.Tile))});
+        QByteArray bytes;
+        if (scene.ReadImage && scene.ReadImage(label.ID, bytes)) {
+            const QImage image = ImageFromStream(bytes);
+            // Placed or sized for the picture but not styled: drawn straight, as a label of that
+            // box always was.
+            if (!image.isNull() && !Styled(label)) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                painter.drawImage(QRectF(box), image);
+            } else if (!image.isNull() && !size.isEmpty()) {
+                QImage content = Layer(size.width(), size.height());
+                QPainter p(&content);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(QRectF(0, 0, size.width(), size.height()), image);
+                p.end();
+                DrawStamp(painter, MakeStamp(content, QPoint(0, 0), size, label.Shadow, label.Rotation), box,
+                          label.Opacity, label.Tile, picture);
+            }
+        }
+        if (progress)
+            progress(false, int(i) + 1);
+    }
+    for (std::size_t i = 0; i < set.TextLabels.size(); ++i) {
+        const TextLabelData& label = set.TextLabels[i];
+        const TTextLook look = TextLook(label, facts, picture);
+        const bool layered = Styled(label) || label.Outline.Width > 0;
+        const QRect box = PlaceLabel(label, RotatedSize(look.Size, label.Rotation), picture);
+        layout.push_back({true, int(i), box, IsClip(box, picture, bool(label.Tile))});
+        if (!layered) {
+            DrawText(painter, look, label.Color, box.topLeft());
+        } else if (!look.Size.isEmpty()) {
+            const int pad = std::max(0, label.Outline.Width);
+            QImage content = Layer(look.Size.width() + 2 * pad, look.Size.height() + 2 * pad);
+            QPainter p(&content);
+            p.setRenderHint(QPainter::Antialiasing);
+            if (label.Outline.Width > 0) {
+                // Outlined text is filled from the same glyph outlines the stroke follows, laid out
+                // line by line as drawn text is, so fill and stroke always line up.
+                const QFont font(look.Font, &content);
+                const QFontMetricsF metrics(font, &content);
+                QPainterPath path;
+                const QStringList lines = look.Caption.split(u'\n');
+                for (qsizetype n = 0; n < lines.size(); ++n)
+                    path.addText(QPointF(pad, pad + metrics.ascent() + n * metrics.lineSpacing()), font,
+                                 lines[n]);
+                p.strokePath(path, QPen(Opaque(label.Outline.Color), label.Outline.Width, Qt::SolidLine,
+                                        Qt::RoundCap, Qt::RoundJoin));
+                p.fillPath(path, Opaque(label.Color));
+            } else {
+                DrawText(p, look, label.Color, QPoint(pad, pad));
+            }
+            p.end();
+            DrawStamp(painter, MakeStamp(content, QPoint(pad, pad), look.Size, label.Shadow, label.Rotation),
+                      box, label.Opacity, label.Tile, picture);
+        }
+        if (progress)
+            progress(true, int(i) + 1);
+    }
+    return layout;
+}
+
 bool AnyClipped(const std::vector<TPlacedLabel>& layout) {
     return std::any_of(layout.begin(), layout.end(), [](const TPlacedLabel& l) { return l.Clipped; });
 }
@@ -337,76 +408,13 @@ QImage TDrawImage::Render() {
     // Labels are placed on the picture the facts describe; a smaller decode of it (a preview)
     // gets them scaled down with it.
     const QSize picture(facts.Width, facts.Height);
-    const TLabelSet set = LabelsFor(FScene, picture.width(), picture.height());
-    FLayout.clear();
 
     QPainter painter(&out);
     if (picture != QSize(W, H)) {
         painter.scale(double(W) / picture.width(), double(H) / picture.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    for (std::size_t i = 0; i < set.ImageLabels.size(); ++i) {
-        const ImageLabelData& label = set.ImageLabels[i];
-        const QSize size = ImageLabelSize(label, picture);
-        const QRect box = PlaceLabel(label, RotatedSize(size, label.Rotation), picture);
-        FLayout.push_back({false, int(i), box, IsClip(box, picture, bool(label.Tile))});
-        QByteArray bytes;
-        if (FScene.ReadImage && FScene.ReadImage(label.ID, bytes)) {
-            const QImage image = ImageFromStream(bytes);
-            // Placed or sized for the picture but not styled: drawn straight, as a label of that
-            // box always was.
-            if (!image.isNull() && !Styled(label)) {
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-                painter.drawImage(QRectF(box), image);
-            } else if (!image.isNull() && !size.isEmpty()) {
-                QImage content = Layer(size.width(), size.height());
-                QPainter p(&content);
-                p.setRenderHint(QPainter::SmoothPixmapTransform);
-                p.drawImage(QRectF(0, 0, size.width(), size.height()), image);
-                p.end();
-                DrawStamp(painter, MakeStamp(content, QPoint(0, 0), size, label.Shadow, label.Rotation), box,
-                          label.Opacity, label.Tile, picture);
-            }
-        }
-        if (FOnProDraw)
-            FOnProDraw(false, int(i) + 1);
-    }
-    for (std::size_t i = 0; i < set.TextLabels.size(); ++i) {
-        const TextLabelData& label = set.TextLabels[i];
-        const TTextLook look = TextLook(label, facts, picture);
-        const bool layered = Styled(label) || label.Outline.Width > 0;
-        const QRect box = PlaceLabel(label, RotatedSize(look.Size, label.Rotation), picture);
-        FLayout.push_back({true, int(i), box, IsClip(box, picture, bool(label.Tile))});
-        if (!layered) {
-            DrawText(painter, look, label.Color, box.topLeft());
-        } else if (!look.Size.isEmpty()) {
-            const int pad = std::max(0, label.Outline.Width);
-            QImage content = Layer(look.Size.width() + 2 * pad, look.Size.height() + 2 * pad);
-            QPainter p(&content);
-            p.setRenderHint(QPainter::Antialiasing);
-            if (label.Outline.Width > 0) {
-                // Outlined text is filled from the same glyph outlines the stroke follows, laid out
-                // line by line as drawn text is, so fill and stroke always line up.
-                const QFont font(look.Font, &content);
-                const QFontMetricsF metrics(font, &content);
-                QPainterPath path;
-                const QStringList lines = look.Caption.split(u'\n');
-                for (qsizetype n = 0; n < lines.size(); ++n)
-                    path.addText(QPointF(pad, pad + metrics.ascent() + n * metrics.lineSpacing()), font,
-                                 lines[n]);
-                p.strokePath(path, QPen(Opaque(label.Outline.Color), label.Outline.Width, Qt::SolidLine,
-                                        Qt::RoundCap, Qt::RoundJoin));
-                p.fillPath(path, Opaque(label.Color));
-            } else {
-                DrawText(p, look, label.Color, QPoint(pad, pad));
-            }
-            p.end();
-            DrawStamp(painter, MakeStamp(content, QPoint(pad, pad), look.Size, label.Shadow, label.Rotation),
-                      box, label.Opacity, label.Tile, picture);
-        }
-        if (FOnProDraw)
-            FOnProDraw(true, int(i) + 1);
-    }
+    FLayout = DrawSceneLabels(painter, FScene, facts, picture, FOnProDraw);
     painter.resetTransform();
     if (FOnAfferDraw)
         FOnAfferDraw(*this, painter, out);

@@ -43,6 +43,12 @@ struct TPlacedLabel {
 // measured at 96 dots per inch.
 std::vector<TPlacedLabel> LayoutScene(const DrawScene& scene, const TPictureFacts& facts, QSize picture);
 bool AnyClipped(const std::vector<TPlacedLabel>& layout);
+// Draws the labels of the scene for a picture of size picture with painter, whose transform maps
+// picture pixels to its device, exactly as the compositor draws them over a picture; the boxes in
+// drawing order. progress, when set, is called after each label.
+std::vector<TPlacedLabel> DrawSceneLabels(QPainter& painter, const DrawScene& scene,
+                                          const TPictureFacts& facts, QSize picture,
+                                          const TOnProDraw& progress = {});
 
 class IDrawImage : public virtual IPaintImage {
 public:

@@ -100,9 +100,10 @@ void SetSaveJpegQuality(int Quality) {
 }
 
 void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const DrawScene& Scene,
-                      std::uint8_t ExtIndex) {
+                      std::uint8_t ExtIndex, const TPictureFacts& Facts) {
     const QString target = ChangeImageExt(FileName, ExtIndex);
     TDrawImage draw(Base, FileName, Scene);
+    draw.SetPictureFacts(Facts);
     const QImage picture = draw.Render();
     TEncodeOptions options;
     if (ExtIndex == 1)

@@ -2,6 +2,7 @@
 // Photos in the window: opened upright, and saved with the metadata of the file they came from at
 // the JPEG quality the user chose.
 #include "core/Labels.h"
+#include "core/TextVariables.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +31,9 @@ void SetSaveJpegQuality(int Quality);
 
 // Draws the scene on Base and writes it as ExtIndex (0 PNG, 1 JPEG, 2 BMP) to FileName with its
 // extension replaced, at SaveJpegQuality, keeping the metadata of the base image's source file.
-// Raises ImageError when nothing could be written; the old file then stays.
+// Raises ImageError when nothing could be written; the old file then stays. Facts are what the
+// captions' variables stand for (by default: no file, the picture's own size).
 void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const DrawScene& Scene,
-                      std::uint8_t ExtIndex);
+                      std::uint8_t ExtIndex, const TPictureFacts& Facts = {});
 
 } // namespace moyin
