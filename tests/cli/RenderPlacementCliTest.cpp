@@ -69,7 +69,7 @@ protected:
 
 QByteArray TextArrangement(const QByteArray& text, const QByteArray& extra) {
     return R"({"version": 2, "image_labels": [], "text_labels": [{"text": ")" + text +
-           R"(", "font": "", "size": 14, "color": "#000000", "bold": false, "italic": false,
+           R"(", "font": "DejaVu Sans", "size": 14, "color": "#000000", "bold": false, "italic": false,
               "underline": false, "strikeout": false, "left": 5, "top": 5)" +
            extra + "}]}";
 }
