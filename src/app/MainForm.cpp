@@ -412,6 +412,7 @@ void TMainForm::CreateControls() {
 
     // Ctrl+wheel zooms wherever the pointer is on the workspace; the plain wheel scrolls as before.
     ScrollBox->viewport()->installEventFilter(this);
+    ScrollBox->viewport()->setAcceptDrops(true);
     ScrollBox->OnViewportResize = [this] {
         if (FFitMode && !FPictureSize.isEmpty() && std::abs(FitZoom() - FZoom) > 1e-9)
             ZoomFit();

@@ -291,6 +291,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // A picture file dragged onto the workspace opens as the base image, as the open dialog does
+    // at original size. True when the event was a drag or drop the workspace answered.
+    bool WorkspaceDropEvent(QEvent* e);
     void FormCreate();
     void FormShow();
     void FormDestroy();

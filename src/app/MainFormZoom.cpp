@@ -258,6 +258,8 @@ void TMainForm::ZoomActual() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ScrollBox->viewport() && WorkspaceDropEvent(e))
+        return true;
     if (watched == ScrollBox->viewport() && e->type() == QEvent::Wheel) {
         auto* we = static_cast<QWheelEvent*>(e);
         if (we->modifiers() & Qt::ControlModifier) {

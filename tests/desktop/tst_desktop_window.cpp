@@ -1,6 +1,7 @@
 // The window program as the desktop reaches it: a picture named on the command line (a file
-// manager's "Open with") becomes the base image, and a folder dropped onto the batch dialog's
-// input field becomes its input folder. Real windows on the offscreen platform.
+// manager's "Open with") or dropped onto the workspace becomes the base image, and a folder
+// dropped onto the batch dialog's input field becomes its input folder. Real windows on the
+// offscreen platform.
 #include "../app/AppTestUtil.h"
 #include "app/AppForms.h"
 #include "app/MainForm.h"
@@ -8,6 +9,7 @@
 #include "components/SmallControls.h"
 #include "dialogs/OpenImageForm.h"
 
+#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -111,6 +113,46 @@ private slots:
         QCOMPARE(Main().PathItem(7), QString());
         // The open dialog does not keep the refused name for the next time.
         QCOMPARE(Main().Dialogs().OpenImageForm->Edit_Image->text(), QString());
+    }
+
+    void droppedPictureBecomesTheBaseImage_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<int>("width"); // of the base image afterwards; 0 for none
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("png") << QStringList{"photo.png"} << true << 64 << 0;
+        QTest::newRow("jpeg") << QStringList{"other.jpg"} << true << 40 << 0;
+        QTest::newRow("no picture inside") << QStringList{"notes.png"} << true << 0 << 1;
+        QTest::newRow("two pictures") << QStringList{"photo.png", "other.jpg"} << false << 0 << 0;
+        QTest::newRow("folder") << QStringList{"in"} << false << 0 << 0;
+        QTest::newRow("remote") << QStringList{"https://www.example.com/a.png"} << false << 0 << 0;
+    }
+
+    void droppedPictureBecomesTheBaseImage() {
+        QFETCH(QStringList, urls);
+        QFETCH(bool, taken);
+        QFETCH(int, width);
+        QFETCH(int, boxes);
+        Main().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Main()));
+        QWidget* workspace = Main().findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox"))->viewport();
+        QVERIFY(workspace->acceptDrops());
+        QList<QUrl> list;
+        for (const QString& u : urls)
+            list << (u.contains(QLatin1Char(':')) ? QUrl(u) : QUrl::fromLocalFile(Path(u)));
+        QMimeData data;
+        data.setUrls(list);
+        const auto [entered, dropped] = DragAndDrop(workspace, &data);
+        QCOMPARE(entered, taken);
+        QCOMPARE(dropped, taken);
+        if (width > 0)
+            QTRY_COMPARE_WITH_TIMEOUT(int(Main().BaseImage().GetImageWidth()), width, 5000);
+        else
+            QTest::qWait(50); // the queued open, when there is one, has run
+        QCOMPARE(int(Main().BaseImage().GetImageWidth()), width);
+        QCOMPARE(int(script->Requests.size()), boxes);
+        if (width > 0)
+            QCOMPARE(Main().PathItem(7), Path(urls.first()));
     }
 
     void droppedFolderSetsTheInputFolder_data() {
