@@ -1,12 +1,14 @@
 // Workspace responsiveness: one drag step of a text label on a 24-megapixel base image with an
 // opacity of 50 pending, from the mouse event to the finished repaint of the window, at 1:1 and
-// fitted to the window (where every repaint draws from the cached scaled picture).
+// fitted to the window (where every repaint draws from the cached scaled picture), and of a tiled,
+// turned, see-through label whose whole pattern moves with it.
 #include "app/Application.h"
 #include "app/LabelFrames.h"
 #include "app/MainForm.h"
 #include "core/PaintImage.h"
 
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPaintEvent>
 #include <QTest>
@@ -65,13 +67,25 @@ struct Workspace {
 
 // Time per accepted drag step; also reports the median step and how much of the workspace each
 // step repainted.
-void DragStep(benchmark::State& state, int width, int height, int alpha, bool fit = false) {
+void DragStep(benchmark::State& state, int width, int height, int alpha, bool fit = false,
+              bool tiled = false) {
     Workspace ws(width, height, alpha, fit);
+    if (tiled) {
+        // A turned, see-through pattern over the whole picture: every label is then drawn by the
+        // compositor's own code on each repaint.
+        ws.Label->SetStyle(40, -30, TLabelTile{120, 90, TOffsetUnit::Pixels, true});
+        ws.Main->PanelBase->update();
+        QCoreApplication::processEvents();
+    }
     state.counters["zoom"] = ws.Main->Zoom();
     PaintCounter counter;
     ws.Main->PanelBase->installEventFilter(&counter);
     TLabelFrame* label = ws.Label;
     const QPoint grab(10, 10);
+    // The pointer comes over the label before it presses, as a hand on the mouse does: the
+    // window then knows which label is being dragged.
+    QEnterEvent enter(grab, label->mapTo(label->window(), grab), label->mapToGlobal(grab));
+    QCoreApplication::sendEvent(label, &enter);
     QTest::mousePress(label, Qt::LeftButton, {}, grab);
     std::vector<double> steps;
     int i = 0;
@@ -108,6 +122,16 @@ void BM_LabelDragStep_24MP_Alpha50_Fit(benchmark::State& state) {
     DragStep(state, 6000, 4000, 50, true);
 }
 BENCHMARK(BM_LabelDragStep_24MP_Alpha50_Fit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TiledLabelDragStep_24MP_Fit(benchmark::State& state) {
+    DragStep(state, 6000, 4000, 100, true, true);
+}
+BENCHMARK(BM_TiledLabelDragStep_24MP_Fit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_TiledLabelDragStep_24MP(benchmark::State& state) {
+    DragStep(state, 6000, 4000, 100, false, true);
+}
+BENCHMARK(BM_TiledLabelDragStep_24MP)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // For scale: repainting all of the workspace that the window shows.
 void FullRepaint(benchmark::State& state, bool fit) {
