@@ -115,6 +115,7 @@ public:
     QProgressBar* ProDrawImageAll = nullptr;
     TBatchPathBar* PathBar = nullptr;
     TlmDirDialog* lmDirDialog = nullptr;
+    QCheckBox* cb_LosslessJpeg = nullptr; // JPEG to JPEG keeps every block outside the labels
 
     void done(int result) override;
 

@@ -171,6 +171,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 Count(result, input, picture);
                 for (const QString& w : picture.Warnings)
                     result.Warnings << input + QStringLiteral(": ") + w;
+                if (!picture.LosslessFallback.isEmpty())
+                    result.LosslessFallbacks << input + QStringLiteral(": ") + picture.LosslessFallback;
                 if (picture.Outcome == TPictureResult::Ok) {
                     const TWriteResult w = writer->Write(FileBaseName(plan.Files[i], false, false), picture);
                     if (w.Ok) {

@@ -41,6 +41,9 @@ struct TBatchOptions {
     int LongSide = 0;        // otherwise the longer side becomes LongSide when above 0
     bool Upscale = false;    // let those two enlarge a smaller picture
     bool AllFormats = false; // also take BatchMoreExts
+    // JPEG in, JPEG out: re-encode only the MCUs the labels touch and keep every other block;
+    // jobs it cannot do take the normal path (TBatchResult::LosslessFallbacks says which).
+    bool LosslessJpeg = false;
 };
 
 constexpr int BatchQualitySource = -2;
@@ -70,7 +73,8 @@ struct TBatchResult {
     bool ArchiveBeside = false; // Archive is not the path asked for: an existing archive was kept
     QString Error;              // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
-    QStringList Warnings; // metadata dropped from an output that was written, "file: why"
+    QStringList Warnings;          // metadata dropped from an output that was written, "file: why"
+    QStringList LosslessFallbacks; // with LosslessJpeg: pictures drawn the normal way, "file: why"
 
     // Every picture found became an output.
     bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found && Failed == 0; }

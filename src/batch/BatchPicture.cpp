@@ -1,5 +1,7 @@
 #include "BatchPicture.h"
 
+#include "BatchLossless.h"
+
 #include "core/DrawImage.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
@@ -228,6 +230,9 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
 void Render(const QString& File, const TPictureSettings& s, const std::atomic<bool>& Cancel,
             TPictureResult& r) {
     const TBatchOptions& o = s.Options;
+    if (o.LosslessJpeg && o.ExtIndex == 1 &&
+        RenderLosslessJpeg(File, s, UsesCustomSize(o) || ResizeSpecOf(o).Mode != TResizeMode::None, r))
+        return;
     QByteArray source;
     TSourceFacts facts;
     const TPictureResult::TOutcome loaded = LoadImageStream(source, File, o, facts, r);

@@ -34,6 +34,7 @@ struct TPictureResult {
     std::optional<TZipEntryData> Entry; // with DeflateHere
     QString Reason;                     // for the user, when the outcome is not Ok (or the data ends early)
     QStringList Warnings;               // metadata left out of the output, and why
+    QString LosslessFallback;           // why the lossless JPEG path was not taken, when asked for
 };
 
 // Renders File as the run's settings say; Cancel is looked at between the steps.

@@ -82,7 +82,7 @@ const char* const Usage =
     "                  [--size WxH | --fit WxH | --long-side N] [--upscale] [--gray before|after]\n"
     "                  [--opacity 1..100] [--format png|jpg|bmp|webp] [--quality 1..100|source]\n"
     "                  [--strip gps|all] [--no-auto-orient] [--all-formats]\n"
-    "                  [--library DATA.db3] [--jobs N] [--allow-damaged]\n"
+    "                  [--library DATA.db3] [--jobs N] [--allow-damaged] [--lossless-jpeg]\n"
     "      draws the labels of A.json on every .jpg, .png and .bmp of INPUT_DIR (not its subfolders)\n"
     "      into DIR or one archive; --all-formats also takes .jpeg, .jpe, .webp, .tif, .tiff, .heic\n"
     "      and .heif. --zip-folder puts the entries under INPUT_DIR's name. --size stretches when both\n"
@@ -90,7 +90,10 @@ const char* const Usage =
     "      both keeping the proportions and never enlarging unless --upscale. --opacity applies with\n"
     "      --gray after. Pictures are turned upright by their EXIF orientation first and keep their\n"
     "      metadata unless --strip. Pictures whose data ends early are left out unless\n"
-    "      --allow-damaged. Ctrl-C stops after the picture being written. Exit code 0 only when every\n"
+    "      --allow-damaged. --lossless-jpeg: a JPEG written as JPEG keeps every 8x8 block the labels\n"
+    "      do not touch; pictures it cannot keep so (resize, gray, --strip, tiled labels, not JPEG)\n"
+    "      are drawn as usual, each named on stderr with the reason. Ctrl-C stops after the picture being "
+    "written. Exit code 0 only when every\n"
     "      picture was written.";
 
 int Batch(const QStringList& args) {
@@ -123,6 +126,8 @@ int Batch(const QStringList& args) {
     line.AddOption(QStringLiteral("jobs"), QStringLiteral("N"), QStringLiteral("pictures rendered at once"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write pictures whose data ends early (their missing part stays gray)"));
+    line.AddFlag(QStringLiteral("lossless-jpeg"),
+                 QStringLiteral("JPEG to JPEG: re-encode only the blocks under the labels, keep the rest"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -143,6 +148,7 @@ int Batch(const QStringList& args) {
         if (o.ZipFolder && !toZip)
             throw UsageError("--zip-folder goes with --zip");
         o.AllowDamaged = line.IsSet("allow-damaged");
+        o.LosslessJpeg = line.IsSet("lossless-jpeg");
         o.ImageFolder = positional[0];
         o.OutZip = toZip;
         o.OutPath = line.Value(toZip ? "zip" : "out-dir");
@@ -236,6 +242,8 @@ int Batch(const QStringList& args) {
         PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
     for (const QString& warning : r.Warnings)
         PrintError(warning);
+    for (const QString& fallback : r.LosslessFallbacks)
+        PrintError(QStringLiteral("未能无损保留, 已按常规方式处理: %1").arg(fallback));
     // A run that did not complete leaves an existing archive alone and writes beside it.
     const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
     std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")
