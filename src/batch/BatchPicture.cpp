@@ -84,14 +84,15 @@ void ImageBeforeDraw(const TBatchOptions& o, TDrawImage& Sender) {
 void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, QImage& Image) {
     if (!o.Gray || o.GrayBefore)
         return;
-    QImage finished = ColorMatrixApplied(Image, GrayMatrix);
+    // In place, on this worker: a second picture-sized buffer and a copy back through the
+    // painter cost page faults and memory bandwidth that two workers then contend for.
+    GPGraphics.end();
+    ApplyColorMatrix(Image, GrayMatrix);
     if (o.Alpha < 100) {
         ColorMatrix m = IdentityMatrix;
         m[3][3] = static_cast<float>(o.Alpha & 127) / 100.0f;
-        ApplyColorMatrix(finished, m);
+        ApplyColorMatrix(Image, m);
     }
-    GPGraphics.setCompositionMode(QPainter::CompositionMode_Source);
-    GPGraphics.drawImage(0, 0, finished);
 }
 
 // Encodes a picture the run has turned or resized for the compositor, which takes bytes: BMP is
