@@ -452,6 +452,7 @@ void TBatchDrawImageForm::FormShow() {
     se_Quality->setValue(75);
     Cb_Metadata->setCurrentIndex(0);
     cb_AllFormats->setChecked(false);
+    cb_LosslessJpeg->setChecked(false);
     SizeKindClick();
     Cb_ArrExtChange();
     adjustSize();
