@@ -3,9 +3,11 @@
 // it cannot do are drawn the normal way and named, and workers never change a byte.
 #include "batch/BatchLossless.h"
 #include "BatchTestUtils.h"
+#include "FixtureImages.h"
 #include "batch/BatchJob.h"
 #include "core/DrawImage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -70,6 +72,14 @@ QByteArray EncodeJpeg(const QImage& image, int h, int v, int quality = 90) {
     jpeg_destroy_compress(&info);
     QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
+    return bytes;
+}
+
+QByteArray EncodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "png");
     return bytes;
 }
 
@@ -223,6 +233,50 @@ TEST_F(BatchLossless, EveryChromaSamplingKeepsTheUntouchedMcus) {
     }
 }
 
+TEST_F(BatchLossless, ATurnedPhotoGetsItsLabelsUprightAndKeepsItsTag) {
+    // Stored 160 x 96 and shown turned a quarter (orientation 6): 96 x 160 upright, on the same
+    // 8-pixel grid.
+    TFixtureMetadata tags;
+    tags.Exif = {{"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Moyin Phone"}};
+    const QByteArray input = WithMetadata(EncodeJpeg(PhotoLike(160, 96, 5), 1, 1), tags);
+    WriteFile(in + "/turned.jpg", input);
+    DrawScene scene;
+    scene.TextLabels.push_back({"UP", "DejaVu Sans", 14, Qt::yellow, true, false, false, false, 8, 100});
+    const TBatchResult r = Run(Options("turned", true), scene);
+    ASSERT_EQ(r.Written, 1);
+    ASSERT_TRUE(r.LosslessFallbacks.isEmpty()) << r.LosslessFallbacks.join('\n').toStdString();
+    const QByteArray output = ReadFile(tmp.filePath("turned/turned.jpg"));
+    const TSeenMetadata seen = SeeMetadata(output);
+    EXPECT_EQ(seen.Get("Exif.Image.Orientation"), "6");
+    EXPECT_EQ(seen.Get("Exif.Image.Make"), "Moyin Phone");
+
+    auto upright = [](const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAutoTransform(true);
+        return reader.read().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage before = upright(input), after = upright(output);
+    ASSERT_EQ(before.size(), QSize(96, 160));
+    ASSERT_EQ(after.size(), before.size());
+    const std::vector<bool> touched = TouchedMask(scene, before.size(), 8);
+    int outside = 0, inside = 0, insidePixels = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const bool changed = after.pixel(x, y) != before.pixel(x, y);
+            if (touched[size_t(y * before.width() + x)]) {
+                ++insidePixels;
+                inside += changed;
+            } else {
+                outside += changed;
+            }
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, insidePixels / 10); // drawn where the upright layout puts the label
+}
+
 TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
     struct Case {
         const char* name;
@@ -255,7 +309,7 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
         ASSERT_TRUE(QDir().mkpath(in));
         const QImage photo = PhotoLike(160, 120, 3);
         if (c.pngInput)
-            WriteFile(in + "/a.png", Encode(photo, "png"));
+            WriteFile(in + "/a.png", EncodePng(photo));
         else
             WriteFile(in + "/a.jpg", EncodeJpeg(photo, 2, 2));
         TBatchOptions o = Options(QStringLiteral("fb%1").arg(n++), true);
@@ -270,7 +324,7 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
 }
 
 TEST_F(BatchLossless, WithoutTheOptionNothingIsReported) {
-    WriteFile(in + "/a.png", Encode(PhotoLike(64, 48, 1), "png"));
+    WriteFile(in + "/a.png", EncodePng(PhotoLike(64, 48, 1)));
     const TBatchResult r = Run(Options("plain", false), LabelScene());
     EXPECT_EQ(r.Written, 1);
     EXPECT_TRUE(r.LosslessFallbacks.isEmpty());
