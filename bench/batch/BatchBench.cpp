@@ -133,7 +133,8 @@ int Child(const QStringList& a) {
     const double cpu0 = CpuSeconds();
     double megapixels = 0;
     int written = 0;
-    if (mode == "plain") {
+    if (mode == "plain" || mode == "plain-png") {
+        const char* format = mode == "plain" ? "jpeg" : "png";
         std::atomic<int> next{0};
         std::atomic<long long> pixels{0};
         std::vector<std::thread> threads;
@@ -150,7 +151,7 @@ int Child(const QStringList& a) {
                     QByteArray encoded;
                     QBuffer dst(&encoded);
                     dst.open(QIODevice::WriteOnly);
-                    QImageWriter(&dst, "jpeg").write(img);
+                    QImageWriter(&dst, format).write(img);
                     QFile o(out + "/" + QFileInfo(files[i]).fileName());
                     o.open(QIODevice::WriteOnly);
                     o.write(encoded);
@@ -166,11 +167,15 @@ int Child(const QStringList& a) {
         o.OutZip = mode == "zip";
         o.ZipFolder = true;
         o.OutPath = o.OutZip ? out + "/out.zip" : out;
-        o.ExtIndex = 1;
+        o.ExtIndex = mode == "png" ? 0 : 1;
+        o.Gray = mode == "gray";
+        o.LosslessJpeg = mode == "lossless";
         o.Jobs = jobs;
         std::atomic<bool> stop{false};
         const TBatchResult r = RunBatch(o, mode == "tiled" ? TiledScene() : BenchScene(), stop);
         written = r.Written;
+        for (const QString& f : r.LosslessFallbacks)
+            std::fprintf(stderr, "fell back: %s\n", qPrintable(f));
         if (!r.Error.isEmpty())
             std::fprintf(stderr, "error: %s\n", qPrintable(r.Error));
         for (const QString& f : files) {
@@ -220,6 +225,75 @@ void Print(const char* what, int files, const Figure& f) {
     (void)files;
 }
 
+Figure Median(std::vector<Figure> runs) {
+    std::sort(runs.begin(), runs.end(), [](const Figure& a, const Figure& b) { return a.wall < b.wall; });
+    Figure m = runs[runs.size() / 2];
+    std::vector<double> cpu;
+    for (const Figure& f : runs)
+        cpu.push_back(f.cpu);
+    std::sort(cpu.begin(), cpu.end());
+    m.cpu = cpu[cpu.size() / 2];
+    return m;
+}
+
+// PNG out, gray after the labels and lossless JPEG, each on one worker and on every core, against
+// a plain Qt decode and encode of the same output format on as many threads.
+int Variants(const QString& in, const QString& out, int files, int w, int h, int cores, int repeat) {
+    std::printf("%d JPEG photos of %dx%d (%.1f MP), 3 text and 2 image labels, %d cores; medians of %d "
+                "rounds\n",
+                files, w, h, w * h / 1e6, cores, repeat);
+    struct Config {
+        const char* mode;
+        int jobs;
+        std::vector<Figure> runs;
+    };
+    std::vector<Config> configs;
+    for (const char* mode : {"plain-png", "png", "plain", "folder", "gray", "lossless"})
+        for (int jobs : {1, cores})
+            configs.push_back({mode, jobs, {}});
+    for (int round = 0; round < repeat; ++round)
+        for (Config& c : configs)
+            c.runs.push_back(Measure(c.mode, in, out, c.jobs));
+    auto find = [&](const char* mode, int jobs) {
+        for (const Config& c : configs)
+            if (QLatin1String(c.mode) == QLatin1String(mode) && c.jobs == jobs)
+                return Median(c.runs);
+        return Figure{};
+    };
+    const struct {
+        const char* mode;
+        const char* plain;
+        const char* what;
+    } rows[] = {
+        {"png", "plain-png", "PNG out"},
+        {"folder", "plain", "JPEG out"},
+        {"gray", "plain", "gray after, JPEG out"},
+        {"lossless", "plain", "lossless JPEG"},
+    };
+    std::printf("%-22s %7s %8s %8s %7s %8s %8s %9s %9s\n", "", "workers", "wall s", "cpu s", "MP/s",
+                "peak MiB", "out MiB", "plain MiB", "plain pk");
+    for (const auto& row : rows)
+        for (int jobs : {1, cores}) {
+            const Figure f = find(row.mode, jobs), p = find(row.plain, jobs);
+            std::printf("%-22s %7d %8.2f %8.2f %7.1f %8ld %8.1f %9.1f %9ld\n", row.what, jobs, f.wall, f.cpu,
+                        f.mp / f.wall, f.peakKiB / 1024, f.bytes / 1048576.0, p.bytes / 1048576.0,
+                        p.peakKiB / 1024);
+        }
+    std::printf("\nagainst plain Qt of the same format on the same threads (below 1: faster); speed-up of %d "
+                "over 1\n",
+                cores);
+    std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s\n", "", "wall 1", "cpu 1", "wall all", "cpu all",
+                "speed-up", "cpu 1/all", "plain s-u");
+    for (const auto& row : rows) {
+        const Figure f1 = find(row.mode, 1), fn = find(row.mode, cores), p1 = find(row.plain, 1),
+                     pn = find(row.plain, cores);
+        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", row.what, f1.wall / p1.wall,
+                    f1.cpu / p1.cpu, fn.wall / pn.wall, fn.cpu / pn.cpu, f1.wall / fn.wall, f1.cpu / fn.cpu,
+                    p1.wall / pn.wall);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -232,7 +306,7 @@ int main(int argc, char** argv) {
 
     QString dir = QDir::tempPath() + "/moyin-bench-batch";
     int files = 40, big = 400, w = 4000, h = 3000;
-    bool skipBig = false, skipLarge = false, skipHuge = false, onlyTiled = false;
+    bool skipBig = false, skipLarge = false, skipHuge = false, onlyTiled = false, variants = false;
     int repeat = 3, large = 8, huge = 4, hugeW = 20000, hugeH = 24000;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
@@ -265,10 +339,12 @@ int main(int argc, char** argv) {
             skipHuge = true;
         else if (a == "--only-tiled")
             onlyTiled = true;
+        else if (a == "--variants")
+            variants = true;
         else {
             std::fprintf(stderr, "usage: bench_batch [--dir DIR] [--files N] [--width W --height H] [--big "
                                  "N] [--skip-big] [--repeat R] [--large N] [--skip-large] [--huge N] "
-                                 "[--huge-size WxH] [--skip-huge] [--only-tiled]\n");
+                                 "[--huge-size WxH] [--skip-huge] [--only-tiled] [--variants]\n");
             return 2;
         }
     }
@@ -285,6 +361,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
     const int cores = QThread::idealThreadCount();
+    if (variants)
+        return Variants(in, out, files, w, h, cores, repeat);
     std::printf(
         "%d JPEG photos of %dx%d (%.1f MP), JPEG output, 3 text and 2 image labels, %d cores, pool of %d\n",
         files, w, h, w * h / 1e6, cores, 4);

@@ -104,6 +104,13 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
             details << QString();
         details << g.heading << files;
     }
+    if (!r.LosslessFallbacks.isEmpty()) {
+        if (!details.isEmpty())
+            details << QString();
+        details << QStringLiteral("未能无损保留, 已按常规方式处理:");
+        for (const QString& entry : r.LosslessFallbacks)
+            details << QStringLiteral("    %1").arg(entry);
+    }
     return {lines.join(QLatin1Char('\n')), details.join(QLatin1Char('\n'))};
 }
 
@@ -353,6 +360,12 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     photo->addWidget(se_Quality, 1, 1);
     photo->addWidget(new QLabel(QStringLiteral("元数据: "), Gb_PhotoOptions), 1, 2, Qt::AlignRight);
     photo->addWidget(Cb_Metadata, 1, 3);
+    cb_LosslessJpeg = new QCheckBox(QStringLiteral("JPEG 无损保留标签以外的部分"), Gb_PhotoOptions);
+    cb_LosslessJpeg->setObjectName(QStringLiteral("cb_LosslessJpeg"));
+    cb_LosslessJpeg->setToolTip(
+        QStringLiteral("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同; "
+                       "缩放, 灰度, 去除元数据或平铺标签时按常规方式处理"));
+    photo->addWidget(cb_LosslessJpeg, 2, 0, 1, 4);
     root->addWidget(Gb_PhotoOptions);
 
     auto* runRow = new QHBoxLayout;
@@ -495,6 +508,7 @@ void TBatchDrawImageForm::FormShow() {
     Cb_Metadata->setCurrentIndex(0);
     cb_AllFormats->setChecked(false);
     cb_Arrangement->setChecked(false); // the file chosen stays for the next time
+    cb_LosslessJpeg->setChecked(false);
     SizeKindClick();
     Cb_ArrExtChange();
     adjustSize();
@@ -641,6 +655,7 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     o.Strip = strip[std::clamp(Cb_Metadata->currentIndex(), 0, 2)];
     o.AllFormats = cb_AllFormats->isChecked();
     o.Recursive = cb_Recursive->isChecked();
+    o.LosslessJpeg = cb_LosslessJpeg->isChecked();
     return o;
 }
 

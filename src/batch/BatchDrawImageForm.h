@@ -131,6 +131,7 @@ public:
     TlmLabBtnEdit* Edit_Arrangement = nullptr;
     QPushButton* Btn_Preview = nullptr;
     TBatchPreviewDialog* PreviewDialog = nullptr; // made on the first look
+    QCheckBox* cb_LosslessJpeg = nullptr;         // JPEG to JPEG keeps every block outside the labels
 
     void done(int result) override;
 

@@ -248,6 +248,8 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 Count(result, input, picture);
                 for (const QString& w : picture.Warnings)
                     result.Warnings << input + QStringLiteral(": ") + w;
+                if (!picture.LosslessFallback.isEmpty())
+                    result.LosslessFallbacks << input + QStringLiteral(": ") + picture.LosslessFallback;
                 TReportLine line;
                 if (report)
                     line = ReportLineFor(input, picture, milliseconds[i]);

@@ -57,6 +57,9 @@ struct TBatchOptions {
     std::shared_ptr<class TBatchReport> Report; // shared by several runs instead (no summary then)
     bool Planned = false; // the list fixed and every name decided beforehand, as for a shard
     std::shared_ptr<struct TOutputNames> Names; // outputs kept across several runs (a watched folder)
+    // JPEG in, JPEG out: re-encode only the MCUs the labels touch and keep every other block;
+    // jobs it cannot do take the normal path (TBatchResult::LosslessFallbacks says which).
+    bool LosslessJpeg = false;
 };
 
 constexpr int BatchQualitySource = -2;
@@ -86,8 +89,9 @@ struct TBatchResult {
     bool ArchiveBeside = false; // Archive is not the path asked for: an existing archive was kept
     QString Error;              // the error that ended the run early; empty when none
     std::vector<TBatchFileIssue> Issues;
-    QStringList Warnings; // metadata dropped from an output that was written, "file: why"
-    int Clipped = 0;      // pictures with labels partly outside them, written or (SkipClipped) not
+    QStringList Warnings;          // metadata dropped from an output that was written, "file: why"
+    QStringList LosslessFallbacks; // with LosslessJpeg: pictures drawn the normal way, "file: why"
+    int Clipped = 0;               // pictures with labels partly outside them, written or (SkipClipped) not
 
     // Every picture found became an output.
     bool AllWritten() const { return Error.isEmpty() && !Stopped && Written == Found && Failed == 0; }

@@ -1,6 +1,7 @@
 #include "BatchPicture.h"
 
 #include "BatchFacts.h"
+#include "BatchLossless.h"
 #include "core/DrawImage.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
@@ -84,14 +85,15 @@ void ImageBeforeDraw(const TBatchOptions& o, TDrawImage& Sender) {
 void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, QImage& Image) {
     if (!o.Gray || o.GrayBefore)
         return;
-    QImage finished = ColorMatrixApplied(Image, GrayMatrix);
+    // In place, on this worker: a second picture-sized buffer and a copy back through the
+    // painter cost page faults and memory bandwidth that two workers then contend for.
+    GPGraphics.end();
+    ApplyColorMatrix(Image, GrayMatrix);
     if (o.Alpha < 100) {
         ColorMatrix m = IdentityMatrix;
         m[3][3] = static_cast<float>(o.Alpha & 127) / 100.0f;
-        ApplyColorMatrix(finished, m);
+        ApplyColorMatrix(Image, m);
     }
-    GPGraphics.setCompositionMode(QPainter::CompositionMode_Source);
-    GPGraphics.drawImage(0, 0, finished);
 }
 
 // Encodes a picture the run has turned or resized for the compositor, which takes bytes: BMP is
@@ -233,6 +235,9 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
 void Render(const QString& File, int Index, const TPictureSettings& s, const std::atomic<bool>& Cancel,
             TPictureResult& r) {
     const TBatchOptions& o = s.Options;
+    if (o.LosslessJpeg && o.ExtIndex == 1 &&
+        RenderLosslessJpeg(File, Index, s, UsesCustomSize(o) || ResizeSpecOf(o).Mode != TResizeMode::None, r))
+        return;
     QByteArray source;
     TSourceFacts facts;
     const TPictureResult::TOutcome loaded =

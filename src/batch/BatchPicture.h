@@ -38,6 +38,7 @@ struct TPictureResult {
     QSize Size;                         // of the output
     bool Clipped = false;               // labels fall partly outside the picture
     QString ClipReason;
+    QString LosslessFallback; // why the lossless JPEG path was not taken, when asked for
 };
 
 // Renders File, the Index-th (1-based) picture of the run, as the run's settings say; Cancel is

@@ -103,6 +103,9 @@ const char* const Usage =
     "      --allow-damaged. A picture with a label partly outside it is warned about on stderr\n"
     "      (--clip warn, the default) or left out and counted as failed (--clip skip). Ctrl-C stops\n"
     "      after the picture being written. Exit code 0 only when every picture was written.\n"
+    "      --lossless-jpeg: a JPEG written as JPEG keeps every 8x8 block the labels do not touch;\n"
+    "      pictures it cannot keep so (resize, gray, --strip, tiled labels, not JPEG) are drawn as\n"
+    "      usual, each named on stderr with the reason.\n"
     "      --recursive takes subfolders too and mirrors them in the output; --files-from takes the\n"
     "      pictures listed (one a line, or NUL-separated with --null; relative to INPUT_DIR);\n"
     "      --shard K/N takes part K of N of the list, the parts together giving one run's outputs;\n"
@@ -151,6 +154,8 @@ int Batch(const QStringList& args) {
     line.AddOption(QStringLiteral("report"), QStringLiteral("FILE"),
                    QStringLiteral("write a JSON line per picture (- for standard output)"));
     line.AddFlag(QStringLiteral("watch"), QStringLiteral("then process new pictures until interrupted"));
+    line.AddFlag(QStringLiteral("lossless-jpeg"),
+                 QStringLiteral("JPEG to JPEG: re-encode only the blocks under the labels, keep the rest"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -171,6 +176,7 @@ int Batch(const QStringList& args) {
         if (o.ZipFolder && !toZip)
             throw UsageError("--zip-folder goes with --zip");
         o.AllowDamaged = line.IsSet("allow-damaged");
+        o.LosslessJpeg = line.IsSet("lossless-jpeg");
         o.ImageFolder = positional[0];
         o.OutZip = toZip;
         o.OutPath = line.Value(toZip ? "zip" : "out-dir");
@@ -320,6 +326,8 @@ int Batch(const QStringList& args) {
     }
     for (const QString& warning : r.Warnings)
         PrintError(warning);
+    for (const QString& fallback : r.LosslessFallbacks)
+        PrintError(QStringLiteral("未能无损保留, 已按常规方式处理: %1").arg(fallback));
     // A run that did not complete leaves an existing archive alone and writes beside it.
     const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
     std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")

@@ -2,6 +2,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "PictureOptions.h"
+#include "batch/BatchLossless.h"
 #include "core/DrawImage.h"
 #include "core/FileErrors.h"
 #include "core/PaintImage.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <cstdio>
 
 namespace moyin::cli {
@@ -21,14 +23,17 @@ namespace {
 const char* const Usage =
     "  moyin-cli render --arrangement A.json [--library DATA.db3] [--format png|jpg|bmp|webp]\n"
     "                   [--quality 1..100|source] [--strip gps|all] [--no-auto-orient]\n"
-    "                   [--allow-damaged] [--clip warn|skip] INPUT OUTPUT\n"
+    "                   [--allow-damaged] [--clip warn|skip] [--lossless-jpeg] INPUT OUTPUT\n"
     "      draws the labels of A.json on INPUT; the format (default: OUTPUT's own suffix, else png)\n"
     "      sets OUTPUT's extension. The library is read only when there are image labels. A picture\n"
     "      whose data ends early is refused unless --allow-damaged; OUTPUT never replaces INPUT.\n"
     "      A label partly outside the picture is a clip: warned about on stderr (warn, the default),\n"
     "      or the picture is not written and the exit code is 1 (skip).\n"
     "      INPUT may be JPEG, PNG, BMP, WebP, TIFF or HEIC; it is turned upright by its EXIF\n"
-    "      orientation and OUTPUT keeps its metadata unless --strip.";
+    "      orientation and OUTPUT keeps its metadata unless --strip. With --lossless-jpeg a JPEG\n"
+    "      written as JPEG keeps every 8x8 block the labels do not touch (metadata and orientation\n"
+    "      tag as they were, the input's own quality); otherwise the reason is printed and the\n"
+    "      picture is drawn as usual.";
 
 QString Native(const QString& path) {
     return QDir::toNativeSeparators(path);
@@ -42,6 +47,18 @@ QString ClippedLabels(const std::vector<TPlacedLabel>& layout) {
             names << (label.Text ? QStringLiteral("文字标签 %1") : QStringLiteral("图像标签 %1"))
                          .arg(label.Index + 1);
     return names.join(QStringLiteral(", "));
+}
+
+// Why --lossless-jpeg cannot keep this picture's blocks; empty when it can try.
+QString LosslessObstacle(const TDecodedPicture& decoded, const PictureOptions& options,
+                         const QByteArray& bytes) {
+    if (decoded.Format != TPictureFormat::Jpeg)
+        return LosslessJpegReason(TLosslessJpegStatus::NotJpeg);
+    if (options.Strip != TStripMode::None)
+        return QStringLiteral("需要删除元数据");
+    if (ImageDataEndsEarly(bytes))
+        return QStringLiteral("原图数据不完整");
+    return {};
 }
 
 int Render(const QStringList& args) {
@@ -58,6 +75,8 @@ int Render(const QStringList& args) {
                    QStringLiteral("what to do when a label falls partly outside the picture"));
     line.AddFlag(QStringLiteral("allow-damaged"),
                  QStringLiteral("write a picture whose data ends early (its missing part stays gray)"));
+    line.AddFlag(QStringLiteral("lossless-jpeg"),
+                 QStringLiteral("JPEG to JPEG: re-encode only the blocks under the labels, keep the rest"));
     int exitCode = 0;
     if (!line.Parse(args, exitCode))
         return exitCode;
@@ -122,6 +141,7 @@ int Render(const QStringList& args) {
     decodeOptions.AutoOrient = pictureOptions.AutoOrient;
     decodeOptions.ReadMetadata = true; // for the label facts as well; stripping is the encoder's
 
+    const QByteArray inputBytes = picture; // the compositor may get a turned copy instead
     const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
     PrintMetadataWarnings(input, decoded.Warnings);
     if (!decoded.Image.isNull() &&
@@ -150,6 +170,31 @@ int Render(const QStringList& args) {
         }
         std::fprintf(stderr, "moyin-cli: 警告: 图片 \"%s\" 上有标签超出图片范围 (%s)\n",
                      Native(input).toUtf8().constData(), clipped.toUtf8().constData());
+    }
+    if (line.IsSet(QStringLiteral("lossless-jpeg")) && format == 1) {
+        const QString why = LosslessObstacle(decoded, pictureOptions, inputBytes);
+        if (why.isEmpty()) {
+            TLosslessLabelsRequest request;
+            request.Jpeg = inputBytes;
+            request.Scene = draw->Scene();
+            request.Orientation = pictureOptions.AutoOrient ? decoded.SourceOrientation : 1;
+            request.Facts = facts;
+            const TLosslessJpegResult lossless = DrawLabelsKeepingBlocks(request);
+            if (lossless.Status == TLosslessJpegStatus::Done) {
+                QSaveFile file(written);
+                if (!file.open(QIODevice::WriteOnly) || file.write(lossless.Bytes) != lossless.Bytes.size() ||
+                    !file.commit()) {
+                    PrintError(QStringLiteral("无法保存图像文件: %1").arg(Native(written)));
+                    return ExitFailed;
+                }
+                std::printf("%s\n", Native(written).toUtf8().constData());
+                return 0;
+            }
+            PrintError(
+                QStringLiteral("未能无损保留, 已按常规方式处理: %1: %2").arg(Native(input), lossless.Reason));
+        } else {
+            PrintError(QStringLiteral("未能无损保留, 已按常规方式处理: %1: %2").arg(Native(input), why));
+        }
     }
     TEncodeOptions encode = KeepingMetadataOf(decoded);
     encode.Quality =

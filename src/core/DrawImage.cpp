@@ -410,7 +410,9 @@ QImage TDrawImage::Render() {
     const QSize picture(facts.Width, facts.Height);
 
     QPainter painter(&out);
-    if (picture != QSize(W, H)) {
+    if (FPieceOrigin) {
+        painter.translate(-*FPieceOrigin);
+    } else if (picture != QSize(W, H)) {
         painter.scale(double(W) / picture.width(), double(H) / picture.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }

@@ -6,6 +6,7 @@
 
 #include <QRect>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace moyin {
@@ -90,6 +91,9 @@ public:
     QImage Render();
     void SetPictureFacts(const TPictureFacts& facts) override { FFacts = facts; }
     std::vector<TPlacedLabel> PlannedLayout() override;
+    // The base picture is the piece at Origin of the picture the facts describe (their width and
+    // height must be set): labels are placed for the whole and drawn shifted onto the piece.
+    void SetPieceOrigin(QPoint Origin) { FPieceOrigin = Origin; }
     // The boxes of the last rendering.
     const std::vector<TPlacedLabel>& Layout() const { return FLayout; }
     const QString& FileName() const { return FFileName; }
@@ -105,6 +109,7 @@ private:
     DrawScene FScene;
     TPictureFacts FFacts;
     std::vector<TPlacedLabel> FLayout;
+    std::optional<QPoint> FPieceOrigin;
 };
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);

@@ -1,5 +1,6 @@
 #include "dialogs/PictureSource.h"
 
+#include "batch/BatchLossless.h"
 #include "core/DrawImage.h"
 #include "core/FileErrors.h"
 #include "core/PaintImage.h"
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QSettings>
 
 namespace moyin {
@@ -38,6 +40,41 @@ QSettings Settings() {
 }
 
 const char* const JpegQualityKey = "Save/JpegQuality";
+const char* const LosslessJpegKey = "Save/LosslessJpeg";
+
+// The source JPEG with the labels drawn into its touched blocks only; false (the reason logged)
+// when it must be saved the normal way.
+bool SaveKeepingBlocks(const QString& source, const QString& target, const DrawScene& Scene) {
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    TLosslessLabelsRequest request;
+    request.Jpeg = file.readAll();
+    file.close();
+    if (!request.Jpeg.startsWith("\xFF\xD8"))
+        return false; // not a JPEG opened from a JPEG
+    QString why;
+    if (ImageDataEndsEarly(request.Jpeg)) {
+        why = QStringLiteral("原图数据不完整");
+    } else {
+        // The base image is the upright picture; the stored pixels keep their turn and the tag.
+        request.Orientation = ReadPictureMetadata(request.Jpeg).Orientation();
+        request.Scene = Scene;
+        const TLosslessJpegResult result = DrawLabelsKeepingBlocks(request);
+        if (result.Status == TLosslessJpegStatus::Done) {
+            QSaveFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(result.Bytes) != result.Bytes.size() ||
+                !out.commit())
+                throw ImageError(
+                    QStringLiteral("无法保存图像文件: %1").arg(QDir::toNativeSeparators(target)));
+            return true;
+        }
+        why = result.Reason;
+    }
+    qWarning().noquote() << QDir::toNativeSeparators(source)
+                         << QStringLiteral("未能无损保留, 已按常规方式处理: %1").arg(why);
+    return false;
+}
 
 } // namespace
 
@@ -95,6 +132,14 @@ int SaveJpegQuality() {
     return ok && q >= 1 && q <= 100 ? q : -1;
 }
 
+bool SaveLosslessJpeg() {
+    return Settings().value(QLatin1String(LosslessJpegKey), false).toBool();
+}
+
+void SetSaveLosslessJpeg(bool On) {
+    Settings().setValue(QLatin1String(LosslessJpegKey), On);
+}
+
 void SetSaveJpegQuality(int Quality) {
     Settings().setValue(QLatin1String(JpegQualityKey), Quality >= 1 && Quality <= 100 ? Quality : -1);
 }
@@ -102,6 +147,11 @@ void SetSaveJpegQuality(int Quality) {
 void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const DrawScene& Scene,
                       std::uint8_t ExtIndex, const TPictureFacts& Facts) {
     const QString target = ChangeImageExt(FileName, ExtIndex);
+    if (ExtIndex == 1 && SaveLosslessJpeg()) {
+        const QString source = BaseImageSource(Base);
+        if (!source.isEmpty() && SaveKeepingBlocks(source, target, Scene))
+            return;
+    }
     TDrawImage draw(Base, FileName, Scene);
     draw.SetPictureFacts(Facts);
     const QImage picture = draw.Render();

@@ -29,8 +29,15 @@ QString BaseImageSource(const QByteArray& BaseBytes);
 int SaveJpegQuality();
 void SetSaveJpegQuality(int Quality);
 
+// Whether a JPEG opened from a JPEG file is saved as JPEG keeping every block outside the labels
+// (the rest of the file as it was), remembered between sessions; off by default.
+bool SaveLosslessJpeg();
+void SetSaveLosslessJpeg(bool On);
+
 // Draws the scene on Base and writes it as ExtIndex (0 PNG, 1 JPEG, 2 BMP) to FileName with its
 // extension replaced, at SaveJpegQuality, keeping the metadata of the base image's source file.
+// With SaveLosslessJpeg, a JPEG source saved as JPEG keeps its blocks outside the labels when it
+// can (otherwise the reason goes to the log and the picture is saved as usual).
 // Raises ImageError when nothing could be written; the old file then stays. Facts are what the
 // captions' variables stand for (by default: no file, the picture's own size).
 void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const DrawScene& Scene,

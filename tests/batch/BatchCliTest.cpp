@@ -143,3 +143,43 @@ TEST_F(BatchCli, DamagedPicturesAreListedAndWrittenOnlyWhenAllowed) {
         EXPECT_EQ(files, c.written);
     }
 }
+
+TEST_F(BatchCli, LosslessJpegNamesEachPictureDrawnTheNormalWay) {
+    WritePicture(in + "/a.jpg", MakePicture(64, 48));
+    WritePicture(in + "/b.png", MakePicture(64, 48));
+    const QString out = tmp.filePath("kept");
+    const CliRun r = RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", out,
+                             "--format", "jpg", "--lossless-jpeg"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QStringList fellBack;
+    for (const QString& line : r.err.split('\n'))
+        if (line.contains(QStringLiteral("未能无损保留")))
+            fellBack << line;
+    ASSERT_EQ(fellBack.size(), 1) << r.err.toStdString();
+    EXPECT_TRUE(fellBack[0].contains("b.png"));
+    EXPECT_TRUE(fellBack[0].contains(QStringLiteral("原图不是 JPEG")));
+    EXPECT_FALSE(QImage(out + "/a.jpg").isNull());
+    EXPECT_FALSE(QImage(out + "/b.jpg").isNull());
+}
+
+TEST_F(BatchCli, RenderWithLosslessJpegKeepsTheBlocksOrSaysWhyNot) {
+    const QString input = tmp.filePath("in.jpg");
+    WritePicture(input, MakePicture(64, 48));
+    struct Case {
+        QStringList extra;
+        bool fallsBack;
+    } cases[] = {{{}, false}, {{"--strip", "all"}, true}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString output = tmp.filePath(QStringLiteral("r%1.jpg").arg(n++));
+        QProcess p;
+        p.start(QStringLiteral(MOYIN_CLI_PATH),
+                QStringList{"render", "--arrangement", arrangement, "--library", library, "--lossless-jpeg"} +
+                    c.extra + QStringList{input, output});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(err.contains(QStringLiteral("未能无损保留")), c.fallsBack) << err.toStdString();
+        EXPECT_FALSE(QImage(output).isNull());
+    }
+}

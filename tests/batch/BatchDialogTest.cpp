@@ -170,6 +170,7 @@ private slots:
         QTest::newRow("strip gps") << "Cb_Metadata" << 1;
         QTest::newRow("strip all") << "Cb_Metadata" << 2;
         QTest::newRow("all formats") << "cb_AllFormats" << 1;
+        QTest::newRow("lossless jpeg") << "cb_LosslessJpeg" << 1;
         QTest::newRow("webp") << "Cb_ArrExt" << 3;
         QTest::newRow("fit within") << "rb_FitSize" << 1;
         QTest::newRow("long side") << "rb_LongSide" << 1;
@@ -200,6 +201,7 @@ private slots:
                           : value == 1             ? TStripMode::Gps
                                                    : TStripMode::All);
         QCOMPARE(o.AllFormats, control == "cb_AllFormats");
+        QCOMPARE(o.LosslessJpeg, control == "cb_LosslessJpeg");
         QCOMPARE(o.ExtIndex, control == "Cb_ArrExt" ? 3 : 0);
         QCOMPARE(o.CustomSize, control == "rb_CustomSize");
         QCOMPARE(o.FitWidth, control == "rb_FitSize" ? 640 : 0);
@@ -425,6 +427,19 @@ private slots:
         const TBatchEndMessage message = BatchEndMessage(r, options);
         QCOMPARE(message.Text, QString(text).replace("@", QDir::toNativeSeparators(tmp->path())));
         QCOMPARE(message.Details, QDir::toNativeSeparators(details));
+    }
+
+    void endMessageListsThePicturesNotKeptLossless() {
+        TBatchOptions options;
+        options.OutPath = tmp->filePath("o");
+        options.LosslessJpeg = true;
+        TBatchResult r;
+        r.Found = r.Processed = r.Written = 2;
+        r.LosslessFallbacks << QStringLiteral("a.png: 原图不是 JPEG");
+        const TBatchEndMessage message = BatchEndMessage(r, options);
+        QCOMPARE(message.Text, QStringLiteral("批量处理已完成."));
+        QCOMPARE(message.Details,
+                 QStringLiteral("未能无损保留, 已按常规方式处理:\n    a.png: 原图不是 JPEG"));
     }
 
     void sliderHint() {

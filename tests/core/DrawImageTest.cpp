@@ -169,6 +169,29 @@ TEST(DrawImage, TextStartsAtTheLabelsPosition) {
     }
 }
 
+// A piece of a picture, told where it lies, gets exactly the part of the labels drawn on the whole.
+TEST(DrawImage, APieceGetsTheWholePicturesLabelsShifted) {
+    const QImage whole = Pattern(200, 120, 3).convertToFormat(QImage::Format_RGB32);
+    DrawScene scene;
+    TextLabelData turned = Text("Piece", 60, 40, 22);
+    turned.Rotation = 30;
+    scene.TextLabels = {Text("Moyin", 20, 10, 18), turned};
+    TDrawImage full(Encode(whole, "bmp"), QString(), scene);
+    const QImage expected = full.Render();
+    TPictureFacts facts;
+    facts.Width = whole.width();
+    facts.Height = whole.height();
+    for (const QRect piece : {QRect(0, 0, 64, 48), QRect(40, 24, 96, 64), QRect(136, 72, 64, 48)}) {
+        TDrawImage part(Encode(whole.copy(piece), "bmp"), QString(), scene);
+        part.SetPictureFacts(facts);
+        part.SetPieceOrigin(piece.topLeft());
+        const QImage got = part.Render();
+        ASSERT_EQ(got.size(), piece.size());
+        EXPECT_EQ(FirstDifference(got, expected.copy(piece)), QPoint(-1, -1))
+            << piece.x() << "," << piece.y();
+    }
+}
+
 TEST(DrawImage, FontStylesChangeTheText) {
     DrawScene plainScene;
     plainScene.TextLabels = {Text("Watermark", 20, 20, 20)};

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QColorSpace>
 #include <QFile>
+#include <QImageReader>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,6 +120,7 @@ private slots:
         dialogs.OpenImageForm = open;
         main->SetDialogs(dialogs);
         SetSaveJpegQuality(-1);
+        SetSaveLosslessJpeg(false);
     }
     void cleanup() {
         main.reset();
@@ -206,6 +208,39 @@ private slots:
         const QByteArray saved = ReadBytes(target);
         QCOMPARE(QImage::fromData(saved).size(), QSize(20, 10));
         QVERIFY(!SeeMetadata(saved).Has("Exif.Image.Make"));
+    }
+
+    // With the lossless setting a JPEG opened from a JPEG keeps its file outside the labels: the
+    // stored pixels, the orientation tag and the rest of the metadata.
+    void losslessSaveKeepsTheFileOutsideTheLabels() {
+        const QString file = Path(QStringLiteral("phone.jpg"));
+        const QByteArray original = CameraJpeg(6);
+        QVERIFY(WriteBytes(file, original));
+        QVERIFY(OpenThroughDialog(file));
+        QVERIFY(!SaveLosslessJpeg());
+        SetSaveLosslessJpeg(true);
+        QVERIFY(SaveLosslessJpeg());
+        DrawScene scene;
+        scene.TextLabels.push_back({".", "DejaVu Sans", 6, Qt::black, false, false, false, false, 2, 2});
+        const QString target = Path(QStringLiteral("kept.jpg"));
+        SaveDrawnPicture(main->BaseImage().GetBaseBitmap(), target, scene, 1);
+        const QByteArray saved = ReadBytes(target);
+        const TSeenMetadata seen = SeeMetadata(saved);
+        QCOMPARE(seen.Get("Exif.Image.Orientation"), std::string("6"));
+        QCOMPARE(seen.Get("Exif.Image.Make"), std::string("Moyin Phone"));
+        QImageReader storedBefore(Path(QStringLiteral("phone.jpg"))), storedAfter(target);
+        storedBefore.setAutoTransform(false);
+        storedAfter.setAutoTransform(false);
+        const QImage before = storedBefore.read().convertToFormat(QImage::Format_RGB32);
+        const QImage after = storedAfter.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(after.size(), before.size());
+        int same = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x)
+                same += before.pixel(x, y) == after.pixel(x, y);
+        const int total = before.width() * before.height();
+        QVERIFY2(same < total, "the label was drawn");
+        QVERIFY2(same > total / 2, qPrintable(QStringLiteral("%1 of %2 pixels kept").arg(same).arg(total)));
     }
 
     void qualityIsRememberedAndDefaultsToTheEncoders() {
