@@ -192,6 +192,47 @@ TEST_F(BatchLossless, OutsideTheTouchedBlocksTheOutputDecodesAsTheInput) {
     EXPECT_LE(keptError, normalError);
 }
 
+// Each picture gets its own facts, as on the normal path: its place in the run for {index}, and a
+// label outside it is a clip, reported and (with SkipClipped) left out.
+TEST_F(BatchLossless, EachPictureGetsItsOwnFactsAndClips) {
+    for (int i = 0; i < 3; ++i)
+        WriteFile(in + QStringLiteral("/p%1.jpg").arg(i), EncodeJpeg(PhotoLike(240, 160, 11 + i), 1, 1));
+    DrawScene scene;
+    scene.TextLabels.push_back(
+        {"#{index}", "DejaVu Sans", 28, Qt::yellow, true, false, false, false, 40, 40});
+    const TBatchResult kept = Run(Options("kept", true), scene);
+    const TBatchResult normal = Run(Options("normal", false), scene);
+    ASSERT_EQ(kept.Written, 3);
+    ASSERT_EQ(normal.Written, 3);
+    EXPECT_TRUE(kept.LosslessFallbacks.isEmpty()) << kept.LosslessFallbacks.join('\n').toStdString();
+    for (const QString& name : QDir(tmp.filePath("normal")).entryList(QDir::Files)) {
+        const QImage a = DecodeBytes(ReadFile(tmp.filePath("kept/" + name)));
+        const QImage b = DecodeBytes(ReadFile(tmp.filePath("normal/" + name)));
+        ASSERT_EQ(a.size(), b.size());
+        long long error = 0;
+        for (int y = 30; y < 90; ++y)
+            for (int x = 30; x < 150; ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                error += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                         std::abs(qBlue(p) - qBlue(q));
+            }
+        // JPEG's rounding only: another number drawn there would differ by far more.
+        EXPECT_LE(double(error) / (3 * 60 * 120), 4.0) << name.toStdString();
+    }
+
+    DrawScene outside = scene;
+    outside.TextLabels.front().Left = 200; // runs past the right edge of every picture
+    TBatchOptions skip = Options("skipped", true);
+    skip.SkipClipped = true;
+    const TBatchResult skipped = Run(skip, outside);
+    EXPECT_EQ(skipped.Written, 0);
+    EXPECT_EQ(skipped.Clipped, 3);
+    EXPECT_TRUE(QDir(tmp.filePath("skipped")).entryList(QDir::Files).isEmpty());
+    const TBatchResult warned = Run(Options("warned", true), outside);
+    EXPECT_EQ(warned.Written, 3);
+    EXPECT_EQ(warned.Clipped, 3);
+}
+
 TEST_F(BatchLossless, EveryChromaSamplingKeepsTheUntouchedMcus) {
     // With subsampled chroma, smoothing reaches one pixel across an MCU edge: the pixels of the
     // MCUs that are neither touched nor next to a touched one decode exactly as the input.
