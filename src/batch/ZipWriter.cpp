@@ -25,7 +25,7 @@ namespace {
 
 constexpr unsigned long kUtf8NameFlag = 1u << 11;
 // Upper byte 3: made on Unix. Without it Info-ZIP's unzip takes the names for an MS-DOS code
-// page and garbles Chinese names despite the UTF-8 flag. Lower byte: ZIP specification 2.0.
+// page and garbles Chinese names despite the UTF-8 flag. Lower byte: ZIP format version 2.0.
 constexpr unsigned long kVersionMadeByUnix = (3u << 8) | 20u;
 // A regular file readable by everyone, writable by its owner, as Unix archivers store it.
 constexpr unsigned long kUnixFileAttributes = static_cast<unsigned long>(S_IFREG | 0644) << 16;
