@@ -48,50 +48,18 @@ DrawScene LabelScene() {
     return scene;
 }
 
-// Where a stored pixel is shown, from the EXIF definition of each orientation (sw, sh: stored).
-QPoint Shown(int orientation, int x, int y, int sw, int sh) {
-    switch (orientation) {
-    case 2:
-        return {sw - 1 - x, y};
-    case 3:
-        return {sw - 1 - x, sh - 1 - y};
-    case 4:
-        return {x, sh - 1 - y};
-    case 5:
-        return {y, x};
-    case 6:
-        return {sh - 1 - y, x};
-    case 7:
-        return {sh - 1 - y, sw - 1 - x};
-    case 8:
-        return {y, sw - 1 - x};
-    default:
-        return {x, y};
-    }
-}
-
-// The pixels a camera stores for the upright picture taken with this orientation.
-QImage Stored(const QImage& upright, int orientation) {
-    const bool swap = orientation >= 5;
-    const int sw = swap ? upright.height() : upright.width();
-    const int sh = swap ? upright.width() : upright.height();
-    QImage stored(sw, sh, QImage::Format_RGB32);
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x)
-            stored.setPixel(x, y, upright.pixel(Shown(orientation, x, y, sw, sh)));
-    return stored;
-}
-
 QByteArray PhoneJpeg(int orientation, int quality = 90) {
     test::TFixtureMetadata tags;
     tags.Exif = {{"Exif.Image.Orientation", std::to_string(orientation)}, {"Exif.Image.Make", "Moyin Phone"}};
     return test::WithMetadata(
-        test::Encode(Stored(test::MarkedPicture(kWidth, kHeight), orientation), "jpeg", quality), tags);
+        test::Encode(test::StoredForOrientation(test::MarkedPicture(kWidth, kHeight), orientation), "jpeg",
+                     quality),
+        tags);
 }
 
 // A DSLR-like JPEG: sideways, camera tags, GPS, XMP, IPTC, a thumbnail and a colour profile.
 QByteArray CameraJpeg(int quality = 92) {
-    QImage stored = Stored(test::MarkedPicture(kWidth, kHeight), 6);
+    QImage stored = test::StoredForOrientation(test::MarkedPicture(kWidth, kHeight), 6);
     stored.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     test::TFixtureMetadata tags;
     tags.Exif = {{"Exif.Image.Make", "Moyin Test Camera"},

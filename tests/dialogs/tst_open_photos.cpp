@@ -24,46 +24,14 @@ namespace {
 
 constexpr int kWidth = 48, kHeight = 32; // as viewers show the pictures
 
-QPoint Shown(int orientation, int x, int y, int sw, int sh) {
-    switch (orientation) {
-    case 2:
-        return {sw - 1 - x, y};
-    case 3:
-        return {sw - 1 - x, sh - 1 - y};
-    case 4:
-        return {x, sh - 1 - y};
-    case 5:
-        return {y, x};
-    case 6:
-        return {sh - 1 - y, x};
-    case 7:
-        return {sh - 1 - y, sw - 1 - x};
-    case 8:
-        return {y, sw - 1 - x};
-    default:
-        return {x, y};
-    }
-}
-
-// The pixels a camera stores for the upright picture taken with this orientation.
-QImage Stored(const QImage& upright, int orientation) {
-    const bool swap = orientation >= 5;
-    const int sw = swap ? upright.height() : upright.width();
-    const int sh = swap ? upright.width() : upright.height();
-    QImage stored(sw, sh, QImage::Format_RGB32);
-    for (int y = 0; y < sh; ++y)
-        for (int x = 0; x < sw; ++x)
-            stored.setPixel(x, y, upright.pixel(Shown(orientation, x, y, sw, sh)));
-    return stored;
-}
-
 QByteArray CameraJpeg(int orientation) {
     TFixtureMetadata tags;
     tags.Exif = {{"Exif.Image.Orientation", std::to_string(orientation)},
                  {"Exif.Image.Make", "Moyin Phone"},
                  {"Exif.GPSInfo.GPSLatitudeRef", "N"},
                  {"Exif.GPSInfo.GPSLatitude", "30/1 15/1 0/1"}};
-    return WithMetadata(Encode(Stored(MarkedPicture(kWidth, kHeight), orientation), "jpeg", 92), tags);
+    return WithMetadata(Encode(StoredForOrientation(MarkedPicture(kWidth, kHeight), orientation), "jpeg", 92),
+                        tags);
 }
 
 bool WriteBytes(const QString& path, const QByteArray& bytes) {

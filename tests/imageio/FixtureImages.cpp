@@ -141,4 +141,40 @@ QByteArray MakeHeic(const QImage& source, const QByteArray& exifTiff) {
     return out;
 }
 
+// Where a stored pixel is shown, straight from the EXIF definition of each orientation
+// (sw, sh: stored size).
+static QPoint Shown(int orientation, int x, int y, int sw, int sh) {
+    switch (orientation) {
+    case 2:
+        return {sw - 1 - x, y};
+    case 3:
+        return {sw - 1 - x, sh - 1 - y};
+    case 4:
+        return {x, sh - 1 - y};
+    case 5:
+        return {y, x};
+    case 6:
+        return {sh - 1 - y, x};
+    case 7:
+        return {sh - 1 - y, sw - 1 - x};
+    case 8:
+        return {y, sw - 1 - x};
+    default:
+        return {x, y};
+    }
+}
+
+QImage StoredForOrientation(const QImage& upright, int orientation) {
+    const bool swap = orientation >= 5;
+    const int sw = swap ? upright.height() : upright.width();
+    const int sh = swap ? upright.width() : upright.height();
+    QImage stored(sw, sh, QImage::Format_RGB32);
+    for (int y = 0; y < sh; ++y)
+        for (int x = 0; x < sw; ++x) {
+            const QPoint p = Shown(orientation, x, y, sw, sh);
+            stored.setPixel(x, y, upright.pixel(p));
+        }
+    return stored;
+}
+
 } // namespace moyin::test

@@ -46,6 +46,10 @@ inline const QColor kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 // True when the pixel is within `tolerance` of `colour` on each channel.
 bool Near(QRgb pixel, const QColor& colour, int tolerance = 40);
 
+// The pixels a camera stores for an upright picture taken with this EXIF orientation (1..8),
+// built pixel by pixel from the orientation's definition.
+QImage StoredForOrientation(const QImage& upright, int orientation);
+
 // A HEIC written by libheif's HEVC encoder with an EXIF block; empty when the encoder is missing.
 QByteArray MakeHeic(const QImage& image, const QByteArray& exifTiff = {});
 
