@@ -50,7 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.com/moyin")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, adwaita-icon-theme, qt6-image-formats-plugins")
+# Qt's translations: the file, colour and font dialogs speak the interface's language.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, adwaita-icon-theme, qt6-image-formats-plugins, qt6-translations-l10n")
 # On a Wayland desktop: Qt's own platform there, and the portal the screen capture goes through.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, xdg-desktop-portal")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

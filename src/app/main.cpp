@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "batch/ThreadPool.h"
 #include "core/ImageWarnings.h"
+#include "i18n/Translations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     // covers the same image pixels that its text covers in the saved picture.
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
     moyin::TMoyinApplication app(argc, argv);
+    // Before the first window: every text is looked up when its control is made.
+    moyin::InstallSystemTranslations();
     // The desktop matches the windows with the menu entry (and its icon) by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(MOYIN_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());

@@ -1,6 +1,7 @@
 #include "CliSupport.h"
 #include "Commands.h"
 #include "core/ImageWarnings.h"
+#include "i18n/Translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
     // The image codecs' own warnings (libpng, libjpeg) are not ours to print.
     moyin::InstallImageWarningFilter();
     QGuiApplication app(argc, argv);
+    // The reasons the engines give follow the user's language; the tool's own lines are English,
+    // so Qt's texts (its command-line parser's) stay English too.
+    moyin::InstallSystemTranslations(moyin::TQtTexts::Leave);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         PrintHelp(stderr);
