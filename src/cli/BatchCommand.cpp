@@ -9,6 +9,7 @@
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -218,7 +219,7 @@ int Batch(const QStringList& args) {
         if (line.IsSet("opacity")) {
             o.Alpha = WholeNumber(line.Value("opacity"), "opacity", 1, 100);
             if (!o.Gray || o.GrayBefore)
-                std::fprintf(stderr, "moyin-cli: 注意: --opacity 只在 --gray after 时起作用\n");
+                PrintError(QCoreApplication::translate("Cli", "注意: --opacity 只在 --gray after 时起作用"));
         }
         if (line.IsSet("format")) {
             o.ExtIndex = OutputFormatIndex(line.Value("format"));
@@ -262,18 +263,19 @@ int Batch(const QStringList& args) {
     }
 
     if (!QFileInfo(o.ImageFolder).isDir()) {
-        PrintError(
-            QStringLiteral("未确定需处理的图像文件夹. (%1)").arg(QDir::toNativeSeparators(o.ImageFolder)));
+        PrintError(QCoreApplication::translate("Cli", "未确定需处理的图像文件夹. (%1)")
+                       .arg(QDir::toNativeSeparators(o.ImageFolder)));
         return 2;
     }
     if (o.OutZip) {
         if (QFileInfo(o.OutPath).fileName().isEmpty() || QFileInfo(o.OutPath).isDir()) {
-            PrintError(
-                QStringLiteral("保存到的压缩文件路径不正确. (%1)").arg(QDir::toNativeSeparators(o.OutPath)));
+            PrintError(QCoreApplication::translate("Cli", "保存到的压缩文件路径不正确. (%1)")
+                           .arg(QDir::toNativeSeparators(o.OutPath)));
             return 2;
         }
     } else if (!QDir().mkpath(o.OutPath)) {
-        PrintError(QStringLiteral("无法创建保存的文件夹 \"%1\".").arg(QDir::toNativeSeparators(o.OutPath)));
+        PrintError(QCoreApplication::translate("Cli", "无法创建保存的文件夹 \"%1\".")
+                       .arg(QDir::toNativeSeparators(o.OutPath)));
         return 2;
     }
 
@@ -291,7 +293,7 @@ int Batch(const QStringList& args) {
         const TWatchTotals t = WatchBatch(o, scene, gStop, [](const TBatchResult& r) {
             for (const TBatchFileIssue& issue : r.Issues)
                 PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
-            std::printf("%s\n", QStringLiteral("已处理 %1 个图像文件, 写入 %2 个")
+            std::printf("%s\n", QCoreApplication::translate("Cli", "已处理 %1 个图像文件, 写入 %2 个")
                                     .arg(r.Processed)
                                     .arg(r.Written)
                                     .toUtf8()
@@ -303,11 +305,12 @@ int Batch(const QStringList& args) {
         StopThreadPool();
         if (!t.Error.isEmpty())
             PrintError(t.Error);
-        std::printf("%s\n", QStringLiteral("已停止监视: 共处理 %1 个图像文件, 写入 %2 个.")
-                                .arg(t.Found)
-                                .arg(t.Written)
-                                .toUtf8()
-                                .constData());
+        std::printf("%s\n",
+                    QCoreApplication::translate("Cli", "已停止监视: 共处理 %1 个图像文件, 写入 %2 个.")
+                        .arg(t.Found)
+                        .arg(t.Written)
+                        .toUtf8()
+                        .constData());
         // As for one run: 0 only when every picture found was written.
         return t.Error.isEmpty() && t.Failed == 0 && t.Written == t.Found ? 0 : 1;
     }
@@ -319,18 +322,17 @@ int Batch(const QStringList& args) {
 
     for (const TBatchFileIssue& issue : r.Issues) {
         if (issue.kind == TBatchFileIssue::Clipped && !o.SkipClipped)
-            std::fprintf(stderr, "moyin-cli: 警告: %s: %s\n", issue.File.toUtf8().constData(),
-                         issue.Reason.toUtf8().constData());
+            PrintError(QCoreApplication::translate("Cli", "警告: %1: %2").arg(issue.File, issue.Reason));
         else
             PrintError(QStringLiteral("%1: %2").arg(issue.File, issue.Reason));
     }
     for (const QString& warning : r.Warnings)
         PrintError(warning);
     for (const QString& fallback : r.LosslessFallbacks)
-        PrintError(QStringLiteral("未能无损保留, 已按常规方式处理: %1").arg(fallback));
+        PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1").arg(fallback));
     // A run that did not complete leaves an existing archive alone and writes beside it.
     const QString target = o.OutZip && !r.Archive.isEmpty() ? r.Archive : o.OutPath;
-    std::printf("%s\n", QStringLiteral("已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")
+    std::printf("%s\n", QCoreApplication::translate("Cli", "已处理 %1/%2 个图像文件, 写入 %3 个 -> %4")
                             .arg(r.Processed)
                             .arg(r.Found)
                             .arg(r.Written)
@@ -338,7 +340,8 @@ int Batch(const QStringList& args) {
                             .toUtf8()
                             .constData());
     if (o.OutZip && !r.Archive.isEmpty() && !SamePath(r.Archive, o.OutPath))
-        std::printf("%s\n", QStringLiteral("已有的压缩文件 \"%1\" 保持不变, 本次的结果写入 \"%2\".")
+        std::printf("%s\n", QCoreApplication::translate(
+                                "Cli", "已有的压缩文件 \"%1\" 保持不变, 本次的结果写入 \"%2\".")
                                 .arg(QDir::toNativeSeparators(o.OutPath), QDir::toNativeSeparators(r.Archive))
                                 .toUtf8()
                                 .constData());
@@ -349,14 +352,15 @@ int Batch(const QStringList& args) {
     if (!damaged.isEmpty()) {
         const QString head =
             o.AllowDamaged
-                ? QStringLiteral("%1 个图像已损坏 (数据提前结束), 仍已写出:")
-                : QStringLiteral("%1 个图像已损坏 (数据提前结束), 未写入 (加 --allow-damaged 仍可写出):");
+                ? QCoreApplication::translate("Cli", "%1 个图像已损坏 (数据提前结束), 仍已写出:")
+                : QCoreApplication::translate(
+                      "Cli", "%1 个图像已损坏 (数据提前结束), 未写入 (加 --allow-damaged 仍可写出):");
         std::printf("%s\n", head.arg(std::max<qsizetype>(damaged.size(), r.Damaged)).toUtf8().constData());
         for (const QString& file : damaged)
             std::printf("  %s\n", QDir::toNativeSeparators(file).toUtf8().constData());
     }
     if (r.Stopped)
-        std::printf("%s\n", QStringLiteral("已停止.").toUtf8().constData());
+        std::printf("%s\n", QCoreApplication::translate("Cli", "已停止.").toUtf8().constData());
     if (!r.Error.isEmpty())
         PrintError(r.Error);
     return r.AllWritten() ? 0 : 1;

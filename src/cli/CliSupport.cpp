@@ -4,6 +4,7 @@
 #include "components/LmPath.h"
 #include "library/ImageStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,25 +135,27 @@ bool ReadRegularFile(const QString& Path, QByteArray& Bytes, QString& Error) {
     // is then checked on the open descriptor, not on a name that could change in between.
     const int fd = ::open(QFile::encodeName(Path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Error = QStringLiteral("无法读取文件 \"%1\": %2")
+        Error = QCoreApplication::translate("Cli", "无法读取文件 \"%1\": %2")
                     .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        Error = QStringLiteral("\"%1\" 不是普通文件 (只能读取普通文件或指向普通文件的链接).").arg(shown);
+        Error =
+            QCoreApplication::translate("Cli", "\"%1\" 不是普通文件 (只能读取普通文件或指向普通文件的链接).")
+                .arg(shown);
         return false;
     }
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        Error = QStringLiteral("无法读取文件 \"%1\": %2").arg(shown, file.errorString());
+        Error = QCoreApplication::translate("Cli", "无法读取文件 \"%1\": %2").arg(shown, file.errorString());
         return false;
     }
     Bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Error = QStringLiteral("无法读取文件 \"%1\": %2").arg(shown, file.errorString());
+        Error = QCoreApplication::translate("Cli", "无法读取文件 \"%1\": %2").arg(shown, file.errorString());
         return false;
     }
     return true;
@@ -187,21 +190,23 @@ bool AttachLibrary(DrawScene& scene, const QString& library) {
     if (labels.empty())
         return true;
     if (!QFileInfo(library).isFile()) {
-        PrintError(QStringLiteral("图像库文件不存在: %1").arg(QDir::toNativeSeparators(library)));
+        PrintError(QCoreApplication::translate("Cli", "图像库文件不存在: %1")
+                       .arg(QDir::toNativeSeparators(library)));
         return false;
     }
     try {
         OpenImageLibraryReadOnly(library);
     } catch (const ESQLiteError& e) {
-        PrintError(QStringLiteral("无法打开图像库 \"%1\": %2")
+        PrintError(QCoreApplication::translate("Cli", "无法打开图像库 \"%1\": %2")
                        .arg(QDir::toNativeSeparators(library), QString::fromUtf8(e.what())));
         return false;
     }
     std::set<int> warned;
     for (const ImageLabelData& label : labels)
         if (!LibraryImageExists(label.ID) && warned.insert(label.ID).second)
-            std::fprintf(stderr, "moyin-cli: 警告: 图像库中没有编号 %d 的图像, 该图像标签不会画出\n",
-                         label.ID);
+            PrintError(
+                QCoreApplication::translate("Cli", "警告: 图像库中没有编号 %1 的图像, 该图像标签不会画出")
+                    .arg(label.ID));
     scene.ReadImage = [](int id, QByteArray& out) { return ReadLibraryImage(id, out); };
     return true;
 }

@@ -6,6 +6,7 @@
 #include "library/ImageStore.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ QString Native(const QString& path) {
 bool LibraryFileExists(const QString& path) {
     if (QFileInfo(path).isFile())
         return true;
-    PrintError(QStringLiteral("图像库文件不存在: %1").arg(Native(path)));
+    PrintError(QCoreApplication::translate("Cli", "图像库文件不存在: %1").arg(Native(path)));
     return false;
 }
 
@@ -77,7 +78,8 @@ int Add(const QString& library, const QString& file, const QString& givenName, b
     if (IsPngSignature(bytes))
         picture = ImageFromStream(bytes);
     if (picture.isNull()) {
-        PrintError(QStringLiteral("\"%1\" 不是可读取的 PNG 图像, 未添加.").arg(Native(file)));
+        PrintError(
+            QCoreApplication::translate("Cli", "\"%1\" 不是可读取的 PNG 图像, 未添加.").arg(Native(file)));
         return 2;
     }
     QByteArray png;
@@ -85,7 +87,8 @@ int Add(const QString& library, const QString& file, const QString& givenName, b
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     if (!writer.write(picture.convertToFormat(QImage::Format_ARGB32))) {
-        PrintError(QStringLiteral("无法编码图像 \"%1\": %2").arg(Native(file), writer.errorString()));
+        PrintError(QCoreApplication::translate("Cli", "无法编码图像 \"%1\": %2")
+                       .arg(Native(file), writer.errorString()));
         return 1;
     }
     QString name = givenName;
@@ -108,11 +111,11 @@ int Delete(const QString& library, int id) {
         return 1;
     OpenImageLibrary(library);
     if (!LibraryImageExists(id)) {
-        PrintError(QStringLiteral("图像库中没有编号为 %1 的图像.").arg(id));
+        PrintError(QCoreApplication::translate("Cli", "图像库中没有编号为 %1 的图像.").arg(id));
         return 1;
     }
     if (!DeleteLibraryImage(id)) {
-        PrintError(QStringLiteral("无法删除编号为 %1 的图像.").arg(id));
+        PrintError(QCoreApplication::translate("Cli", "无法删除编号为 %1 的图像.").arg(id));
         return 1;
     }
     return 0;
@@ -124,12 +127,13 @@ int Export(const QString& library, int id, const QString& out) {
     OpenImageLibraryReadOnly(library);
     QByteArray png;
     if (!ReadLibraryImage(id, png)) {
-        PrintError(QStringLiteral("图像库中没有编号为 %1 的图像.").arg(id));
+        PrintError(QCoreApplication::translate("Cli", "图像库中没有编号为 %1 的图像.").arg(id));
         return 1;
     }
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        PrintError(QStringLiteral("无法保存图像文件: %1 (%2)").arg(Native(out), file.errorString()));
+        PrintError(QCoreApplication::translate("Cli", "无法保存图像文件: %1 (%2)")
+                       .arg(Native(out), file.errorString()));
         return 1;
     }
     return 0;
@@ -203,11 +207,12 @@ int Library(const QStringList& args) {
     } catch (const UsageError& e) {
         return UsageFailure(QString::fromUtf8(e.what()));
     } catch (const ESQLiteError& e) {
-        QString message =
-            QStringLiteral("图像库 \"%1\" 出错: %2").arg(Native(library), QString::fromUtf8(e.what()));
+        QString message = QCoreApplication::translate("Cli", "图像库 \"%1\" 出错: %2")
+                              .arg(Native(library), QString::fromUtf8(e.what()));
         // Writers wait for each other; only a lock held past that wait ends up here.
         if ((e.Code() & 0xff) == SQLITE_BUSY)
-            message += QStringLiteral(" (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)");
+            message += QCoreApplication::translate(
+                "Cli", " (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)");
         PrintError(message);
         return ExitFailed;
     } catch (const ImageError& e) {

@@ -11,6 +11,7 @@
 #include "library/ImageStore.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -44,7 +45,8 @@ QString ClippedLabels(const std::vector<TPlacedLabel>& layout) {
     QStringList names;
     for (const TPlacedLabel& label : layout)
         if (label.Clipped)
-            names << (label.Text ? QStringLiteral("文字标签 %1") : QStringLiteral("图像标签 %1"))
+            names << (label.Text ? QCoreApplication::translate("Cli", "文字标签 %1")
+                                 : QCoreApplication::translate("Cli", "图像标签 %1"))
                          .arg(label.Index + 1);
     return names.join(QStringLiteral(", "));
 }
@@ -55,9 +57,9 @@ QString LosslessObstacle(const TDecodedPicture& decoded, const PictureOptions& o
     if (decoded.Format != TPictureFormat::Jpeg)
         return LosslessJpegReason(TLosslessJpegStatus::NotJpeg);
     if (options.Strip != TStripMode::None)
-        return QStringLiteral("需要删除元数据");
+        return QCoreApplication::translate("Cli", "需要删除元数据");
     if (ImageDataEndsEarly(bytes))
-        return QStringLiteral("原图数据不完整");
+        return QCoreApplication::translate("Cli", "原图数据不完整");
     return {};
 }
 
@@ -120,12 +122,13 @@ int Render(const QStringList& args) {
     if (!ReadRegularFile(input, picture, readError))
         return UsageFailure(readError);
     if (SameFile(input, written))
-        return UsageFailure(
-            QStringLiteral("输出文件 \"%1\" 就是输入的图片 \"%2\", 不能覆盖. 请另选输出文件名.")
-                .arg(Native(written), Native(input)));
+        return UsageFailure(QCoreApplication::translate(
+                                "Cli", "输出文件 \"%1\" 就是输入的图片 \"%2\", 不能覆盖. 请另选输出文件名.")
+                                .arg(Native(written), Native(input)));
     if (ImageDataEndsEarly(picture) && !line.IsSet(QStringLiteral("allow-damaged")))
         return UsageFailure(
-            QStringLiteral("图片文件 \"%1\" 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)")
+            QCoreApplication::translate(
+                "Cli", "图片文件 \"%1\" 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)")
                 .arg(Native(input)));
 
     LibraryGuard guard;
@@ -156,7 +159,8 @@ int Render(const QStringList& args) {
     }
     const int width = int(draw->GetImageWidth()), height = int(draw->GetImageHeight());
     if (width == 0 || height == 0)
-        return UsageFailure(QStringLiteral("无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)")
+        return UsageFailure(QCoreApplication::translate(
+                                "Cli", "无法解码图片文件 \"%1\" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)")
                                 .arg(Native(input)));
     // {date} is the capture date when EXIF has one, else the file's modification date.
     TPictureFacts facts = FileFacts(input, width, height, 1);
@@ -164,12 +168,13 @@ int Render(const QStringList& args) {
     draw->SetPictureFacts(facts);
     if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
         if (clip == QLatin1String("skip")) {
-            PrintError(QStringLiteral("图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
+            PrintError(QCoreApplication::translate(
+                           "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
                            .arg(Native(input), clipped));
             return ExitFailed;
         }
-        std::fprintf(stderr, "moyin-cli: 警告: 图片 \"%s\" 上有标签超出图片范围 (%s)\n",
-                     Native(input).toUtf8().constData(), clipped.toUtf8().constData());
+        PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
+                       .arg(Native(input), clipped));
     }
     if (line.IsSet(QStringLiteral("lossless-jpeg")) && format == 1) {
         const QString why = LosslessObstacle(decoded, pictureOptions, inputBytes);
@@ -184,16 +189,18 @@ int Render(const QStringList& args) {
                 QSaveFile file(written);
                 if (!file.open(QIODevice::WriteOnly) || file.write(lossless.Bytes) != lossless.Bytes.size() ||
                     !file.commit()) {
-                    PrintError(QStringLiteral("无法保存图像文件: %1").arg(Native(written)));
+                    PrintError(
+                        QCoreApplication::translate("Cli", "无法保存图像文件: %1").arg(Native(written)));
                     return ExitFailed;
                 }
                 std::printf("%s\n", Native(written).toUtf8().constData());
                 return 0;
             }
-            PrintError(
-                QStringLiteral("未能无损保留, 已按常规方式处理: %1: %2").arg(Native(input), lossless.Reason));
+            PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
+                           .arg(Native(input), lossless.Reason));
         } else {
-            PrintError(QStringLiteral("未能无损保留, 已按常规方式处理: %1: %2").arg(Native(input), why));
+            PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
+                           .arg(Native(input), why));
         }
     }
     TEncodeOptions encode = KeepingMetadataOf(decoded);
@@ -213,11 +220,12 @@ int Render(const QStringList& args) {
     }
     PrintMetadataWarnings(input, warnings);
     if (bytes.isEmpty()) {
-        PrintError(QStringLiteral("无法编码图像: %1").arg(Native(written)));
+        PrintError(QCoreApplication::translate("Cli", "无法编码图像: %1").arg(Native(written)));
         return ExitFailed;
     }
     if (const int error = WriteWholeFile(written, bytes)) { // nothing is left behind
-        PrintError(QStringLiteral("无法保存图像文件: %1 (%2)").arg(Native(written), SystemReason(error)));
+        PrintError(QCoreApplication::translate("Cli", "无法保存图像文件: %1 (%2)")
+                       .arg(Native(written), SystemReason(error)));
         return ExitFailed;
     }
     std::printf("%s\n", Native(written).toUtf8().constData());

@@ -5,6 +5,7 @@
 #include "PaintImage.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImage>
 #include <cmath>
 #include <cstdlib>
@@ -304,7 +305,7 @@ void ColorMatrixInto(const QImage& src, QImage& dst, const ColorMatrix& m) {
     if (!reusable) {
         dst = NewPicture(src.size());
         if (dst.isNull())
-            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+            throw ImageError(QCoreApplication::translate("ImageError", "内存不足,无法处理图像."));
     }
     dst.setDotsPerMeterX(src.dotsPerMeterX());
     dst.setDotsPerMeterY(src.dotsPerMeterY());

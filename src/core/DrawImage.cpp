@@ -4,6 +4,7 @@
 #include "Placement.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImageWriter>
@@ -81,7 +82,7 @@ void DrawText(QPainter& painter, const TTextLook& look, QColor colour, QPoint at
 QImage Layer(int w, int h) {
     QImage img(std::max(1, w), std::max(1, h), QImage::Format_ARGB32_Premultiplied);
     if (img.isNull())
-        throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "内存不足,无法处理图像."));
     img.fill(Qt::transparent);
     img.setDotsPerMeterX(TextDotsPerMeter);
     img.setDotsPerMeterY(TextDotsPerMeter);
@@ -385,7 +386,7 @@ QImage TDrawImage::Render() {
     const int W = int(GetImageWidth());
     const int H = int(GetImageHeight());
     if (W == 0 || H == 0)
-        throw ImageError(QStringLiteral("无法读取图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法读取图像."));
     if (FOnBeforeDraw)
         FOnBeforeDraw(*this);
 
@@ -393,7 +394,7 @@ QImage TDrawImage::Render() {
     if (out.width() != W || out.height() != H) {
         QImage canvas(W, H, QImage::Format_ARGB32_Premultiplied);
         if (canvas.isNull())
-            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+            throw ImageError(QCoreApplication::translate("ImageError", "内存不足,无法处理图像."));
         canvas.fill(Qt::transparent);
         if (!out.isNull()) {
             QPainter p(&canvas);
@@ -429,7 +430,7 @@ void TDrawImage::Draw(std::uint8_t ExtIndex, QIODevice& Stream) {
     CheckExtIndex(ExtIndex);
     const QImage out = Render();
     if (!EncodeImage(out, ExtIndex, Stream))
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
     Stream.seek(0);
 }
 
@@ -442,9 +443,9 @@ void TDrawImage::Draw(std::uint8_t ExtIndex) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!EncodeImage(out, ExtIndex, buffer))
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
     if (const int error = WriteWholeFile(name, bytes))
-        throw ImageError(QStringLiteral("无法保存图像文件: %1 (%2)")
+        throw ImageError(QCoreApplication::translate("ImageError", "无法保存图像文件: %1 (%2)")
                              .arg(QDir::toNativeSeparators(name), SystemReason(error)));
 }
 

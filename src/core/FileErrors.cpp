@@ -1,5 +1,6 @@
 #include "FileErrors.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <atomic>
 #include <cerrno>
@@ -14,20 +15,20 @@ QString SystemReason(int Errno) {
     switch (Errno) {
     case ENOSPC:
     case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
+        return QCoreApplication::translate("FileErrors", "磁盘空间不足");
     case EACCES:
     case EPERM:
-        return QStringLiteral("没有写入权限");
+        return QCoreApplication::translate("FileErrors", "没有写入权限");
     case EROFS:
-        return QStringLiteral("文件系统是只读的");
+        return QCoreApplication::translate("FileErrors", "文件系统是只读的");
     case ENOENT:
-        return QStringLiteral("文件夹不存在");
+        return QCoreApplication::translate("FileErrors", "文件夹不存在");
     case ENOTDIR:
-        return QStringLiteral("输出路径不是文件夹");
+        return QCoreApplication::translate("FileErrors", "输出路径不是文件夹");
     case ENAMETOOLONG:
-        return QStringLiteral("文件名过长");
+        return QCoreApplication::translate("FileErrors", "文件名过长");
     case EIO:
-        return QStringLiteral("设备读写错误");
+        return QCoreApplication::translate("FileErrors", "设备读写错误");
     default:
         return QString::fromLocal8Bit(std::strerror(Errno));
     }

@@ -8,6 +8,7 @@
 #include "PaintImage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -26,16 +27,20 @@ void RaiseAllocationLimit() {
 
 void CheckPixelCount(std::int64_t width, std::int64_t height) {
     if (width > 0 && height > 0 && width * height > MaxImagePixels)
-        throw ImageError(QStringLiteral("图像过大,无法处理. 宽: %1 高: %2").arg(width).arg(height));
+        throw ImageError(QCoreApplication::translate("ImageError", "图像过大,无法处理. 宽: %1 高: %2")
+                             .arg(width)
+                             .arg(height));
 }
 
 QByteArray ReadWholeFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ImageError(QStringLiteral("无法打开文件: %1").arg(QDir::toNativeSeparators(fileName)));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法打开文件: %1")
+                             .arg(QDir::toNativeSeparators(fileName)));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw ImageError(QStringLiteral("无法读取文件: %1").arg(QDir::toNativeSeparators(fileName)));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法读取文件: %1")
+                             .arg(QDir::toNativeSeparators(fileName)));
     return bytes;
 }
 
@@ -80,7 +85,7 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
     } else {
         out = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
         if (out.isNull())
-            throw ImageError(QStringLiteral("内存不足,无法处理图像."));
+            throw ImageError(QCoreApplication::translate("ImageError", "内存不足,无法处理图像."));
         out.fill(Qt::transparent);
         if (!src.isNull()) {
             QPainter painter(&out);
@@ -92,7 +97,7 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!EncodeImage(out, 0, buffer))
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
     return png;
 }
 

@@ -3,6 +3,7 @@
 #include "DrawImage.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QPainter>
 #include <cstring>
 
@@ -26,7 +27,7 @@ QByteArray Encoded(const QImage& img, std::uint8_t extIndex) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!EncodeImage(img, extIndex, buffer))
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #include "imageio/HeifReader.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QtEndian>
 #include <libheif/heif.h>
@@ -24,7 +25,8 @@ struct TOptionsDeleter {
 };
 
 QString ErrorText(const heif_error& e) {
-    return QStringLiteral("HEIF 图片无法解码：%1").arg(QString::fromUtf8(e.message ? e.message : ""));
+    return QCoreApplication::translate("HeifReader", "HEIF 图片无法解码：%1")
+        .arg(QString::fromUtf8(e.message ? e.message : ""));
 }
 
 QByteArray MetadataBlock(heif_image_handle* handle, const char* type, const char* contentType) {
@@ -94,7 +96,8 @@ THeifPicture DecodeHeif(const QByteArray& bytes, bool applyTransformations) {
     const qint64 height = heif_image_handle_get_height(handle.get());
     const qint64 limitBytes = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (width <= 0 || height <= 0 || (limitBytes > 0 && width * height * 4 > limitBytes)) {
-        out.Error = QStringLiteral("HEIF 图片尺寸超出限制：%1×%2").arg(width).arg(height);
+        out.Error =
+            QCoreApplication::translate("HeifReader", "HEIF 图片尺寸超出限制：%1×%2").arg(width).arg(height);
         return out;
     }
 
@@ -115,12 +118,12 @@ THeifPicture DecodeHeif(const QByteArray& bytes, bool applyTransformations) {
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
     if (!plane || w <= 0 || h <= 0) {
-        out.Error = QStringLiteral("HEIF 图片无法解码：没有像素数据");
+        out.Error = QCoreApplication::translate("HeifReader", "HEIF 图片无法解码：没有像素数据");
         return out;
     }
     QImage picture(w, h, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     if (picture.isNull()) {
-        out.Error = QStringLiteral("HEIF 图片无法解码：内存不足");
+        out.Error = QCoreApplication::translate("HeifReader", "HEIF 图片无法解码：内存不足");
         return out;
     }
     const qsizetype rowBytes = qsizetype(w) * (alpha ? 4 : 3);

@@ -2,6 +2,7 @@
 
 #include "imageio/Orientation.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <algorithm>
@@ -239,23 +240,23 @@ QString LosslessJpegReason(TLosslessJpegStatus status) {
     case TLosslessJpegStatus::Done:
         return {};
     case TLosslessJpegStatus::NotJpeg:
-        return QStringLiteral("原图不是 JPEG");
+        return QCoreApplication::translate("LosslessJpeg", "原图不是 JPEG");
     case TLosslessJpegStatus::Unreadable:
-        return QStringLiteral("原图无法按 JPEG 读取");
+        return QCoreApplication::translate("LosslessJpeg", "原图无法按 JPEG 读取");
     case TLosslessJpegStatus::UnsupportedColour:
-        return QStringLiteral("原图的颜色模式不支持无损模式");
+        return QCoreApplication::translate("LosslessJpeg", "原图的颜色模式不支持无损模式");
     case TLosslessJpegStatus::Resized:
-        return QStringLiteral("需要缩放");
+        return QCoreApplication::translate("LosslessJpeg", "需要缩放");
     case TLosslessJpegStatus::Translucent:
-        return QStringLiteral("设置了图片不透明度");
+        return QCoreApplication::translate("LosslessJpeg", "设置了图片不透明度");
     case TLosslessJpegStatus::GrayAfter:
-        return QStringLiteral("需要整体转为灰度");
+        return QCoreApplication::translate("LosslessJpeg", "需要整体转为灰度");
     case TLosslessJpegStatus::Orientation:
-        return QStringLiteral("拍摄方向无法无损保留");
+        return QCoreApplication::translate("LosslessJpeg", "拍摄方向无法无损保留");
     case TLosslessJpegStatus::SizeMismatch:
-        return QStringLiteral("合成图与原图尺寸不符");
+        return QCoreApplication::translate("LosslessJpeg", "合成图与原图尺寸不符");
     case TLosslessJpegStatus::Failed:
-        return QStringLiteral("JPEG 编码失败");
+        return QCoreApplication::translate("LosslessJpeg", "JPEG 编码失败");
     }
     return {};
 }

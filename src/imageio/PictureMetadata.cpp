@@ -2,6 +2,7 @@
 
 #include "imageio/MetadataData.h"
 
+#include <QCoreApplication>
 #include <mutex>
 
 namespace moyin {
@@ -51,11 +52,15 @@ public:
         tWarningSink = Previous;
         if (Out)
             for (const QString& text : Raw)
-                Out->append(QStringLiteral("元数据有误，无法读取的部分已丢弃：%1").arg(text));
+                Out->append(
+                    QCoreApplication::translate("PictureMetadata", "元数据有误，无法读取的部分已丢弃：%1")
+                        .arg(text));
     }
     void Fail(const QString& what, const char* reason) {
         if (Out)
-            Out->append(QStringLiteral("%1：%2").arg(what, QString::fromUtf8(reason)));
+            //: What was lost, then the metadata library's own reason (in English).
+            Out->append(QCoreApplication::translate("PictureMetadata", "%1：%2")
+                            .arg(what, QString::fromUtf8(reason)));
     }
 
 private:
@@ -235,7 +240,7 @@ TPictureMetadata ReadPictureMetadata(const QByteArray& bytes, QStringList* warni
         data->Xmp = image->xmpData();
         data->Iptc = image->iptcData();
     } catch (const Exiv2::AnyError& e) {
-        scope.Fail(QStringLiteral("元数据无法读取，已丢弃"), e.what());
+        scope.Fail(QCoreApplication::translate("PictureMetadata", "元数据无法读取，已丢弃"), e.what());
         return {};
     }
     return TMetadataAccess::Make(std::move(data));
@@ -251,22 +256,26 @@ TPictureMetadata MetadataFromBlocks(const QByteArray& exifTiff, const QByteArray
                                                                      static_cast<uint32_t>(exifTiff.size()));
             if (order == Exiv2::invalidByteOrder) {
                 data->Exif.clear();
-                scope.Fail(QStringLiteral("EXIF 元数据无法读取，已丢弃"), "invalid TIFF header");
+                scope.Fail(QCoreApplication::translate("PictureMetadata", "EXIF 元数据无法读取，已丢弃"),
+                           "invalid TIFF header");
             }
         } catch (const Exiv2::AnyError& e) {
             data->Exif.clear();
-            scope.Fail(QStringLiteral("EXIF 元数据无法读取，已丢弃"), e.what());
+            scope.Fail(QCoreApplication::translate("PictureMetadata", "EXIF 元数据无法读取，已丢弃"),
+                       e.what());
         }
     }
     if (!xmpPacket.isEmpty()) {
         try {
             if (Exiv2::XmpParser::decode(data->Xmp, xmpPacket.toStdString()) != 0) {
                 data->Xmp.clear();
-                scope.Fail(QStringLiteral("XMP 元数据无法读取，已丢弃"), "invalid packet");
+                scope.Fail(QCoreApplication::translate("PictureMetadata", "XMP 元数据无法读取，已丢弃"),
+                           "invalid packet");
             }
         } catch (const Exiv2::AnyError& e) {
             data->Xmp.clear();
-            scope.Fail(QStringLiteral("XMP 元数据无法读取，已丢弃"), e.what());
+            scope.Fail(QCoreApplication::translate("PictureMetadata", "XMP 元数据无法读取，已丢弃"),
+                       e.what());
         }
     }
     return TMetadataAccess::Make(std::move(data));
@@ -297,12 +306,14 @@ QByteArray WritePictureMetadata(const QByteArray& encoded, const TPictureMetadat
             if (image->checkMode(Exiv2::mdIptc) & Exiv2::amWrite)
                 image->setIptcData(source->Iptc);
             else if (warnings)
-                warnings->append(QStringLiteral("此格式不能保存 IPTC 元数据，已丢弃"));
+                warnings->append(
+                    QCoreApplication::translate("PictureMetadata", "此格式不能保存 IPTC 元数据，已丢弃"));
         }
         image->writeMetadata();
         return ReadAll(image->io());
     } catch (const Exiv2::AnyError& e) {
-        scope.Fail(QStringLiteral("元数据无法写入，图片已不带元数据保存"), e.what());
+        scope.Fail(QCoreApplication::translate("PictureMetadata", "元数据无法写入，图片已不带元数据保存"),
+                   e.what());
         return encoded;
     }
 }
