@@ -179,7 +179,7 @@
     </message>
     <message>
         <source>删去线</source>
-        <translation>Strikeout</translation>
+        <translation>Strike</translation>
     </message>
     <message>
         <source>下划线</source>
@@ -337,10 +337,12 @@
     </message>
     <message>
         <source>长</source>
+        <extracomment>Path bar caption before the picture&apos;s height</extracomment>
         <translation>Height</translation>
     </message>
     <message>
         <source>宽</source>
+        <extracomment>Path bar caption before the picture&apos;s width</extracomment>
         <translation>Width</translation>
     </message>
     <message>
