@@ -40,7 +40,7 @@ QFont StyledCaptionFont(const QFont& base, void (QFont::*setter)(bool)) {
 } // namespace
 
 TAddTextForm::TAddTextForm(TMainForm& main, QWidget* parent) : QDialog(parent), FMain(main) {
-    setWindowTitle(QStringLiteral("添加文本"));
+    setWindowTitle(tr("添加文本"));
     setFont(main.MainFont());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -53,7 +53,7 @@ TAddTextForm::TAddTextForm(TMainForm& main, QWidget* parent) : QDialog(parent), 
 }
 
 void TAddTextForm::CreateControls() {
-    Label1 = new QLabel(QStringLiteral("文本"), this);
+    Label1 = new QLabel(tr("文本"), this);
     Label1->setGeometry(10, 6, 120, 16);
 
     edtCaption = new QPlainTextEdit(this);
@@ -62,17 +62,17 @@ void TAddTextForm::CreateControls() {
     edtCaption->setTabChangesFocus(true);
     connect(edtCaption, &QPlainTextEdit::textChanged, this, [this] { edtCaptionChange(); });
 
-    Gb_TextStyle = new QGroupBox(QStringLiteral("文本样式"), this);
+    Gb_TextStyle = new QGroupBox(tr("文本样式"), this);
     Gb_TextStyle->setGeometry(10, 96, 291, 176);
 
-    Label2 = new QLabel(QStringLiteral("字体: "), Gb_TextStyle);
+    Label2 = new QLabel(tr("字体: "), Gb_TextStyle);
     Label2->setGeometry(8, 24, 40, 20);
     cbxFonts = new TFontPreviewComboBox(Gb_TextStyle);
     cbxFonts->setObjectName(QStringLiteral("cbxFonts"));
     cbxFonts->setGeometry(50, 22, 231, 24);
     connect(cbxFonts, &QFontComboBox::currentFontChanged, this, [this] { cbxFontsChange(); });
 
-    Label6 = new QLabel(QStringLiteral("大小:"), Gb_TextStyle);
+    Label6 = new QLabel(tr("大小:"), Gb_TextStyle);
     Label6->setGeometry(8, 54, 40, 20);
     trkPointSize = new TTickTrackBar(Gb_TextStyle);
     trkPointSize->setObjectName(QStringLiteral("trkPointSize"));
@@ -82,19 +82,19 @@ void TAddTextForm::CreateControls() {
     trkPointSize->OnDrawTick = [this](QPainter& c, int i, QPoint t) { trkPointSizeDrawTick(c, i, t); };
     connect(trkPointSize, &QSlider::valueChanged, this, [this] { trkPointSizeChange(); });
 
-    Label3 = new QLabel(QStringLiteral("颜色: "), Gb_TextStyle);
+    Label3 = new QLabel(tr("颜色: "), Gb_TextStyle);
     Label3->setGeometry(8, 98, 40, 20);
     edtFontColor = new TFontColorEdit(Gb_TextStyle);
     edtFontColor->setObjectName(QStringLiteral("edtFontColor"));
     edtFontColor->setGeometry(50, 95, 120, 24);
     connect(edtFontColor, &TFontColorEdit::ColorChanged, this, [this] { edtFontColorChange(); });
 
-    grpFontStyle = new QGroupBox(QStringLiteral("字体样式"), Gb_TextStyle);
+    grpFontStyle = new QGroupBox(tr("字体样式"), Gb_TextStyle);
     grpFontStyle->setGeometry(8, 122, 275, 46);
-    chkBold = new QCheckBox(QStringLiteral("粗体"), grpFontStyle);
-    chkItalic = new QCheckBox(QStringLiteral("斜体"), grpFontStyle);
-    chkStrikeout = new QCheckBox(QStringLiteral("删去线"), grpFontStyle);
-    chkUnderline = new QCheckBox(QStringLiteral("下划线"), grpFontStyle);
+    chkBold = new QCheckBox(tr("粗体"), grpFontStyle);
+    chkItalic = new QCheckBox(tr("斜体"), grpFontStyle);
+    chkStrikeout = new QCheckBox(tr("删去线"), grpFontStyle);
+    chkUnderline = new QCheckBox(tr("下划线"), grpFontStyle);
     chkBold->setFont(StyledCaptionFont(font(), &QFont::setBold));
     chkItalic->setFont(StyledCaptionFont(font(), &QFont::setItalic));
     chkStrikeout->setFont(StyledCaptionFont(font(), &QFont::setStrikeOut));
@@ -109,7 +109,7 @@ void TAddTextForm::CreateControls() {
     connect(chkStrikeout, &QCheckBox::toggled, this, [this] { chkStrikeoutClick(); });
     connect(chkUnderline, &QCheckBox::toggled, this, [this] { chkUnderlineClick(); });
 
-    grpPreview = new QGroupBox(QStringLiteral("预览"), this);
+    grpPreview = new QGroupBox(tr("预览"), this);
     grpPreview->setGeometry(10, 276, 289, 126);
     lblPreview = new QLabel(grpPreview);
     lblPreview->setObjectName(QStringLiteral("lblPreview"));
@@ -119,7 +119,7 @@ void TAddTextForm::CreateControls() {
     lblPreview->setIndent(0);
     lblPreview->move(10, 22);
 
-    btnOK = new QPushButton(QStringLiteral("确定"), this);
+    btnOK = new QPushButton(tr("确定"), this);
     btnOK->setGeometry(144, 406, 75, 25);
     btnOK->setDefault(true);
     btnOK->setAutoDefault(true);
@@ -127,7 +127,7 @@ void TAddTextForm::CreateControls() {
         btnOKClick();
         accept();
     });
-    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel = new QPushButton(tr("取消"), this);
     btnCancel->setGeometry(226, 406, 75, 25);
     btnCancel->setAutoDefault(false);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -140,14 +140,14 @@ constexpr int EffectsHeight = 140;
 } // namespace
 
 void TAddTextForm::CreateEffectControls() {
-    btnEffects = new QPushButton(QStringLiteral("效果 >>"), this);
+    btnEffects = new QPushButton(tr("效果 >>"), this);
     btnEffects->setObjectName(QStringLiteral("btnEffects"));
     btnEffects->setGeometry(10, 406, 75, 25);
     btnEffects->setCheckable(true);
     btnEffects->setAutoDefault(false);
     connect(btnEffects, &QPushButton::toggled, this, [this](bool on) { ShowEffects(on); });
 
-    grpEffects = new QGroupBox(QStringLiteral("效果"), this);
+    grpEffects = new QGroupBox(tr("效果"), this);
     grpEffects->setGeometry(10, DialogHeight, 291, EffectsHeight - 6);
     auto label = [this](const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, grpEffects);
@@ -162,28 +162,28 @@ void TAddTextForm::CreateEffectControls() {
         connect(b, &QSpinBox::valueChanged, this, [this] { UpdateStyledPreview(); });
         return b;
     };
-    label(QStringLiteral("不透明度:"), 8, 20, 60);
+    label(tr("不透明度:"), 8, 20, 60);
     spnOpacity = spin("spnOpacity", 1, 100, 100, 70, 20, 60);
     spnOpacity->setSuffix(QStringLiteral(" %"));
-    label(QStringLiteral("旋转:"), 150, 20, 40);
+    label(tr("旋转:"), 150, 20, 40);
     spnRotation = spin("spnRotation", -180, 180, 0, 190, 20, 60);
     spnRotation->setSuffix(QStringLiteral("°"));
-    label(QStringLiteral("描边:"), 8, 48, 60);
+    label(tr("描边:"), 8, 48, 60);
     spnOutline = spin("spnOutline", 0, 20, 0, 70, 48, 60);
     edtOutlineColor = new TFontColorEdit(grpEffects);
     edtOutlineColor->setObjectName(QStringLiteral("edtOutlineColor"));
     edtOutlineColor->setGeometry(150, 48, 120, 22);
     edtOutlineColor->SetSelectedColor(Qt::white);
     connect(edtOutlineColor, &TFontColorEdit::ColorChanged, this, [this] { UpdateStyledPreview(); });
-    chkShadow = new QCheckBox(QStringLiteral("阴影"), grpEffects);
+    chkShadow = new QCheckBox(tr("阴影"), grpEffects);
     chkShadow->setObjectName(QStringLiteral("chkShadow"));
     chkShadow->setGeometry(8, 76, 60, 22);
     connect(chkShadow, &QCheckBox::toggled, this, [this] { UpdateStyledPreview(); });
     spnShadowDX = spin("spnShadowDX", -50, 50, 2, 70, 76, 50);
     spnShadowDY = spin("spnShadowDY", -50, 50, 2, 124, 76, 50);
-    label(QStringLiteral("模糊:"), 180, 76, 40);
+    label(tr("模糊:"), 180, 76, 40);
     spnShadowBlur = spin("spnShadowBlur", 0, 30, 2, 220, 76, 50);
-    label(QStringLiteral("阴影颜色:"), 8, 104, 60);
+    label(tr("阴影颜色:"), 8, 104, 60);
     edtShadowColor = new TFontColorEdit(grpEffects);
     edtShadowColor->setObjectName(QStringLiteral("edtShadowColor"));
     edtShadowColor->setGeometry(70, 104, 120, 22);
@@ -200,7 +200,7 @@ void TAddTextForm::CreateEffectControls() {
 void TAddTextForm::ShowEffects(bool shown) {
     grpEffects->setVisible(shown);
     setFixedSize(width(), DialogHeight + (shown ? EffectsHeight : 0));
-    btnEffects->setText(shown ? QStringLiteral("效果 <<") : QStringLiteral("效果 >>"));
+    btnEffects->setText(shown ? tr("效果 <<") : tr("效果 >>"));
 }
 
 int TAddTextForm::EffectOpacity() const {
@@ -322,7 +322,7 @@ void TAddTextForm::PrepareAdd() {
     chkUnderline->setChecked(false);
     RecallLastFont();
     SetEffects(TextLabelData());
-    setWindowTitle(QStringLiteral("添加文本"));
+    setWindowTitle(tr("添加文本"));
 }
 
 void TAddTextForm::RecallLastFont() {
@@ -366,7 +366,7 @@ void TAddTextForm::PrepareEdit(TLabelFrame* label) {
     SetEffects(label->Snapshot());
     FPLabAddress = label;
     FEditMode = true;
-    setWindowTitle(QStringLiteral("编辑文本"));
+    setWindowTitle(tr("编辑文本"));
 }
 
 void TAddTextForm::ShowAddTextForm() {
@@ -468,7 +468,7 @@ void TAddTextForm::btnOKClick() {
         return;
     }
     if (FMain.BaseImage().GetImageSize() == 0) {
-        FMain.MessageBox().ErrorDlg(QStringLiteral("未创建底图无法添加."));
+        FMain.MessageBox().ErrorDlg(tr("未创建底图无法添加."));
         return;
     }
     TLabelLook look;

@@ -46,7 +46,6 @@
 
 namespace moyin {
 
-const char* const MainFormCaption = "墨印工坊  V: " MOYIN_VERSION;
 const char* const SaveImageFilter = "( png File )|*.png|( Jpg File )|*.jpg|( Bmp File )|*.bmp";
 const char* const MakerWebPage = "https://www.example.com/moyin";
 
@@ -119,7 +118,7 @@ private:
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QString::fromUtf8(MainFormCaption));
+    setWindowTitle(tr("墨印工坊  V: %1").arg(QStringLiteral(MOYIN_VERSION)));
     setFont(DefaultMainFont());
     FUndoStack = new QUndoStack(this);
     FUndoStack->setUndoLimit(UndoStepLimit);
@@ -216,7 +215,7 @@ void TMainForm::showEvent(QShowEvent* e) {
             std::unique_ptr<TWorkspaceState> before = std::move(FBeforeCapture);
             TWorkspaceState after = WorkspaceState();
             if (!(before->Base == after.Base))
-                PushWorkspaceStep(std::move(*before), std::move(after), QStringLiteral("抓取底图"));
+                PushWorkspaceStep(std::move(*before), std::move(after), tr("抓取底图"));
         });
 }
 
@@ -271,14 +270,14 @@ QPixmap AboutPicture() {
 
 void TMainForm::CreateAboutDialog() {
     lmAboutDialog = new TlmAboutDialog(this);
-    lmAboutDialog->SetCaption(QStringLiteral("关于."));
+    lmAboutDialog->SetCaption(tr("关于."));
     lmAboutDialog->SetOptions(aoImage | aoWebLink);
     lmAboutDialog->SetImage(AboutPicture());
-    lmAboutDialog->SetText({QStringLiteral("软件: 墨印工坊"), QStringLiteral("版本: " MOYIN_VERSION),
-                            QString(), QStringLiteral("为图片添加文字与图像水印,"),
-                            QStringLiteral("可单张处理, 也可批量处理整个文件夹.")});
+    lmAboutDialog->SetText({tr("软件: 墨印工坊"), tr("版本: %1").arg(QStringLiteral(MOYIN_VERSION)),
+                            QString(), tr("为图片添加文字与图像水印,"),
+                            tr("可单张处理, 也可批量处理整个文件夹.")});
     lmAboutDialog->SetColor(QColor(0xFF, 0xFB, 0xF0));
-    lmAboutDialog->SetLinkTitle(QStringLiteral("访问主页"));
+    lmAboutDialog->SetLinkTitle(tr("访问主页"));
     lmAboutDialog->SetLinkWeb(QString::fromUtf8(MakerWebPage));
     lmAboutDialog->SetLinkFontColor(ColorFromBGR(16749092));
     lmAboutDialog->SetLinkEnterFontColor(ColorFromBGR(9181951));
@@ -322,27 +321,31 @@ void TMainForm::CreateControls() {
     ToolsPanel->setFixedHeight(ToolsPanelHeight);
     layout->addWidget(ToolsPanel);
 
-    Btn_OpenImage = AddToolButton(QStringLiteral("Btn_OpenImage"), QStringLiteral("open"),
-                                  QStringLiteral("打开一张图像作为底图.||0"), &TMainForm::Btn_OpenImageClick);
-    Btn_NewBitmap = AddToolButton(QStringLiteral("Btn_NewBitmap"), QStringLiteral("new"),
-                                  QStringLiteral("建立一个底图图像.||0"), &TMainForm::Btn_NewBitmapClick);
-    Btn_Capture = AddToolButton(QStringLiteral("Btn_Capture"), QStringLiteral("capture"),
-                                QStringLiteral("抓取一个底图图像.||0"), &TMainForm::Btn_CaptureClick);
+    Btn_OpenImage =
+        AddToolButton(QStringLiteral("Btn_OpenImage"), QStringLiteral("open"),
+                      tr("打开一张图像作为底图.") + QStringLiteral("||0"), &TMainForm::Btn_OpenImageClick);
+    Btn_NewBitmap =
+        AddToolButton(QStringLiteral("Btn_NewBitmap"), QStringLiteral("new"),
+                      tr("建立一个底图图像.") + QStringLiteral("||0"), &TMainForm::Btn_NewBitmapClick);
+    Btn_Capture =
+        AddToolButton(QStringLiteral("Btn_Capture"), QStringLiteral("capture"),
+                      tr("抓取一个底图图像.") + QStringLiteral("||0"), &TMainForm::Btn_CaptureClick);
     Btn_Text = AddToolButton(QStringLiteral("Btn_Text"), QStringLiteral("text"),
-                             QStringLiteral("添加一个文字标签.||0"), &TMainForm::Btn_TextClick);
+                             tr("添加一个文字标签.") + QStringLiteral("||0"), &TMainForm::Btn_TextClick);
     Btn_Image = AddToolButton(QStringLiteral("Btn_Image"), QStringLiteral("image"),
-                              QStringLiteral("添加一个图像标签.||0"), &TMainForm::Btn_ImageClick);
-    Btn_DrawImage = AddToolButton(QStringLiteral("Btn_DrawImage"), QStringLiteral("save"),
-                                  QStringLiteral("绘制保存图像.||0"), &TMainForm::Btn_DrawImageClick);
+                              tr("添加一个图像标签.") + QStringLiteral("||0"), &TMainForm::Btn_ImageClick);
+    Btn_DrawImage =
+        AddToolButton(QStringLiteral("Btn_DrawImage"), QStringLiteral("save"),
+                      tr("绘制保存图像.") + QStringLiteral("||0"), &TMainForm::Btn_DrawImageClick);
     Btn_BatchDrawImage =
         AddToolButton(QStringLiteral("Btn_BatchDrawImage"), QStringLiteral("batch"),
-                      QStringLiteral("批量绘制处理图像.||0"), &TMainForm::Btn_BatchDrawImageClick);
+                      tr("批量绘制处理图像.") + QStringLiteral("||0"), &TMainForm::Btn_BatchDrawImageClick);
     Btn_About = AddToolButton(QStringLiteral("Btn_About"), QStringLiteral("about"),
-                              QStringLiteral("关于本软件.||0"), &TMainForm::Btn_AboutClick);
+                              tr("关于本软件.") + QStringLiteral("||0"), &TMainForm::Btn_AboutClick);
 
     auto* link = new TlmLabelLink(ToolsPanel);
     link->setObjectName(QStringLiteral("Lnk_Oru"));
-    link->SetCaption(QStringLiteral("主页"));
+    link->SetCaption(tr("主页"));
     link->SetLinkType(TyURL);
     link->SetLink(QString::fromUtf8(MakerWebPage));
     link->SetFontSize(8);
@@ -353,7 +356,7 @@ void TMainForm::CreateControls() {
     link->setGeometry(792 - 45 - 30, 4, 45, 13);
     Lnk_Oru = link;
 
-    MainGroupBox = new TBannerGroupBox(QStringLiteral("图像"), QColor(0x85, 0x85, 0x85), central);
+    MainGroupBox = new TBannerGroupBox(tr("图像"), QColor(0x85, 0x85, 0x85), central);
     MainGroupBox->setObjectName(QStringLiteral("MainGroupBox"));
     auto* groupLayout = new QVBoxLayout(MainGroupBox);
     groupLayout->setContentsMargins(0, 0, 0, 0);
@@ -392,10 +395,12 @@ void TMainForm::CreateControls() {
 
     PathBar = new TPathBar(8, central);
     PathBar->setObjectName(QStringLiteral("PathBar"));
-    PathBar->SetItem(0, QStringLiteral("长"));
-    PathBar->SetItem(2, QStringLiteral("宽"));
-    PathBar->SetItem(4, QStringLiteral("标签"));
-    PathBar->SetItem(6, QStringLiteral("文件"));
+    //: Path bar caption before the picture's height
+    PathBar->SetItem(0, tr("长"));
+    //: Path bar caption before the picture's width
+    PathBar->SetItem(2, tr("宽"));
+    PathBar->SetItem(4, tr("标签"));
+    PathBar->SetItem(6, tr("文件"));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(0);
@@ -430,18 +435,18 @@ void TMainForm::CreateMenus() {
 
     PM_PanelBase = new QMenu(this);
     PM_PanelBase->setObjectName(QStringLiteral("PM_PanelBase"));
-    LoadImage1 = item(PM_PanelBase, "LoadImage1", QStringLiteral("加载新底图"));
-    ChangeSize1 = item(PM_PanelBase, "ChangeSize1", QStringLiteral("更改底图大小"));
-    ChangeAlpha1 = item(PM_PanelBase, "ChangeAlpha1", QStringLiteral("更改底图透明度"));
-    ImageGray1 = item(PM_PanelBase, "ImageGray1", QStringLiteral("底图灰度"));
+    LoadImage1 = item(PM_PanelBase, "LoadImage1", tr("加载新底图"));
+    ChangeSize1 = item(PM_PanelBase, "ChangeSize1", tr("更改底图大小"));
+    ChangeAlpha1 = item(PM_PanelBase, "ChangeAlpha1", tr("更改底图透明度"));
+    ImageGray1 = item(PM_PanelBase, "ImageGray1", tr("底图灰度"));
     ImageGray1->setCheckable(true);
     PM_PanelBase->addSeparator();
-    Flatten1 = item(PM_PanelBase, "Flatten1", QStringLiteral("应用到底图"));
-    SaveImage1 = item(PM_PanelBase, "SaveImage1", QStringLiteral("另存为底图"));
+    Flatten1 = item(PM_PanelBase, "Flatten1", tr("应用到底图"));
+    SaveImage1 = item(PM_PanelBase, "SaveImage1", tr("另存为底图"));
     PM_PanelBase->addSeparator();
-    CLearTextTag1 = item(PM_PanelBase, "CLearTextTag1", QStringLiteral("撤销全部文字标签"));
-    ClearImageTag1 = item(PM_PanelBase, "ClearImageTag1", QStringLiteral("撤销全部图像标签"));
-    CLearAll1 = item(PM_PanelBase, "CLearAll1", QStringLiteral("撤销全部"));
+    CLearTextTag1 = item(PM_PanelBase, "CLearTextTag1", tr("撤销全部文字标签"));
+    ClearImageTag1 = item(PM_PanelBase, "ClearImageTag1", tr("撤销全部图像标签"));
+    CLearAll1 = item(PM_PanelBase, "CLearAll1", tr("撤销全部"));
     connect(LoadImage1, &QAction::triggered, this, [this] { Btn_OpenImageClick(); });
     connect(ChangeSize1, &QAction::triggered, this, [this] { ChangeSize1Click(); });
     connect(ChangeAlpha1, &QAction::triggered, this, [this] { ChangeAlpha1Click(); });
@@ -465,19 +470,19 @@ void TMainForm::CreateMenus() {
         connect(a, &QAction::triggered, this, [this, a] { LabelObjecMenuEvent(a); });
         return a;
     };
-    Delete1 = tagged(PM_LabelObject, "Delete1", QStringLiteral("删除"), 0);
-    Size1 = PM_LabelObject->addMenu(QStringLiteral("大小"));
+    Delete1 = tagged(PM_LabelObject, "Delete1", tr("删除"), 0);
+    Size1 = PM_LabelObject->addMenu(tr("大小"));
     Size1->setObjectName(QStringLiteral("Size1"));
-    Color1 = tagged(PM_LabelObject, "Color1", QStringLiteral("颜色"), 1);
-    FontStyle1 = PM_LabelObject->addMenu(QStringLiteral("字体样式"));
+    Color1 = tagged(PM_LabelObject, "Color1", tr("颜色"), 1);
+    FontStyle1 = PM_LabelObject->addMenu(tr("字体样式"));
     FontStyle1->setObjectName(QStringLiteral("FontStyle1"));
-    FsNone1 = tagged(FontStyle1, "FsNone1", QStringLiteral("无"), 100);
-    FsBold1 = tagged(FontStyle1, "FsBold1", QStringLiteral("粗体"), 101);
-    fsItalic1 = tagged(FontStyle1, "fsItalic1", QStringLiteral("斜体"), 102);
-    fsUnderline1 = tagged(FontStyle1, "fsUnderline1", QStringLiteral("下划线"), 103);
-    fsStrikeOut1 = tagged(FontStyle1, "fsStrikeOut1", QStringLiteral("删去线"), 104);
-    ChangeText1 = tagged(PM_LabelObject, "ChangeText1", QStringLiteral("更改文本"), 2);
-    Editor1 = tagged(PM_LabelObject, "Editor1", QStringLiteral("编辑器"), 3);
+    FsNone1 = tagged(FontStyle1, "FsNone1", tr("无"), 100);
+    FsBold1 = tagged(FontStyle1, "FsBold1", tr("粗体"), 101);
+    fsItalic1 = tagged(FontStyle1, "fsItalic1", tr("斜体"), 102);
+    fsUnderline1 = tagged(FontStyle1, "fsUnderline1", tr("下划线"), 103);
+    fsStrikeOut1 = tagged(FontStyle1, "fsStrikeOut1", tr("删去线"), 104);
+    ChangeText1 = tagged(PM_LabelObject, "ChangeText1", tr("更改文本"), 2);
+    Editor1 = tagged(PM_LabelObject, "Editor1", tr("编辑器"), 3);
     for (QAction* a : {FsNone1, FsBold1, fsItalic1, fsUnderline1, fsStrikeOut1})
         a->setCheckable(true);
     // The menus show the label's current style and size checked.
@@ -485,10 +490,10 @@ void TMainForm::CreateMenus() {
 
     PM_ImageObject = new QMenu(this);
     PM_ImageObject->setObjectName(QStringLiteral("PM_ImageObject"));
-    Delete2 = item(PM_ImageObject, "Delete2", QStringLiteral("删除"));
+    Delete2 = item(PM_ImageObject, "Delete2", tr("删除"));
     Delete2->setData(0);
     connect(Delete2, &QAction::triggered, this, [this] { ImageObjecMenuEvent(Delete2); });
-    ImageSize2 = PM_ImageObject->addMenu(QStringLiteral("大小"));
+    ImageSize2 = PM_ImageObject->addMenu(tr("大小"));
     ImageSize2->setObjectName(QStringLiteral("ImageSize2"));
     BuildImageSizeMenu();
     CreatePlacementMenus();
@@ -617,8 +622,7 @@ void TMainForm::ConnectLabel(TImageFrame* frame) {
     frame->SetOnDragEnd([this](QWidget* s, QPoint start) {
         TLabelState before = LabelState(s);
         before.Rect.moveTopLeft(start);
-        FUndoStack->push(
-            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+        FUndoStack->push(new TLabelPropertiesCommand(*this, before, LabelState(s), tr("移动标签")));
     });
     frame->SetPopupMenu(PM_ImageObject);
     const TPictureFacts facts = WorkspaceFacts();
@@ -634,8 +638,7 @@ void TMainForm::ConnectLabel(TLabelFrame* label) {
     label->SetOnDragEnd([this](QWidget* s, QPoint start) {
         TLabelState before = LabelState(s);
         before.Rect.moveTopLeft(start);
-        FUndoStack->push(
-            new TLabelPropertiesCommand(*this, before, LabelState(s), QStringLiteral("移动标签")));
+        FUndoStack->push(new TLabelPropertiesCommand(*this, before, LabelState(s), tr("移动标签")));
     });
     label->SetPopupMenu(PM_LabelObject);
     label->SetFacts(WorkspaceFacts());
@@ -650,8 +653,7 @@ TImageFrame* TMainForm::PlaceImageLabel(const QByteArray& png, const TImageNode&
     ConnectLabel(frame);
     ImageFrames.Add(frame);
     RestackLabels();
-    FUndoStack->push(
-        new TLabelPresenceCommand(*this, LabelState(frame), true, QStringLiteral("添加图像标签")));
+    FUndoStack->push(new TLabelPresenceCommand(*this, LabelState(frame), true, tr("添加图像标签")));
     return frame;
 }
 
@@ -664,8 +666,7 @@ TLabelFrame* TMainForm::PlaceTextLabel(const QString& text, const QFont& font, c
         label->SetLook(look);
     LabelFrames.Add(label);
     RestackLabels();
-    FUndoStack->push(
-        new TLabelPresenceCommand(*this, LabelState(label), true, QStringLiteral("添加文字标签")));
+    FUndoStack->push(new TLabelPresenceCommand(*this, LabelState(label), true, tr("添加文字标签")));
     return label;
 }
 
@@ -683,8 +684,7 @@ DrawScene TMainForm::CurrentScene() const {
 
 bool TMainForm::RunOpenDialog(const QString& filter, QString& fileName) {
     int index = 1;
-    if (!RunOpenFileDialog(this, QStringLiteral("打开"), filter, fileName, index,
-                           RememberedFolder(OpenFolderKey)))
+    if (!RunOpenFileDialog(this, tr("打开"), filter, fileName, index, RememberedFolder(OpenFolderKey)))
         return false;
     RememberFolder(OpenFolderKey, fileName);
     return true;
@@ -696,7 +696,7 @@ bool TMainForm::RunSaveDialog(const QString& filter, const QString& defaultExt, 
     QString folder = RememberedFolder(SaveFolderKey);
     if (folder.isEmpty())
         folder = RememberedFolder(OpenFolderKey);
-    if (!RunSaveFileDialog(this, QStringLiteral("另存为"), filter, fileName, filterIndex, defaultExt, folder))
+    if (!RunSaveFileDialog(this, tr("另存为"), filter, fileName, filterIndex, defaultExt, folder))
         return false;
     RememberFolder(SaveFolderKey, fileName);
     FSaveFileName = fileName;
@@ -738,8 +738,7 @@ void TMainForm::MouseMove(int Left, int Top, int, int) {
         PanelBase->update();
     if (const auto* f = qobject_cast<TImageFrame*>(FObjectAddress.data()); f && f->Hollow())
         PanelBase->update();
-    const QString prefix = qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? QStringLiteral("文字: ")
-                                                                             : QStringLiteral("图像: ");
+    const QString prefix = qobject_cast<TLabelFrame*>(FObjectAddress.data()) ? tr("文字: ") : tr("图像: ");
     SetPathItem(5, prefix + QStringLiteral(" X=") + QString::number(Left) + QStringLiteral(" Y=") +
                        QString::number(Top));
 }
@@ -753,7 +752,7 @@ TLabelFrame* TMainForm::EnteredTextLabel() const {
 void TMainForm::Btn_OpenImageClick() {
     PlaySound(1);
     if (FDialogs.OpenImageForm)
-        RecordWorkspaceChange(QStringLiteral("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
+        RecordWorkspaceChange(tr("打开底图"), [this] { FDialogs.OpenImageForm->Execute(); });
 }
 
 bool TMainForm::OpenBaseImageFile(const QString& FileName) {
@@ -771,7 +770,7 @@ bool TMainForm::OpenBaseImageFile(const QString& FileName) {
 void TMainForm::Btn_NewBitmapClick() {
     PlaySound(1);
     if (FDialogs.NewBaseBitmapForm)
-        RecordWorkspaceChange(QStringLiteral("建立底图"), [this] {
+        RecordWorkspaceChange(tr("建立底图"), [this] {
             // A blank picture comes from no file.
             if (FDialogs.NewBaseBitmapForm->Execute())
                 SetPathItem(7, QString());
@@ -823,15 +822,14 @@ void TMainForm::lmAboutDialogHide() {
 
 void TMainForm::ChangeSize1Click() {
     if (FDialogs.PanelBaseEditorForm)
-        RecordWorkspaceChange(QStringLiteral("更改底图大小"),
-                              [this] { FDialogs.PanelBaseEditorForm->ShowChangeSize(); });
+        RecordWorkspaceChange(tr("更改底图大小"), [this] { FDialogs.PanelBaseEditorForm->ShowChangeSize(); });
 }
 
 void TMainForm::ChangeAlpha1Click() {
     if (FBaseImage->GetImageSize() <= 0)
         return;
     if (FDialogs.PanelBaseEditorForm)
-        RecordWorkspaceChange(QStringLiteral("更改底图透明度"),
+        RecordWorkspaceChange(tr("更改底图透明度"),
                               [this] { FDialogs.PanelBaseEditorForm->ShowChangeAlpha(); });
 }
 
@@ -839,7 +837,7 @@ void TMainForm::ChangeAlpha1Click() {
 
 void TMainForm::Btn_DrawImageClick() {
     if (FBaseImage->GetImageSize() == 0) {
-        lmMessageBox->ErrorDlg(QStringLiteral("无可保存图像."));
+        lmMessageBox->ErrorDlg(tr("无可保存图像."));
         return;
     }
     const QString filter = QString::fromUtf8(SaveImageFilter);
@@ -855,8 +853,7 @@ void TMainForm::Btn_DrawImageClick() {
     // writes another file, which may be the base image's own source.
     const QString target = ChangeImageExt(fileName, ext);
     if (target != fileName && QFileInfo::exists(target) &&
-        !lmMessageBox->QuestionDlg(
-            QStringLiteral("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
+        !lmMessageBox->QuestionDlg(tr("%1 已存在.\r\n确定替换?").arg(QDir::toNativeSeparators(target))))
         return;
     try {
         SaveDrawnPicture(FBaseImage->GetBaseBitmap(), fileName, CurrentScene(), ext, WorkspaceFacts());
@@ -865,16 +862,16 @@ void TMainForm::Btn_DrawImageClick() {
         return;
     }
     // A short word that the file is there, without a box to dismiss.
-    ZoomBar->ShowMessage(QStringLiteral("已保存: %1").arg(QFileInfo(target).fileName()));
+    ZoomBar->ShowMessage(tr("已保存: %1").arg(QFileInfo(target).fileName()));
 }
 
 void TMainForm::Flatten1Click() {
-    RecordWorkspaceChange(QStringLiteral("应用到底图"), [this] { Flatten(); });
+    RecordWorkspaceChange(tr("应用到底图"), [this] { Flatten(); });
 }
 
 void TMainForm::Flatten() {
     if (FBaseImage->GetImageSize() == 0) {
-        lmMessageBox->ErrorDlg(QStringLiteral("未加载底图."));
+        lmMessageBox->ErrorDlg(tr("未加载底图."));
         return;
     }
     QBuffer stream;
@@ -903,14 +900,14 @@ void TMainForm::ToggleGray() {
 void TMainForm::ImageGray1Click() {
     if (FBaseImage->GetImageSize() == 0)
         return;
-    RecordWorkspaceChange(QStringLiteral("底图灰度"), [this] { GrayCommand(); });
+    RecordWorkspaceChange(tr("底图灰度"), [this] { GrayCommand(); });
 }
 
 void TMainForm::GrayCommand() {
     ToggleGray();
     if (!ImageGray1->isChecked())
         return;
-    if (lmMessageBox->QuestionDlg(QStringLiteral("已灰度,是否保存结果?"))) {
+    if (lmMessageBox->QuestionDlg(tr("已灰度,是否保存结果?"))) {
         FBaseImage->Save();
         // The stored picture is gray now; painting it through the gray matrix again would make the
         // workspace differ from the saved file once labels are merged or a new picture comes.
@@ -923,15 +920,15 @@ void TMainForm::GrayCommand() {
 }
 
 void TMainForm::CLearTextTag1Click() {
-    RecordWorkspaceChange(QStringLiteral("撤销全部文字标签"), [this] { LabelFrames.Clear(); });
+    RecordWorkspaceChange(tr("撤销全部文字标签"), [this] { LabelFrames.Clear(); });
 }
 
 void TMainForm::ClearImageTag1Click() {
-    RecordWorkspaceChange(QStringLiteral("撤销全部图像标签"), [this] { ImageFrames.Clear(); });
+    RecordWorkspaceChange(tr("撤销全部图像标签"), [this] { ImageFrames.Clear(); });
 }
 
 void TMainForm::CLearAll1Click() {
-    RecordWorkspaceChange(QStringLiteral("撤销全部"), [this] {
+    RecordWorkspaceChange(tr("撤销全部"), [this] {
         FBaseImage->Clear();
         FPictureSize = QSize();
         LayoutWorkspace();
@@ -957,21 +954,21 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         QColor c = label->FontColor();
         if (RunColorDialog(c) && c.isValid()) {
             if (label)
-                RecordLabelChange(label, QStringLiteral("更改颜色"), [&] { label->SetFontColor(c); });
+                RecordLabelChange(label, tr("更改颜色"), [&] { label->SetFontColor(c); });
         }
         break;
     }
     case 2: {
-        lmMessageBox->SetBoxText(QStringLiteral("输入新的文本: "));
-        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        lmMessageBox->SetBoxText(tr("输入新的文本: "));
+        lmMessageBox->SetBoxCaption(tr("请输入.."));
         QString s;
         if (lmMessageBox->InputBox(s) && label)
-            RecordLabelChange(label, QStringLiteral("更改文本"), [&] { label->SetCaption(s); });
+            RecordLabelChange(label, tr("更改文本"), [&] { label->SetCaption(s); });
         break;
     }
     case 3:
         if (FDialogs.AddTextForm)
-            RecordLabelChange(label, QStringLiteral("编辑文字标签"),
+            RecordLabelChange(label, tr("编辑文字标签"),
                               [&] { FDialogs.AddTextForm->ShowEditTextForm(label); });
         break;
     case 100:
@@ -984,7 +981,7 @@ void TMainForm::LabelObjecMenuEvent(QAction* Sender) {
         f.setItalic(tag == 102);
         f.setUnderline(tag == 103);
         f.setStrikeOut(tag == 104);
-        RecordLabelChange(label, QStringLiteral("更改字体样式"), [&] { label->setFont(f); });
+        RecordLabelChange(label, tr("更改字体样式"), [&] { label->setFont(f); });
         break;
     }
     default:
@@ -998,7 +995,7 @@ void TMainForm::SizeMenuClick(QAction* Sender) {
         return;
     QFont f = label->font();
     f.setPointSize(Sender->data().toInt());
-    RecordLabelChange(label, QStringLiteral("更改字体大小"), [&] { label->setFont(f); });
+    RecordLabelChange(label, tr("更改字体大小"), [&] { label->setFont(f); });
 }
 
 void TMainForm::ImageObjecMenuEvent(QAction* Sender) {
@@ -1032,28 +1029,28 @@ void TMainForm::BuildImageSizeMenu() {
                 [this, n] { ResizeImageLabel(qobject_cast<TImageFrame*>(FObjectAddress.data()), n, n); });
     }
     ImageSize2->addSeparator();
-    QAction* own = ImageSize2->addAction(QStringLiteral("原图大小"));
+    QAction* own = ImageSize2->addAction(tr("原图大小"));
     own->setObjectName(QStringLiteral("ImageOwnSize2"));
     connect(own, &QAction::triggered, this, [this] {
         auto* frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
         if (frame)
             ResizeImageLabel(frame, frame->pixmap().width(), frame->pixmap().height());
     });
-    QAction* custom = ImageSize2->addAction(QStringLiteral("自定义大小..."));
+    QAction* custom = ImageSize2->addAction(tr("自定义大小..."));
     custom->setObjectName(QStringLiteral("ImageCustomSize2"));
     connect(custom, &QAction::triggered, this, [this] {
         QPointer<TImageFrame> frame = qobject_cast<TImageFrame*>(FObjectAddress.data());
         if (!frame)
             return;
-        lmMessageBox->SetBoxText(QStringLiteral("输入新的宽度(按比例): "));
-        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        lmMessageBox->SetBoxText(tr("输入新的宽度(按比例): "));
+        lmMessageBox->SetBoxCaption(tr("请输入.."));
         QString s = QString::number(frame->PictureRect().width());
         bool ok = false;
         if (!lmMessageBox->InputBox(s) || !frame)
             return;
         const int width = s.trimmed().toInt(&ok);
         if (!ok || width <= 0 || width > 100000) {
-            lmMessageBox->ErrorDlg(QStringLiteral("图像标签大小设置错误."));
+            lmMessageBox->ErrorDlg(tr("图像标签大小设置错误."));
             return;
         }
         ResizeImageLabel(frame, width, 0);

@@ -39,8 +39,6 @@ struct TMainFormDialogs {
     TPanelBaseEditorForm* PanelBaseEditorForm = nullptr;
 };
 
-// Caption of the main window.
-extern const char* const MainFormCaption; // "墨印工坊  V: " and the version
 // Filter of the save command; the 1-based filter index minus one is the compositor's format.
 extern const char* const SaveImageFilter;
 // Opened by the link label and the About box link.

@@ -57,10 +57,10 @@ void TMainForm::CreateShortcuts() {
         b->setToolTip(text + QStringLiteral(" (") + a->shortcut().toString(QKeySequence::NativeText) +
                       QStringLiteral(")"));
     };
-    hint(ZoomBar->Btn_ZoomIn, QStringLiteral("放大"), Act_ZoomIn);
-    hint(ZoomBar->Btn_ZoomOut, QStringLiteral("缩小"), Act_ZoomOut);
-    hint(ZoomBar->Btn_ZoomActual, QStringLiteral("原始大小"), Act_ZoomActual);
-    hint(ZoomBar->Btn_ZoomFit, QStringLiteral("适合窗口"), Act_ZoomFit);
+    hint(ZoomBar->Btn_ZoomIn, tr("放大"), Act_ZoomIn);
+    hint(ZoomBar->Btn_ZoomOut, tr("缩小"), Act_ZoomOut);
+    hint(ZoomBar->Btn_ZoomActual, tr("原始大小"), Act_ZoomActual);
+    hint(ZoomBar->Btn_ZoomFit, tr("适合窗口"), Act_ZoomFit);
 
     // The label under the pointer moves by one picture pixel, ten with Shift.
     const struct {

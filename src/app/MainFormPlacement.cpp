@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -24,7 +25,11 @@ namespace {
 const char* const ArrangementFilter = "( json File )|*.json";
 
 // In reading order, so the submenu shows the nine positions as three rows of three.
-const char* const AnchorCaptions[9] = {"左上", "上", "右上", "左", "居中", "右", "左下", "下", "右下"};
+const char* const AnchorCaptions[9] = {QT_TRANSLATE_NOOP("Anchor", "左上"), QT_TRANSLATE_NOOP("Anchor", "上"),
+                                       QT_TRANSLATE_NOOP("Anchor", "右上"), QT_TRANSLATE_NOOP("Anchor", "左"),
+                                       QT_TRANSLATE_NOOP("Anchor", "居中"), QT_TRANSLATE_NOOP("Anchor", "右"),
+                                       QT_TRANSLATE_NOOP("Anchor", "左下"), QT_TRANSLATE_NOOP("Anchor", "下"),
+                                       QT_TRANSLATE_NOOP("Anchor", "右下")};
 
 TLabelLook LookOf(const TextLabelData& d) {
     TLabelLook look;
@@ -59,20 +64,20 @@ template <typename Label> QPointF OffsetsOf(const Label& d) {
 
 void TMainForm::AddPlacementItems(QMenu* menu, QMenu*& anchors, QAction*& relative, const char* suffix) {
     menu->addSeparator();
-    anchors = menu->addMenu(QStringLiteral("锚点"));
+    anchors = menu->addMenu(tr("锚点"));
     anchors->setObjectName(QStringLiteral("Anchor") + QLatin1String(suffix));
     auto* group = new QActionGroup(anchors);
     for (int i = 0; i < 9; ++i) {
         if (i > 0 && i % 3 == 0)
             anchors->addSeparator();
-        QAction* a = anchors->addAction(QString::fromUtf8(AnchorCaptions[i]));
+        QAction* a = anchors->addAction(QCoreApplication::translate("Anchor", AnchorCaptions[i]));
         a->setCheckable(true);
         a->setData(i);
         group->addAction(a);
         connect(a, &QAction::triggered, this,
                 [this, i] { SetLabelAnchor(FObjectAddress.data(), TAnchor(i)); });
     }
-    relative = menu->addAction(QStringLiteral("随图片缩放"));
+    relative = menu->addAction(tr("随图片缩放"));
     relative->setObjectName(QStringLiteral("Relative") + QLatin1String(suffix));
     relative->setCheckable(true);
     connect(relative, &QAction::triggered, this,
@@ -117,16 +122,16 @@ QString TileText(const std::optional<TLabelTile>& tile) {
 
 void TMainForm::AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation, QAction*& tile,
                               const char* suffix) {
-    opacity = menu->addAction(QStringLiteral("不透明度..."));
+    opacity = menu->addAction(tr("不透明度..."));
     opacity->setObjectName(QStringLiteral("Opacity") + QLatin1String(suffix));
-    rotation = menu->addAction(QStringLiteral("旋转..."));
+    rotation = menu->addAction(tr("旋转..."));
     rotation->setObjectName(QStringLiteral("Rotation") + QLatin1String(suffix));
-    tile = menu->addAction(QStringLiteral("平铺..."));
+    tile = menu->addAction(tr("平铺..."));
     tile->setObjectName(QStringLiteral("Tile") + QLatin1String(suffix));
     // Each asks for one value, starting from the label's own.
     auto ask = [this](const QString& prompt, QString& value) {
         lmMessageBox->SetBoxText(prompt);
-        lmMessageBox->SetBoxCaption(QStringLiteral("请输入.."));
+        lmMessageBox->SetBoxCaption(tr("请输入.."));
         return lmMessageBox->InputBox(value);
     };
     connect(opacity, &QAction::triggered, this, [this, ask] {
@@ -136,12 +141,12 @@ void TMainForm::AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation
             return;
         const TLabelLook look = p->Look();
         QString s = QString::number(look.Opacity);
-        if (!ask(QStringLiteral("输入不透明度 (1-100): "), s) || !w)
+        if (!ask(tr("输入不透明度 (1-100): "), s) || !w)
             return;
         bool ok = false;
         const int value = s.trimmed().toInt(&ok);
         if (!ok || value < 1 || value > 100) {
-            lmMessageBox->ErrorDlg(QStringLiteral("不透明度设置错误."));
+            lmMessageBox->ErrorDlg(tr("不透明度设置错误."));
             return;
         }
         SetLabelStyle(w, value, look.Rotation, look.Tile);
@@ -153,12 +158,12 @@ void TMainForm::AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation
             return;
         const TLabelLook look = p->Look();
         QString s = QString::number(look.Rotation);
-        if (!ask(QStringLiteral("输入旋转角度 (-180 到 180, 顺时针): "), s) || !w)
+        if (!ask(tr("输入旋转角度 (-180 到 180, 顺时针): "), s) || !w)
             return;
         bool ok = false;
         const double value = s.trimmed().toDouble(&ok);
         if (!ok || value < -180 || value > 180) {
-            lmMessageBox->ErrorDlg(QStringLiteral("旋转角度设置错误."));
+            lmMessageBox->ErrorDlg(tr("旋转角度设置错误."));
             return;
         }
         SetLabelStyle(w, look.Opacity, value, look.Tile);
@@ -170,13 +175,12 @@ void TMainForm::AddStyleItems(QMenu* menu, QAction*& opacity, QAction*& rotation
             return;
         const TLabelLook look = p->Look();
         QString s = TileText(look.Tile);
-        if (!ask(QStringLiteral("输入平铺的横向与纵向间距, 错行时加 \",1\" (如 40,30,1); 留空不平铺: "), s) ||
-            !w)
+        if (!ask(tr("输入平铺的横向与纵向间距, 错行时加 \",1\" (如 40,30,1); 留空不平铺: "), s) || !w)
             return;
         bool ok = false;
         const std::optional<TLabelTile> value = ParseTile(s, ok);
         if (!ok) {
-            lmMessageBox->ErrorDlg(QStringLiteral("平铺设置错误."));
+            lmMessageBox->ErrorDlg(tr("平铺设置错误."));
             return;
         }
         SetLabelStyle(w, look.Opacity, look.Rotation, value);
@@ -192,7 +196,7 @@ void TMainForm::SetLabelStyle(QWidget* label, int opacity, double rotation,
         p = f;
     if (!p)
         return;
-    RecordLabelChange(label, QStringLiteral("更改标签样式"), [&] { p->SetStyle(opacity, rotation, tile); });
+    RecordLabelChange(label, tr("更改标签样式"), [&] { p->SetStyle(opacity, rotation, tile); });
     PanelBase->update();
 }
 
@@ -237,7 +241,7 @@ void TMainForm::SetPortraitLayout(bool on) {
     // Steps recorded on one set do not apply to the other.
     FUndoStack->clear();
     PanelBase->update();
-    ZoomBar->ShowMessage(on ? QStringLiteral("竖图布局") : QStringLiteral("横图布局"));
+    ZoomBar->ShowMessage(on ? tr("竖图布局") : tr("横图布局"));
 }
 
 void TMainForm::CreatePlacementMenus() {
@@ -248,11 +252,11 @@ void TMainForm::CreatePlacementMenus() {
     // Every change of a label is a step; the labels drawn by the workspace follow each one.
     connect(FUndoStack, &QUndoStack::indexChanged, PanelBase, [this] { PanelBase->update(); });
     PM_PanelBase->addSeparator();
-    SaveArrangement1 = PM_PanelBase->addAction(QStringLiteral("保存标签布局..."));
+    SaveArrangement1 = PM_PanelBase->addAction(tr("保存标签布局..."));
     SaveArrangement1->setObjectName(QStringLiteral("SaveArrangement1"));
-    LoadArrangement1 = PM_PanelBase->addAction(QStringLiteral("载入标签布局..."));
+    LoadArrangement1 = PM_PanelBase->addAction(tr("载入标签布局..."));
     LoadArrangement1->setObjectName(QStringLiteral("LoadArrangement1"));
-    PortraitLayout1 = PM_PanelBase->addAction(QStringLiteral("竖图布局"));
+    PortraitLayout1 = PM_PanelBase->addAction(tr("竖图布局"));
     PortraitLayout1->setObjectName(QStringLiteral("PortraitLayout1"));
     PortraitLayout1->setCheckable(true);
     connect(PortraitLayout1, &QAction::triggered, this, [this](bool on) { SetPortraitLayout(on); });
@@ -263,8 +267,8 @@ void TMainForm::CreatePlacementMenus() {
 void TMainForm::SaveArrangement1Click() {
     QString fileName;
     int index = 1;
-    if (!RunSaveFileDialog(this, QStringLiteral("保存标签布局"), QString::fromUtf8(ArrangementFilter),
-                           fileName, index, QStringLiteral("json")))
+    if (!RunSaveFileDialog(this, tr("保存标签布局"), QString::fromUtf8(ArrangementFilter), fileName, index,
+                           QStringLiteral("json")))
         return;
     const DrawScene scene = ArrangementScene();
     try {
@@ -273,14 +277,13 @@ void TMainForm::SaveArrangement1Click() {
         lmMessageBox->ErrorDlg(QString::fromUtf8(e.what()));
         return;
     }
-    ZoomBar->ShowMessage(QStringLiteral("已保存: %1").arg(QFileInfo(fileName).fileName()));
+    ZoomBar->ShowMessage(tr("已保存: %1").arg(QFileInfo(fileName).fileName()));
 }
 
 void TMainForm::LoadArrangement1Click() {
     QString fileName;
     int index = 1;
-    if (!RunOpenFileDialog(this, QStringLiteral("载入标签布局"), QString::fromUtf8(ArrangementFilter),
-                           fileName, index))
+    if (!RunOpenFileDialog(this, tr("载入标签布局"), QString::fromUtf8(ArrangementFilter), fileName, index))
         return;
     LoadArrangement(fileName);
 }
@@ -291,9 +294,8 @@ bool TMainForm::LoadArrangement(const QString& fileName) {
         scene = LoadArrangementFile(fileName);
     } catch (const ArrangementError& e) {
         const QString where = e.Field().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(e.Field());
-        lmMessageBox->ErrorDlg(
-            QStringLiteral("无法载入标签布局: %1%2").arg(QDir::toNativeSeparators(fileName), where),
-            QString::fromUtf8(e.what()));
+        lmMessageBox->ErrorDlg(tr("无法载入标签布局: %1%2").arg(QDir::toNativeSeparators(fileName), where),
+                               QString::fromUtf8(e.what()));
         return false;
     }
     if (FPortraitMode) {
@@ -301,7 +303,7 @@ bool TMainForm::LoadArrangement(const QString& fileName) {
         SetPortraitLayout(false);
     }
     QList<int> missing;
-    RecordWorkspaceChange(QStringLiteral("载入标签布局"), [&] {
+    RecordWorkspaceChange(tr("载入标签布局"), [&] {
         LabelFrames.Clear();
         ImageFrames.Clear();
         PutScene(scene, QStringList(), &missing);
@@ -311,8 +313,8 @@ bool TMainForm::LoadArrangement(const QString& fileName) {
         QStringList ids;
         for (int id : missing)
             ids << QString::number(id);
-        lmMessageBox->WarningDlg(QStringLiteral("图像库中没有以下图像, 这些图像标签未载入: %1")
-                                     .arg(ids.join(QStringLiteral(", "))));
+        lmMessageBox->WarningDlg(
+            tr("图像库中没有以下图像, 这些图像标签未载入: %1").arg(ids.join(QStringLiteral(", "))));
     }
     return true;
 }
@@ -334,16 +336,16 @@ void TMainForm::ShowPlacementState(QMenu* anchors, QAction* relative) {
 
 void TMainForm::SetLabelAnchor(QWidget* label, TAnchor anchor) {
     if (auto* t = qobject_cast<TLabelFrame*>(label))
-        RecordLabelChange(t, QStringLiteral("更改锚点"), [&] { t->SetAnchor(anchor); });
+        RecordLabelChange(t, tr("更改锚点"), [&] { t->SetAnchor(anchor); });
     else if (auto* f = qobject_cast<TImageFrame*>(label))
-        RecordLabelChange(f, QStringLiteral("更改锚点"), [&] { f->SetAnchor(anchor); });
+        RecordLabelChange(f, tr("更改锚点"), [&] { f->SetAnchor(anchor); });
 }
 
 void TMainForm::SetLabelRelative(QWidget* label, bool on) {
     if (auto* t = qobject_cast<TLabelFrame*>(label))
-        RecordLabelChange(t, QStringLiteral("随图片缩放"), [&] { t->SetRelative(on); });
+        RecordLabelChange(t, tr("随图片缩放"), [&] { t->SetRelative(on); });
     else if (auto* f = qobject_cast<TImageFrame*>(label))
-        RecordLabelChange(f, QStringLiteral("随图片缩放"), [&] { f->SetRelative(on); });
+        RecordLabelChange(f, tr("随图片缩放"), [&] { f->SetRelative(on); });
 }
 
 int TMainForm::PutScene(const DrawScene& scene, const QStringList& imageNames, QList<int>* missing) {

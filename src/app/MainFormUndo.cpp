@@ -211,7 +211,7 @@ void TMainForm::DeleteLabel(QWidget* label) {
     const TLabelState state = LabelState(label);
     if (!LabelFrames.Remove(label) && !ImageFrames.Remove(label))
         return;
-    FUndoStack->push(new TLabelPresenceCommand(*this, state, false, QStringLiteral("删除标签")));
+    FUndoStack->push(new TLabelPresenceCommand(*this, state, false, tr("删除标签")));
 }
 
 void TMainForm::NudgeLabel(int dx, int dy) {
@@ -232,7 +232,7 @@ void TMainForm::NudgeLabel(int dx, int dy) {
     if (!AcceptDragStep(rect, QPoint(dx, dy), QPoint(0, 0), bounds, pos))
         return;
     RecordLabelChange(
-        w, QStringLiteral("移动标签"),
+        w, tr("移动标签"),
         [&] {
             if (t)
                 t->SetPicturePos(pos);
@@ -252,8 +252,7 @@ void TMainForm::ResizeImageLabel(TImageFrame* frame, int width, int height) {
             return;
         height = std::max(1, int(std::lround(double(width) * own.height() / own.width())));
     }
-    RecordLabelChange(frame, QStringLiteral("更改图像标签大小"),
-                      [&] { frame->SetPictureSize(QSize(width, height)); });
+    RecordLabelChange(frame, tr("更改图像标签大小"), [&] { frame->SetPictureSize(QSize(width, height)); });
 }
 
 } // namespace moyin

@@ -188,21 +188,31 @@ void TFontColorEdit::UpdateFace() {
 void TFontColorEdit::BuildMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("ColorMenu"));
-    QAction* def = menu->addAction(QStringLiteral("默认颜色"));
+    QAction* def = menu->addAction(tr("默认颜色"));
     connect(def, &QAction::triggered, this, [this] { SetSelectedColor(FDefault); });
     menu->addSeparator();
 
     const NamedColor standard[] = {
-        {"黑色", QColor(0, 0, 0)},       {"褐红", QColor(128, 0, 0)},     {"绿色", QColor(0, 128, 0)},
-        {"橄榄", QColor(128, 128, 0)},   {"深蓝", QColor(0, 0, 128)},     {"紫色", QColor(128, 0, 128)},
-        {"蓝绿", QColor(0, 128, 128)},   {"灰色", QColor(128, 128, 128)}, {"银色", QColor(192, 192, 192)},
-        {"红色", QColor(255, 0, 0)},     {"酸橙", QColor(0, 255, 0)},     {"黄色", QColor(255, 255, 0)},
-        {"蓝色", QColor(0, 0, 255)},     {"紫红", QColor(255, 0, 255)},   {"浅绿", QColor(0, 255, 255)},
-        {"白色", QColor(255, 255, 255)},
+        {QT_TRANSLATE_NOOP("ColorNames", "黑色"), QColor(0, 0, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "褐红"), QColor(128, 0, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "绿色"), QColor(0, 128, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "橄榄"), QColor(128, 128, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "深蓝"), QColor(0, 0, 128)},
+        {QT_TRANSLATE_NOOP("ColorNames", "紫色"), QColor(128, 0, 128)},
+        {QT_TRANSLATE_NOOP("ColorNames", "蓝绿"), QColor(0, 128, 128)},
+        {QT_TRANSLATE_NOOP("ColorNames", "灰色"), QColor(128, 128, 128)},
+        {QT_TRANSLATE_NOOP("ColorNames", "银色"), QColor(192, 192, 192)},
+        {QT_TRANSLATE_NOOP("ColorNames", "红色"), QColor(255, 0, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "酸橙"), QColor(0, 255, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "黄色"), QColor(255, 255, 0)},
+        {QT_TRANSLATE_NOOP("ColorNames", "蓝色"), QColor(0, 0, 255)},
+        {QT_TRANSLATE_NOOP("ColorNames", "紫红"), QColor(255, 0, 255)},
+        {QT_TRANSLATE_NOOP("ColorNames", "浅绿"), QColor(0, 255, 255)},
+        {QT_TRANSLATE_NOOP("ColorNames", "白色"), QColor(255, 255, 255)},
     };
-    QMenu* stdMenu = menu->addMenu(QStringLiteral("标准颜色"));
+    QMenu* stdMenu = menu->addMenu(tr("标准颜色"));
     for (const NamedColor& c : standard) {
-        QAction* a = stdMenu->addAction(Swatch(c.color), QString::fromUtf8(c.name));
+        QAction* a = stdMenu->addAction(Swatch(c.color), QCoreApplication::translate("ColorNames", c.name));
         const QColor color = c.color;
         connect(a, &QAction::triggered, this, [this, color] { SetSelectedColor(color); });
     }
@@ -211,19 +221,23 @@ void TFontColorEdit::BuildMenu() {
         const char* name;
         QPalette::ColorRole role;
     } system[] = {
-        {"窗口文字", QPalette::WindowText}, {"窗口", QPalette::Window},
-        {"按钮文字", QPalette::ButtonText}, {"按钮", QPalette::Button},
-        {"高亮", QPalette::Highlight},      {"高亮文字", QPalette::HighlightedText},
-        {"链接", QPalette::Link},           {"提示文字", QPalette::ToolTipText},
+        {QT_TRANSLATE_NOOP("ColorNames", "窗口文字"), QPalette::WindowText},
+        {QT_TRANSLATE_NOOP("ColorNames", "窗口"), QPalette::Window},
+        {QT_TRANSLATE_NOOP("ColorNames", "按钮文字"), QPalette::ButtonText},
+        {QT_TRANSLATE_NOOP("ColorNames", "按钮"), QPalette::Button},
+        {QT_TRANSLATE_NOOP("ColorNames", "高亮"), QPalette::Highlight},
+        {QT_TRANSLATE_NOOP("ColorNames", "高亮文字"), QPalette::HighlightedText},
+        {QT_TRANSLATE_NOOP("ColorNames", "链接"), QPalette::Link},
+        {QT_TRANSLATE_NOOP("ColorNames", "提示文字"), QPalette::ToolTipText},
     };
-    QMenu* sys = menu->addMenu(QStringLiteral("系统颜色"));
+    QMenu* sys = menu->addMenu(tr("系统颜色"));
     for (const auto& s : system) {
         const QColor color = QApplication::palette().color(s.role);
-        QAction* a = sys->addAction(Swatch(color), QString::fromUtf8(s.name));
+        QAction* a = sys->addAction(Swatch(color), QCoreApplication::translate("ColorNames", s.name));
         connect(a, &QAction::triggered, this, [this, color] { SetSelectedColor(color); });
     }
     menu->addSeparator();
-    QAction* custom = menu->addAction(QStringLiteral("自定义颜色..."));
+    QAction* custom = menu->addAction(tr("自定义颜色..."));
     connect(custom, &QAction::triggered, this, [this] {
         QColor c = FColor;
         if (RunColorDialog(this, c) && c.isValid())

@@ -269,7 +269,7 @@ TZoomBar::TZoomBar(QWidget* parent) : QWidget(parent), FMessageTimer(new QTimer(
     Lab_Zoom->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000%")) + 6);
     layout->addWidget(Lab_Zoom);
     Btn_ZoomIn = button("Btn_ZoomIn", QStringLiteral("＋"));
-    Btn_ZoomFit = button("Btn_ZoomFit", QStringLiteral("适合窗口"));
+    Btn_ZoomFit = button("Btn_ZoomFit", tr("适合窗口"));
     Btn_ZoomFit->setCheckable(true);
     Btn_ZoomActual = button("Btn_ZoomActual", QStringLiteral("100%"));
     Btn_ZoomActual->setCheckable(true);
