@@ -1,4 +1,952 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Anchor</name>
+    <message>
+        <source>左上</source>
+        <translation>Top Left</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top Right</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Center</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom Left</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom Right</translation>
+    </message>
+</context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>注意: --opacity 只在 --gray after 时起作用</source>
+        <translation>Note: --opacity only takes effect with --gray after</translation>
+    </message>
+    <message>
+        <source>未确定需处理的图像文件夹. (%1)</source>
+        <translation>The image folder to process was not found. (%1)</translation>
+    </message>
+    <message>
+        <source>保存到的压缩文件路径不正确. (%1)</source>
+        <translation>The path of the archive to save to is not valid. (%1)</translation>
+    </message>
+    <message>
+        <source>无法创建保存的文件夹 &quot;%1&quot;.</source>
+        <translation>Cannot create the output folder &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>已处理 %1 个图像文件, 写入 %2 个</source>
+        <translation>Image files processed: %1, written: %2</translation>
+    </message>
+    <message>
+        <source>已停止监视: 共处理 %1 个图像文件, 写入 %2 个.</source>
+        <translation>Stopped watching: image files processed in all: %1, written: %2.</translation>
+    </message>
+    <message>
+        <source>警告: %1: %2</source>
+        <translation>Warning: %1: %2</translation>
+    </message>
+    <message>
+        <source>未能无损保留, 已按常规方式处理: %1</source>
+        <translation>Could not keep the original losslessly, processed the usual way: %1</translation>
+    </message>
+    <message>
+        <source>已处理 %1/%2 个图像文件, 写入 %3 个 -&gt; %4</source>
+        <translation>Image files processed: %1/%2, written: %3 -&gt; %4</translation>
+    </message>
+    <message>
+        <source>已有的压缩文件 &quot;%1&quot; 保持不变, 本次的结果写入 &quot;%2&quot;.</source>
+        <translation>The existing archive &quot;%1&quot; was left unchanged; the results of this run were written to &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>%1 个图像已损坏 (数据提前结束), 仍已写出:</source>
+        <translation>Damaged images (data ends early), written anyway (%1):</translation>
+    </message>
+    <message>
+        <source>%1 个图像已损坏 (数据提前结束), 未写入 (加 --allow-damaged 仍可写出):</source>
+        <translation>Damaged images (data ends early), not written (%1; add --allow-damaged to write them anyway):</translation>
+    </message>
+    <message>
+        <source>已停止.</source>
+        <translation>Stopped.</translation>
+    </message>
+    <message>
+        <source>无法读取文件 &quot;%1&quot;: %2</source>
+        <translation>Cannot read file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是普通文件 (只能读取普通文件或指向普通文件的链接).</source>
+        <translation>&quot;%1&quot; is not a regular file (only regular files or links to regular files can be read).</translation>
+    </message>
+    <message>
+        <source>图像库文件不存在: %1</source>
+        <translation>The image library file does not exist: %1</translation>
+    </message>
+    <message>
+        <source>无法打开图像库 &quot;%1&quot;: %2</source>
+        <translation>Cannot open the image library &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>警告: 图像库中没有编号 %1 的图像, 该图像标签不会画出</source>
+        <translation>Warning: the image library has no image with ID %1; that image label will not be drawn</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; 不是可读取的 PNG 图像, 未添加.</source>
+        <translation>&quot;%1&quot; is not a readable PNG image; it was not added.</translation>
+    </message>
+    <message>
+        <source>无法编码图像 &quot;%1&quot;: %2</source>
+        <translation>Cannot encode the image &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>图像库中没有编号为 %1 的图像.</source>
+        <translation>The image library has no image with ID %1.</translation>
+    </message>
+    <message>
+        <source>无法删除编号为 %1 的图像.</source>
+        <translation>Cannot delete the image with ID %1.</translation>
+    </message>
+    <message>
+        <source>无法保存图像文件: %1 (%2)</source>
+        <translation>Cannot save the image file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>图像库 &quot;%1&quot; 出错: %2</source>
+        <translation>Error in the image library &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source> (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)</source>
+        <translation> (Another program is writing to the image library and had not finished after 10 seconds. Please try again later.)</translation>
+    </message>
+    <message>
+        <source>文字标签 %1</source>
+        <translation>text label %1</translation>
+    </message>
+    <message>
+        <source>图像标签 %1</source>
+        <translation>image label %1</translation>
+    </message>
+    <message>
+        <source>需要删除元数据</source>
+        <translation>metadata must be removed</translation>
+    </message>
+    <message>
+        <source>原图数据不完整</source>
+        <translation>the original picture is incomplete</translation>
+    </message>
+    <message>
+        <source>输出文件 &quot;%1&quot; 就是输入的图片 &quot;%2&quot;, 不能覆盖. 请另选输出文件名.</source>
+        <translation>The output file &quot;%1&quot; is the input picture &quot;%2&quot; and cannot be overwritten. Please choose another output file name.</translation>
+    </message>
+    <message>
+        <source>图片文件 &quot;%1&quot; 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)</source>
+        <translation>The picture file &quot;%1&quot; is damaged: its data ends early; not processed. (Add --allow-damaged to write it anyway.)</translation>
+    </message>
+    <message>
+        <source>无法解码图片文件 &quot;%1&quot; (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)</source>
+        <translation>Cannot decode the picture file &quot;%1&quot; (supported: JPEG, PNG, BMP, WebP, TIFF, HEIC)</translation>
+    </message>
+    <message>
+        <source>图片 &quot;%1&quot; 上有标签超出图片范围 (%2), 按 --clip skip 未写出.</source>
+        <translation>Labels extend beyond the picture &quot;%1&quot; (%2); not written, as --clip skip asks.</translation>
+    </message>
+    <message>
+        <source>警告: 图片 &quot;%1&quot; 上有标签超出图片范围 (%2)</source>
+        <translation>Warning: labels extend beyond the picture &quot;%1&quot; (%2)</translation>
+    </message>
+    <message>
+        <source>无法保存图像文件: %1</source>
+        <translation>Cannot save the image file: %1</translation>
+    </message>
+    <message>
+        <source>未能无损保留, 已按常规方式处理: %1: %2</source>
+        <translation>Could not keep the original losslessly, processed the usual way: %1: %2</translation>
+    </message>
+    <message>
+        <source>无法编码图像: %1</source>
+        <translation>Cannot encode the image: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ColorNames</name>
+    <message>
+        <source>黑色</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>褐红</source>
+        <translation>Maroon</translation>
+    </message>
+    <message>
+        <source>绿色</source>
+        <translation>Green</translation>
+    </message>
+    <message>
+        <source>橄榄</source>
+        <translation>Olive</translation>
+    </message>
+    <message>
+        <source>深蓝</source>
+        <translation>Navy</translation>
+    </message>
+    <message>
+        <source>紫色</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>蓝绿</source>
+        <translation>Teal</translation>
+    </message>
+    <message>
+        <source>灰色</source>
+        <translation>Gray</translation>
+    </message>
+    <message>
+        <source>银色</source>
+        <translation>Silver</translation>
+    </message>
+    <message>
+        <source>红色</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>酸橙</source>
+        <translation>Lime</translation>
+    </message>
+    <message>
+        <source>黄色</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>蓝色</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>紫红</source>
+        <translation>Fuchsia</translation>
+    </message>
+    <message>
+        <source>浅绿</source>
+        <translation>Aqua</translation>
+    </message>
+    <message>
+        <source>白色</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>窗口文字</source>
+        <translation>Window Text</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>按钮文字</source>
+        <translation>Button Text</translation>
+    </message>
+    <message>
+        <source>按钮</source>
+        <translation>Button</translation>
+    </message>
+    <message>
+        <source>高亮</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>高亮文字</source>
+        <translation>Highlighted Text</translation>
+    </message>
+    <message>
+        <source>链接</source>
+        <translation>Link</translation>
+    </message>
+    <message>
+        <source>提示文字</source>
+        <translation>Tooltip Text</translation>
+    </message>
+</context>
+<context>
+    <name>FileErrors</name>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>not enough disk space</translation>
+    </message>
+    <message>
+        <source>没有写入权限</source>
+        <translation>no write permission</translation>
+    </message>
+    <message>
+        <source>文件系统是只读的</source>
+        <translation>the file system is read-only</translation>
+    </message>
+    <message>
+        <source>文件夹不存在</source>
+        <translation>the folder does not exist</translation>
+    </message>
+    <message>
+        <source>输出路径不是文件夹</source>
+        <translation>the output path is not a folder</translation>
+    </message>
+    <message>
+        <source>文件名过长</source>
+        <translation>the file name is too long</translation>
+    </message>
+    <message>
+        <source>设备读写错误</source>
+        <translation>device input/output error</translation>
+    </message>
+</context>
+<context>
+    <name>HeifReader</name>
+    <message>
+        <source>HEIF 图片无法解码：%1</source>
+        <translation>Cannot decode the HEIF picture: %1</translation>
+    </message>
+    <message>
+        <source>HEIF 图片尺寸超出限制：%1×%2</source>
+        <translation>The HEIF picture is larger than allowed: %1×%2</translation>
+    </message>
+    <message>
+        <source>HEIF 图片无法解码：没有像素数据</source>
+        <translation>Cannot decode the HEIF picture: no pixel data</translation>
+    </message>
+    <message>
+        <source>HEIF 图片无法解码：内存不足</source>
+        <translation>Cannot decode the HEIF picture: out of memory</translation>
+    </message>
+</context>
+<context>
+    <name>ImageError</name>
+    <message>
+        <source>内存不足,无法处理图像.</source>
+        <translation>Not enough memory to process the image.</translation>
+    </message>
+    <message>
+        <source>无法读取图像.</source>
+        <translation>Cannot read the image.</translation>
+    </message>
+    <message>
+        <source>无法编码图像.</source>
+        <translation>Cannot encode the image.</translation>
+    </message>
+    <message>
+        <source>无法保存图像文件: %1 (%2)</source>
+        <translation>Cannot save the image file: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>图像过大,无法处理. 宽: %1 高: %2</source>
+        <translation>The image is too large to process. Width: %1 Height: %2</translation>
+    </message>
+    <message>
+        <source>无法打开文件: %1</source>
+        <translation>Cannot open the file: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文件: %1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>LosslessJpeg</name>
+    <message>
+        <source>原图不是 JPEG</source>
+        <translation>the original is not a JPEG</translation>
+    </message>
+    <message>
+        <source>原图无法按 JPEG 读取</source>
+        <translation>the original cannot be read as a JPEG</translation>
+    </message>
+    <message>
+        <source>原图的颜色模式不支持无损模式</source>
+        <translation>the original&apos;s colour mode does not allow lossless mode</translation>
+    </message>
+    <message>
+        <source>需要缩放</source>
+        <translation>it must be resized</translation>
+    </message>
+    <message>
+        <source>设置了图片不透明度</source>
+        <translation>a picture opacity is set</translation>
+    </message>
+    <message>
+        <source>需要整体转为灰度</source>
+        <translation>the whole picture must turn gray</translation>
+    </message>
+    <message>
+        <source>拍摄方向无法无损保留</source>
+        <translation>the camera orientation cannot be kept losslessly</translation>
+    </message>
+    <message>
+        <source>合成图与原图尺寸不符</source>
+        <translation>the composed picture does not match the size of the original</translation>
+    </message>
+    <message>
+        <source>JPEG 编码失败</source>
+        <translation>JPEG encoding failed</translation>
+    </message>
+</context>
+<context>
+    <name>PictureMetadata</name>
+    <message>
+        <source>元数据有误，无法读取的部分已丢弃：%1</source>
+        <translation>The metadata has errors; the unreadable part was dropped: %1</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <extracomment>What was lost, then the metadata library&apos;s own reason (in English).</extracomment>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>元数据无法读取，已丢弃</source>
+        <translation>The metadata cannot be read and was dropped</translation>
+    </message>
+    <message>
+        <source>EXIF 元数据无法读取，已丢弃</source>
+        <translation>The EXIF metadata cannot be read and was dropped</translation>
+    </message>
+    <message>
+        <source>XMP 元数据无法读取，已丢弃</source>
+        <translation>The XMP metadata cannot be read and was dropped</translation>
+    </message>
+    <message>
+        <source>此格式不能保存 IPTC 元数据，已丢弃</source>
+        <translation>This format cannot hold IPTC metadata; it was dropped</translation>
+    </message>
+    <message>
+        <source>元数据无法写入，图片已不带元数据保存</source>
+        <translation>The metadata cannot be written; the picture was saved without metadata</translation>
+    </message>
+</context>
+<context>
+    <name>moyin::TAddTextForm</name>
+    <message>
+        <source>添加文本</source>
+        <translation>Add Text</translation>
+    </message>
+    <message>
+        <source>文本</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>文本样式</source>
+        <translation>Text Style</translation>
+    </message>
+    <message>
+        <source>字体: </source>
+        <translation>Font: </translation>
+    </message>
+    <message>
+        <source>大小:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>颜色: </source>
+        <translation>Color: </translation>
+    </message>
+    <message>
+        <source>字体样式</source>
+        <translation>Font Style</translation>
+    </message>
+    <message>
+        <source>粗体</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>斜体</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>删去线</source>
+        <translation>Strike</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>预览</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>效果 &gt;&gt;</source>
+        <translation>Effects &gt;&gt;</translation>
+    </message>
+    <message>
+        <source>效果</source>
+        <translation>Effects</translation>
+    </message>
+    <message>
+        <source>不透明度:</source>
+        <translation>Opacity:</translation>
+    </message>
+    <message>
+        <source>旋转:</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <source>描边:</source>
+        <translation>Outline:</translation>
+    </message>
+    <message>
+        <source>阴影</source>
+        <translation>Shadow</translation>
+    </message>
+    <message>
+        <source>模糊:</source>
+        <translation>Blur:</translation>
+    </message>
+    <message>
+        <source>阴影颜色:</source>
+        <translation>Color:</translation>
+    </message>
+    <message>
+        <source>效果 &lt;&lt;</source>
+        <translation>Effects &lt;&lt;</translation>
+    </message>
+    <message>
+        <source>编辑文本</source>
+        <translation>Edit Text</translation>
+    </message>
+    <message>
+        <source>未创建底图无法添加.</source>
+        <translation>Create a base image before adding text.</translation>
+    </message>
+</context>
+<context>
+    <name>moyin::TFontColorEdit</name>
+    <message>
+        <source>默认颜色</source>
+        <translation>Default Color</translation>
+    </message>
+    <message>
+        <source>标准颜色</source>
+        <translation>Standard Colors</translation>
+    </message>
+    <message>
+        <source>系统颜色</source>
+        <translation>System Colors</translation>
+    </message>
+    <message>
+        <source>自定义颜色...</source>
+        <translation>Custom Color...</translation>
+    </message>
+</context>
+<context>
+    <name>moyin::TMainForm</name>
+    <message>
+        <source>墨印工坊  V: %1</source>
+        <translation>Moyin  V: %1</translation>
+    </message>
+    <message>
+        <source>抓取底图</source>
+        <translation>Capture Base Image</translation>
+    </message>
+    <message>
+        <source>关于.</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>软件: 墨印工坊</source>
+        <translation>Program: Moyin</translation>
+    </message>
+    <message>
+        <source>版本: %1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>为图片添加文字与图像水印,</source>
+        <translation>Adds text and image watermarks to pictures,</translation>
+    </message>
+    <message>
+        <source>可单张处理, 也可批量处理整个文件夹.</source>
+        <translation>one at a time or a whole folder in a batch.</translation>
+    </message>
+    <message>
+        <source>访问主页</source>
+        <translation>Visit Home Page</translation>
+    </message>
+    <message>
+        <source>打开一张图像作为底图.</source>
+        <translation>Open an image as the base image.</translation>
+    </message>
+    <message>
+        <source>建立一个底图图像.</source>
+        <translation>Create a new base image.</translation>
+    </message>
+    <message>
+        <source>抓取一个底图图像.</source>
+        <translation>Capture a base image from the screen.</translation>
+    </message>
+    <message>
+        <source>添加一个文字标签.</source>
+        <translation>Add a text label.</translation>
+    </message>
+    <message>
+        <source>添加一个图像标签.</source>
+        <translation>Add an image label.</translation>
+    </message>
+    <message>
+        <source>绘制保存图像.</source>
+        <translation>Draw and save the image.</translation>
+    </message>
+    <message>
+        <source>批量绘制处理图像.</source>
+        <translation>Draw watermarks on many images in a batch.</translation>
+    </message>
+    <message>
+        <source>关于本软件.</source>
+        <translation>About this program.</translation>
+    </message>
+    <message>
+        <source>主页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>长</source>
+        <extracomment>Path bar caption before the picture&apos;s height</extracomment>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>宽</source>
+        <extracomment>Path bar caption before the picture&apos;s width</extracomment>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>加载新底图</source>
+        <translation>Load New Base Image</translation>
+    </message>
+    <message>
+        <source>更改底图大小</source>
+        <translation>Change Base Image Size</translation>
+    </message>
+    <message>
+        <source>更改底图透明度</source>
+        <translation>Change Base Image Transparency</translation>
+    </message>
+    <message>
+        <source>底图灰度</source>
+        <translation>Grayscale Base Image</translation>
+    </message>
+    <message>
+        <source>应用到底图</source>
+        <translation>Apply to Base Image</translation>
+    </message>
+    <message>
+        <source>另存为底图</source>
+        <translation>Save Image As</translation>
+    </message>
+    <message>
+        <source>撤销全部文字标签</source>
+        <translation>Clear All Text Labels</translation>
+    </message>
+    <message>
+        <source>撤销全部图像标签</source>
+        <translation>Clear All Image Labels</translation>
+    </message>
+    <message>
+        <source>撤销全部</source>
+        <translation>Clear All</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>颜色</source>
+        <translation>Color</translation>
+    </message>
+    <message>
+        <source>字体样式</source>
+        <translation>Font Style</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>粗体</source>
+        <translation>Bold</translation>
+    </message>
+    <message>
+        <source>斜体</source>
+        <translation>Italic</translation>
+    </message>
+    <message>
+        <source>下划线</source>
+        <translation>Underline</translation>
+    </message>
+    <message>
+        <source>删去线</source>
+        <translation>Strikeout</translation>
+    </message>
+    <message>
+        <source>更改文本</source>
+        <translation>Change Text</translation>
+    </message>
+    <message>
+        <source>编辑器</source>
+        <translation>Editor</translation>
+    </message>
+    <message>
+        <source>移动标签</source>
+        <translation>Move Label</translation>
+    </message>
+    <message>
+        <source>添加图像标签</source>
+        <translation>Add Image Label</translation>
+    </message>
+    <message>
+        <source>添加文字标签</source>
+        <translation>Add Text Label</translation>
+    </message>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>另存为</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>文字: </source>
+        <translation>Text: </translation>
+    </message>
+    <message>
+        <source>图像: </source>
+        <translation>Image: </translation>
+    </message>
+    <message>
+        <source>打开底图</source>
+        <translation>Open Base Image</translation>
+    </message>
+    <message>
+        <source>建立底图</source>
+        <translation>New Base Image</translation>
+    </message>
+    <message>
+        <source>无可保存图像.</source>
+        <translation>There is no image to save.</translation>
+    </message>
+    <message>
+        <source>%1 已存在.<byte value="xd"/>
+确定替换?</source>
+        <translation>%1 already exists.</translation>
+    </message>
+    <message>
+        <source>已保存: %1</source>
+        <translation>Saved: %1</translation>
+    </message>
+    <message>
+        <source>未加载底图.</source>
+        <translation>No base image is loaded.</translation>
+    </message>
+    <message>
+        <source>已灰度,是否保存结果?</source>
+        <translation>The image is now grayscale. Save the result?</translation>
+    </message>
+    <message>
+        <source>更改颜色</source>
+        <translation>Change Color</translation>
+    </message>
+    <message>
+        <source>输入新的文本: </source>
+        <translation>Enter the new text: </translation>
+    </message>
+    <message>
+        <source>请输入..</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>编辑文字标签</source>
+        <translation>Edit Text Label</translation>
+    </message>
+    <message>
+        <source>更改字体样式</source>
+        <translation>Change Font Style</translation>
+    </message>
+    <message>
+        <source>更改字体大小</source>
+        <translation>Change Font Size</translation>
+    </message>
+    <message>
+        <source>原图大小</source>
+        <translation>Original Size</translation>
+    </message>
+    <message>
+        <source>自定义大小...</source>
+        <translation>Custom Size...</translation>
+    </message>
+    <message>
+        <source>输入新的宽度(按比例): </source>
+        <translation>Enter the new width (height follows proportionally): </translation>
+    </message>
+    <message>
+        <source>图像标签大小设置错误.</source>
+        <translation>The image label size is not valid.</translation>
+    </message>
+    <message>
+        <source>放大</source>
+        <translation>Zoom In</translation>
+    </message>
+    <message>
+        <source>缩小</source>
+        <translation>Zoom Out</translation>
+    </message>
+    <message>
+        <source>原始大小</source>
+        <translation>Actual Size</translation>
+    </message>
+    <message>
+        <source>适合窗口</source>
+        <translation>Fit to Window</translation>
+    </message>
+    <message>
+        <source>锚点</source>
+        <translation>Anchor</translation>
+    </message>
+    <message>
+        <source>随图片缩放</source>
+        <translation>Scale with Picture</translation>
+    </message>
+    <message>
+        <source>不透明度...</source>
+        <translation>Opacity...</translation>
+    </message>
+    <message>
+        <source>旋转...</source>
+        <translation>Rotation...</translation>
+    </message>
+    <message>
+        <source>平铺...</source>
+        <translation>Tile...</translation>
+    </message>
+    <message>
+        <source>输入不透明度 (1-100): </source>
+        <translation>Enter the opacity (1-100): </translation>
+    </message>
+    <message>
+        <source>不透明度设置错误.</source>
+        <translation>The opacity is not valid.</translation>
+    </message>
+    <message>
+        <source>输入旋转角度 (-180 到 180, 顺时针): </source>
+        <translation>Enter the rotation angle (-180 to 180, clockwise): </translation>
+    </message>
+    <message>
+        <source>旋转角度设置错误.</source>
+        <translation>The rotation angle is not valid.</translation>
+    </message>
+    <message>
+        <source>输入平铺的横向与纵向间距, 错行时加 &quot;,1&quot; (如 40,30,1); 留空不平铺: </source>
+        <translation>Enter the horizontal and vertical gaps between tiles, add &quot;,1&quot; to stagger the rows (e.g. 40,30,1); leave empty for no tiling: </translation>
+    </message>
+    <message>
+        <source>平铺设置错误.</source>
+        <translation>The tiling is not valid.</translation>
+    </message>
+    <message>
+        <source>更改标签样式</source>
+        <translation>Change Label Style</translation>
+    </message>
+    <message>
+        <source>竖图布局</source>
+        <translation>Portrait Layout</translation>
+    </message>
+    <message>
+        <source>横图布局</source>
+        <translation>Landscape Layout</translation>
+    </message>
+    <message>
+        <source>保存标签布局...</source>
+        <translation>Save Label Layout...</translation>
+    </message>
+    <message>
+        <source>载入标签布局...</source>
+        <translation>Load Label Layout...</translation>
+    </message>
+    <message>
+        <source>保存标签布局</source>
+        <translation>Save Label Layout</translation>
+    </message>
+    <message>
+        <source>载入标签布局</source>
+        <translation>Load Label Layout</translation>
+    </message>
+    <message>
+        <source>无法载入标签布局: %1%2</source>
+        <translation>Cannot load the label layout: %1%2</translation>
+    </message>
+    <message>
+        <source>图像库中没有以下图像, 这些图像标签未载入: %1</source>
+        <translation>These images are not in the image library, so their image labels were not loaded: %1</translation>
+    </message>
+    <message>
+        <source>更改锚点</source>
+        <translation>Change Anchor</translation>
+    </message>
+    <message>
+        <source>删除标签</source>
+        <translation>Delete Label</translation>
+    </message>
+    <message>
+        <source>更改图像标签大小</source>
+        <translation>Resize Image Label</translation>
+    </message>
+</context>
+<context>
+    <name>moyin::TZoomBar</name>
+    <message>
+        <source>适合窗口</source>
+        <translation>Fit to Window</translation>
+    </message>
+</context>
 </TS>

@@ -5,7 +5,7 @@ file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${TS} NAME)
 file(COPY_FILE ${TS} ${WORK}/${name})
 execute_process(COMMAND ${LUPDATE} -no-obsolete -locations none -source-language zh_CN -target-language en
-                        ${SOURCE_DIR}/src -ts ${WORK}/${name}
+                        -I ${SOURCE_DIR}/src ${SOURCE_DIR}/src -ts ${WORK}/${name}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "lupdate failed (${rc}): ${out}${err}")

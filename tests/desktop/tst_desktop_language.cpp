@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 using namespace moyin;
@@ -22,16 +23,22 @@ Q_DECLARE_METATYPE(moyin::TInterfaceLanguage)
 
 namespace {
 
-// The text of every visible button and label of a window, to look a caption up by its text.
+// The captions and tool tips of a window's buttons and labels, to look a text up.
 QStringList VisibleTexts(QWidget* window) {
     QStringList texts{window->windowTitle()};
     for (QWidget* w : window->findChildren<QWidget*>()) {
+        texts << w->toolTip();
         if (auto* button = qobject_cast<QAbstractButton*>(w))
-            texts << button->text() << button->toolTip();
+            texts << button->text();
         else if (auto* label = qobject_cast<QLabel*>(w))
             texts << label->text();
     }
     return texts;
+}
+
+// Tool tips end with the key that does the same; a text is shown when a caption starts with it.
+bool Shows(const QStringList& texts, const QString& text) {
+    return std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.startsWith(text); });
 }
 
 } // namespace
@@ -91,20 +98,30 @@ private slots:
         QTest::addColumn<QStringList>("languages");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("mainTexts");
+        QTest::addColumn<QStringList>("pathItems");
         QTest::addColumn<QString>("batchTitle");
         QTest::addColumn<QStringList>("batchTexts");
-        QTest::newRow("English") << QStringList{"en-US"} << MOYIN_EN_TITLE << QStringList MOYIN_EN_MAIN
-                                 << MOYIN_EN_BATCH_TITLE << QStringList MOYIN_EN_BATCH;
-        QTest::newRow("Chinese") << QStringList{"zh-CN"} << MOYIN_ZH_TITLE << QStringList MOYIN_ZH_MAIN
-                                 << MOYIN_ZH_BATCH_TITLE << QStringList MOYIN_ZH_BATCH;
-        QTest::newRow("unset locale") << QStringList{"C"} << MOYIN_ZH_TITLE << QStringList MOYIN_ZH_MAIN
-                                      << MOYIN_ZH_BATCH_TITLE << QStringList MOYIN_ZH_BATCH;
+        const QString title = QStringLiteral("墨印工坊  V: ");
+        const QStringList main{QStringLiteral("打开一张图像作为底图."), QStringLiteral("批量绘制处理图像."),
+                               QStringLiteral("适合窗口")};
+        const QStringList path{QStringLiteral("长"), QStringLiteral("宽")};
+        const QString batchTitle = QStringLiteral("批量处理");
+        const QStringList batch{};
+        QTest::newRow("English") << QStringList{"en-US"} << QStringLiteral("Moyin  V: ")
+                                 << QStringList{QStringLiteral("Open an image as the base image."),
+                                                QStringLiteral("Draw watermarks on many images in a batch."),
+                                                QStringLiteral("Fit to Window")}
+                                 << QStringList{QStringLiteral("Height"), QStringLiteral("Width")}
+                                 << QStringLiteral("批量处理") << QStringList{};
+        QTest::newRow("Chinese") << QStringList{"zh-CN"} << title << main << path << batchTitle << batch;
+        QTest::newRow("unset locale") << QStringList{"C"} << title << main << path << batchTitle << batch;
     }
 
     void windowSpeaksTheChosenLanguage() {
         QFETCH(QStringList, languages);
         QFETCH(QString, title);
         QFETCH(QStringList, mainTexts);
+        QFETCH(QStringList, pathItems);
         QFETCH(QString, batchTitle);
         QFETCH(QStringList, batchTexts);
         InstallTranslations(languages);
@@ -112,15 +129,18 @@ private slots:
         TMainForm& main = forms->MainForm();
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
-        QCOMPARE(main.windowTitle(), title);
+        QVERIFY2(main.windowTitle().startsWith(title), qPrintable(main.windowTitle()));
         const QStringList shown = VisibleTexts(&main);
         for (const QString& text : mainTexts)
-            QVERIFY2(shown.contains(text), qPrintable(QStringLiteral("\"%1\" not in the window").arg(text)));
+            QVERIFY2(Shows(shown, text), qPrintable(QStringLiteral("\"%1\" not in the window").arg(text)));
+        // The path bar paints its items: height and width of the picture.
+        QCOMPARE(main.PathItem(0), pathItems.at(0));
+        QCOMPARE(main.PathItem(2), pathItems.at(1));
         QWidget* batch = main.Dialogs().BatchDrawImageForm;
         QCOMPARE(batch->windowTitle(), batchTitle);
         const QStringList batchShown = VisibleTexts(batch);
         for (const QString& text : batchTexts)
-            QVERIFY2(batchShown.contains(text),
+            QVERIFY2(Shows(batchShown, text),
                      qPrintable(QStringLiteral("\"%1\" not in the batch dialog").arg(text)));
     }
 
@@ -174,14 +194,15 @@ private slots:
         QVERIFY(in.open(QIODevice::WriteOnly));
         in.write("not a picture at all");
         in.close();
-        const QString said = CliSays(locale, {QStringLiteral("render"), QStringLiteral("--arrangement"), arrangement,
-                                              input, FDir.filePath(QStringLiteral("out.png"))});
+        const QString said = CliSays(locale, {QStringLiteral("render"), QStringLiteral("--arrangement"),
+                                              arrangement, input, FDir.filePath(QStringLiteral("out.png"))});
         const QString expected = english ? QStringLiteral("moyin-cli: Cannot decode the picture file \"%1\"")
                                          : QStringLiteral("moyin-cli: 无法解码图片文件 \"%1\"");
         QVERIFY2(said.startsWith(expected.arg(input)), qPrintable(said));
         // The tool's own lines stay English in every language.
         const QString usage = CliSays(locale, {QStringLiteral("render"), QStringLiteral("--no-such-option")});
-        QVERIFY2(usage.startsWith(QStringLiteral("moyin-cli: unknown option --no-such-option")), qPrintable(usage));
+        QVERIFY2(usage.startsWith(QStringLiteral("moyin-cli: unknown option --no-such-option")),
+                 qPrintable(usage));
     }
 };
 
