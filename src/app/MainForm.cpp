@@ -51,6 +51,9 @@ const char* const MakerWebPage = "https://www.example.com/moyin";
 
 namespace {
 
+// What the JPEG encoder writes when no quality is set.
+constexpr int DefaultJpegQuality = 75;
+
 constexpr int ToolButtonSize = 38;
 constexpr int ToolsPanelHeight = 42;
 
@@ -443,6 +446,16 @@ void TMainForm::CreateMenus() {
     PM_PanelBase->addSeparator();
     Flatten1 = item(PM_PanelBase, "Flatten1", tr("应用到底图"));
     SaveImage1 = item(PM_PanelBase, "SaveImage1", tr("另存为底图"));
+    // How a composite saved as JPEG is written: kept with the other remembered settings.
+    JpegOptions1 = PM_PanelBase->addMenu(tr("JPEG 保存选项"));
+    JpegOptions1->setObjectName(QStringLiteral("JpegOptions1"));
+    JpegLossless1 = item(JpegOptions1, "JpegLossless1", tr("JPEG 原图无损保留标签以外的部分"));
+    JpegLossless1->setCheckable(true);
+    JpegQuality1 = item(JpegOptions1, "JpegQuality1", QString());
+    connect(JpegOptions1, &QMenu::aboutToShow, this, [this] { ShowJpegOptions(); });
+    connect(JpegLossless1, &QAction::triggered, this, [](bool checked) { SetSaveLosslessJpeg(checked); });
+    connect(JpegQuality1, &QAction::triggered, this, [this] { JpegQuality1Click(); });
+    ShowJpegOptions();
     PM_PanelBase->addSeparator();
     CLearTextTag1 = item(PM_PanelBase, "CLearTextTag1", tr("撤销全部文字标签"));
     ClearImageTag1 = item(PM_PanelBase, "ClearImageTag1", tr("撤销全部图像标签"));
@@ -823,6 +836,29 @@ void TMainForm::lmAboutDialogHide() {
 void TMainForm::ChangeSize1Click() {
     if (FDialogs.PanelBaseEditorForm)
         RecordWorkspaceChange(tr("更改底图大小"), [this] { FDialogs.PanelBaseEditorForm->ShowChangeSize(); });
+}
+
+void TMainForm::ShowJpegOptions() {
+    JpegLossless1->setChecked(SaveLosslessJpeg());
+    const int quality = SaveJpegQuality();
+    JpegQuality1->setText(tr("JPEG 质量: %1...").arg(quality > 0 ? quality : DefaultJpegQuality));
+}
+
+void TMainForm::JpegQuality1Click() {
+    const int quality = SaveJpegQuality();
+    QString s = QString::number(quality > 0 ? quality : DefaultJpegQuality);
+    lmMessageBox->SetBoxText(tr("输入 JPEG 质量 (1-100): "));
+    lmMessageBox->SetBoxCaption(tr("请输入.."));
+    if (!lmMessageBox->InputBox(s))
+        return;
+    bool ok = false;
+    const int value = s.trimmed().toInt(&ok);
+    if (!ok || value < 1 || value > 100) {
+        lmMessageBox->ErrorDlg(tr("JPEG 质量设置错误."));
+        return;
+    }
+    SetSaveJpegQuality(value);
+    ShowJpegOptions();
 }
 
 void TMainForm::ChangeAlpha1Click() {

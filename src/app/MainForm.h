@@ -242,6 +242,9 @@ public:
     QAction* ImageGray1 = nullptr;
     QAction* Flatten1 = nullptr;
     QAction* SaveImage1 = nullptr;
+    QMenu* JpegOptions1 = nullptr;
+    QAction* JpegLossless1 = nullptr;
+    QAction* JpegQuality1 = nullptr;
     QAction* CLearTextTag1 = nullptr;
     QAction* ClearImageTag1 = nullptr;
     QAction* CLearAll1 = nullptr;
@@ -297,6 +300,8 @@ private:
     void FormDestroy();
     void CreateControls();
     void CreateMenus();
+    void ShowJpegOptions();
+    void JpegQuality1Click();
     void CreateAboutDialog();
     QToolButton* AddToolButton(const QString& name, const QString& icon, const QString& hint,
                                void (TMainForm::*handler)());

@@ -16,6 +16,7 @@
 #include "dialogs/NewBaseBitmapForm.h"
 #include "dialogs/OpenImageForm.h"
 #include "dialogs/PanelBaseEditorForm.h"
+#include "dialogs/PictureSource.h"
 #include "library/ImageStore.h"
 
 #include <QAbstractButton>
@@ -514,6 +515,54 @@ private slots:
         QCOMPARE(script.Of(TModalRequest::Question).size(), std::size_t(2));
         QCOMPARE(whileSliding, dragged);
         QCOMPARE(Main().Panel->pos(), dragged);
+    }
+    // ---- how JPEG is saved ----
+
+    void jpegOptionsAreChosenFromTheMenu() {
+        LoadBase(Main(), ColourfulPicture(160, 120));
+        emit Main().JpegOptions1->aboutToShow();
+        QVERIFY(!Main().JpegLossless1->isChecked());
+        QCOMPARE(Main().JpegQuality1->text(), QStringLiteral("JPEG 质量: 75..."));
+        Main().JpegLossless1->trigger();
+        QVERIFY(SaveLosslessJpeg());
+
+        ModalScript script;
+        script.ThenInput(QStringLiteral("95"), true);
+        Main().JpegQuality1->trigger();
+        QCOMPARE(SaveJpegQuality(), 95);
+        QCOMPARE(Main().JpegQuality1->text(), QStringLiteral("JPEG 质量: 95..."));
+        // Values out of range are refused with a message; a cancelled box changes nothing.
+        for (const char* bad : {"0", "101", "九十"}) {
+            script.ThenInput(QString::fromUtf8(bad), true);
+            Main().JpegQuality1->trigger();
+        }
+        script.ThenInput(QString(), false);
+        Main().JpegQuality1->trigger();
+        QCOMPARE(script.Pending(), 0);
+        QCOMPARE(script.Of(TModalRequest::Error).size(), std::size_t(3));
+        QCOMPARE(script.Of(TModalRequest::Error).front().text, QStringLiteral("JPEG 质量设置错误."));
+        QCOMPARE(SaveJpegQuality(), 95);
+
+        // The next window starts with the same choices.
+        forms.reset();
+        StartForms();
+        emit Main().JpegOptions1->aboutToShow();
+        QVERIFY(Main().JpegLossless1->isChecked());
+        QCOMPARE(Main().JpegQuality1->text(), QStringLiteral("JPEG 质量: 95..."));
+
+        // The quality reaches the file: a drawn picture saved at 95 is larger than at 20.
+        Main().JpegLossless1->trigger();
+        QVERIFY(!SaveLosslessJpeg());
+        LoadBase(Main(), ColourfulPicture(160, 120));
+        script.ThenSaveFile(Path(QStringLiteral("q95.jpg")), 2);
+        Main().Btn_DrawImage->click();
+        script.ThenInput(QStringLiteral("20"), true);
+        Main().JpegQuality1->trigger();
+        script.ThenSaveFile(Path(QStringLiteral("q20.jpg")), 2);
+        Main().Btn_DrawImage->click();
+        const qint64 high = QFileInfo(Path(QStringLiteral("q95.jpg"))).size();
+        const qint64 low = QFileInfo(Path(QStringLiteral("q20.jpg"))).size();
+        QVERIFY2(low > 0 && high > low, qPrintable(QStringLiteral("%1 vs %2 bytes").arg(high).arg(low)));
     }
 };
 
