@@ -47,32 +47,38 @@ QString SameFile(const QString& path) {
 } // namespace
 
 TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& options) {
-    QStringList lines{QStringLiteral("批量处理已完成.")};
+    QStringList lines{QCoreApplication::translate("BatchSummary", "批量处理已完成.")};
     if (r.Stopped)
-        lines << QStringLiteral("已停止处理.");
+        lines << QCoreApplication::translate("BatchSummary", "已停止处理.");
     const bool besideArchive =
         options.OutZip && !r.Archive.isEmpty() && SameFile(r.Archive) != SameFile(options.OutPath);
     if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty() || r.Damaged > 0 ||
         !r.Issues.empty() || besideArchive) {
-        lines << QStringLiteral("共找到 %1 个图像文件, 已写入 %2 个.").arg(r.Found).arg(r.Written);
+        lines << QCoreApplication::translate("BatchSummary", "共找到 %1 个图像文件, 已写入 %2 个.")
+                     .arg(r.Found)
+                     .arg(r.Written);
         if (r.Renamed > 0)
-            lines << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
+            lines << QCoreApplication::translate("BatchSummary", "其中 %1 个因重名另取了文件名.")
+                         .arg(r.Renamed);
         if (r.Undecodable > 0)
-            lines << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
+            lines << QCoreApplication::translate("BatchSummary", "%1 个不是可识别的图像, 已跳过.")
+                         .arg(r.Undecodable);
         if (r.Damaged > 0)
-            lines << (options.AllowDamaged ? QStringLiteral("%1 个图像数据不完整, 仍已输出.")
-                                           : QStringLiteral("%1 个图像数据不完整, 未输出."))
+            lines << (options.AllowDamaged
+                          ? QCoreApplication::translate("BatchSummary", "%1 个图像数据不完整, 仍已输出.")
+                          : QCoreApplication::translate("BatchSummary", "%1 个图像数据不完整, 未输出."))
                          .arg(r.Damaged);
         if (r.Clipped > 0)
-            lines << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
+            lines << QCoreApplication::translate("BatchSummary", "%1 个图像上有标签超出图片范围.")
+                         .arg(r.Clipped);
         if (r.Failed > 0)
-            lines << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
+            lines << QCoreApplication::translate("BatchSummary", "%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
         if (left > 0)
-            lines << QStringLiteral("%1 个未处理.").arg(left);
+            lines << QCoreApplication::translate("BatchSummary", "%1 个未处理.").arg(left);
     }
     if (besideArchive)
-        lines << QStringLiteral("未替换已有的压缩文件, 本次结果保存为 \"%1\".")
+        lines << QCoreApplication::translate("BatchSummary", "未替换已有的压缩文件, 本次结果保存为 \"%1\".")
                      .arg(QDir::toNativeSeparators(r.Archive));
 
     // Per file, grouped by what happened, in input order within a group.
@@ -81,12 +87,14 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
         QString heading;
     };
     const TGroup groups[] = {
-        {TBatchFileIssue::Undecodable, QStringLiteral("不是可识别的图像, 已跳过:")},
-        {TBatchFileIssue::TooLarge, QStringLiteral("图像过大, 已跳过:")},
-        {TBatchFileIssue::Damaged, options.AllowDamaged ? QStringLiteral("图像数据不完整, 仍已输出:")
-                                                        : QStringLiteral("图像数据不完整, 未输出:")},
-        {TBatchFileIssue::Failed, QStringLiteral("读取或写入失败:")},
-        {TBatchFileIssue::Clipped, QStringLiteral("有标签超出图片范围:")},
+        {TBatchFileIssue::Undecodable,
+         QCoreApplication::translate("BatchSummary", "不是可识别的图像, 已跳过:")},
+        {TBatchFileIssue::TooLarge, QCoreApplication::translate("BatchSummary", "图像过大, 已跳过:")},
+        {TBatchFileIssue::Damaged,
+         options.AllowDamaged ? QCoreApplication::translate("BatchSummary", "图像数据不完整, 仍已输出:")
+                              : QCoreApplication::translate("BatchSummary", "图像数据不完整, 未输出:")},
+        {TBatchFileIssue::Failed, QCoreApplication::translate("BatchSummary", "读取或写入失败:")},
+        {TBatchFileIssue::Clipped, QCoreApplication::translate("BatchSummary", "有标签超出图片范围:")},
     };
     QStringList details;
     for (const TGroup& g : groups) {
@@ -107,7 +115,7 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
     if (!r.LosslessFallbacks.isEmpty()) {
         if (!details.isEmpty())
             details << QString();
-        details << QStringLiteral("未能无损保留, 已按常规方式处理:");
+        details << QCoreApplication::translate("BatchSummary", "未能无损保留, 已按常规方式处理:");
         for (const QString& entry : r.LosslessFallbacks)
             details << QStringLiteral("    %1").arg(entry);
     }
@@ -130,8 +138,8 @@ TBatchPathBar::TBatchPathBar(QWidget* parent) : QWidget(parent) {
         row->addWidget(FItems[i]);
     }
     row->addStretch(1);
-    FItems[0]->setText(QStringLiteral("需处理"));
-    FItems[2]->setText(QStringLiteral("已处理"));
+    FItems[0]->setText(tr("需处理"));
+    FItems[2]->setText(tr("已处理"));
 }
 
 QString TBatchPathBar::Item(int index) const {
@@ -204,7 +212,7 @@ QSpinBox* SizeSpin(const QString& name, QWidget* parent) {
 TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     : QDialog(parent), FHost(host), FRun(std::make_shared<TRunState>()) {
     setObjectName(QStringLiteral("BatchDrawImageForm"));
-    setWindowTitle(QStringLiteral("批量处理"));
+    setWindowTitle(tr("批量处理"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -217,21 +225,21 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     Edit_ImageFoler->setObjectName(QStringLiteral("Edit_ImageFoler"));
     Edit_Path = new TlmLabBtnEdit(this);
     Edit_Path->setObjectName(QStringLiteral("Edit_Path"));
-    const int captionWidth = std::max(SetupFolderEdit(*Edit_ImageFoler, QStringLiteral("图像文件夹: ")),
-                                      SetupFolderEdit(*Edit_Path, QStringLiteral("输出路径: ")));
+    const int captionWidth = std::max(SetupFolderEdit(*Edit_ImageFoler, tr("图像文件夹: ")),
+                                      SetupFolderEdit(*Edit_Path, tr("输出路径: ")));
     auto* folderRow = new QHBoxLayout;
     folderRow->addSpacing(captionWidth);
     folderRow->addWidget(Edit_ImageFoler, 1);
-    cb_Recursive = new QCheckBox(QStringLiteral("包括子文件夹"), this);
+    cb_Recursive = new QCheckBox(tr("包括子文件夹"), this);
     cb_Recursive->setObjectName(QStringLiteral("cb_Recursive"));
     folderRow->addWidget(cb_Recursive);
     root->addLayout(folderRow);
 
     auto* outRow = new QHBoxLayout;
     outRow->addSpacing(captionWidth);
-    rb_OutFolder = Radio(QStringLiteral("rb_OutFolder"), QStringLiteral("保存到文件夹"), this);
-    rb_OutZip = Radio(QStringLiteral("rb_OutZip"), QStringLiteral("保存到ZIP"), this);
-    cb_ZipFolder = new QCheckBox(QStringLiteral("Zip包括文件夹"), this);
+    rb_OutFolder = Radio(QStringLiteral("rb_OutFolder"), tr("保存到文件夹"), this);
+    rb_OutZip = Radio(QStringLiteral("rb_OutZip"), tr("保存到ZIP"), this);
+    cb_ZipFolder = new QCheckBox(tr("Zip包括文件夹"), this);
     cb_ZipFolder->setObjectName(QStringLiteral("cb_ZipFolder"));
     auto* outGroup = new QButtonGroup(this);
     outGroup->addButton(rb_OutFolder);
@@ -253,9 +261,9 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     // Without the check the run draws the workspace labels, as it always did.
     auto* arrangementRow = new QHBoxLayout;
     arrangementRow->addSpacing(captionWidth);
-    cb_Arrangement = new QCheckBox(QStringLiteral("使用标签布局文件"), this);
+    cb_Arrangement = new QCheckBox(tr("使用标签布局文件"), this);
     cb_Arrangement->setObjectName(QStringLiteral("cb_Arrangement"));
-    cb_Arrangement->setToolTip(QStringLiteral("不选时使用工作区中的标签"));
+    cb_Arrangement->setToolTip(tr("不选时使用工作区中的标签"));
     Edit_Arrangement = new TlmLabBtnEdit(this);
     Edit_Arrangement->setObjectName(QStringLiteral("Edit_Arrangement"));
     Edit_Arrangement->RightButton()->SetStyle(bsOpen);
@@ -265,38 +273,38 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     arrangementRow->addWidget(Edit_Arrangement, 1);
     root->addLayout(arrangementRow);
 
-    Gb_BaseOptiions = new QGroupBox(QStringLiteral("底图选项"), this);
+    Gb_BaseOptiions = new QGroupBox(tr("底图选项"), this);
     Gb_BaseOptiions->setObjectName(QStringLiteral("Gb_BaseOptiions"));
     auto* grid = new QGridLayout(Gb_BaseOptiions);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    rb_AutoSize = Radio(QStringLiteral("rb_AutoSize"), QStringLiteral("原图大小"), Gb_BaseOptiions);
-    rb_CustomSize = Radio(QStringLiteral("rb_CustomSize"), QStringLiteral("自定义大小"), Gb_BaseOptiions);
+    rb_AutoSize = Radio(QStringLiteral("rb_AutoSize"), tr("原图大小"), Gb_BaseOptiions);
+    rb_CustomSize = Radio(QStringLiteral("rb_CustomSize"), tr("自定义大小"), Gb_BaseOptiions);
     auto* sizeGroup = new QButtonGroup(this);
     sizeGroup->addButton(rb_AutoSize);
     sizeGroup->addButton(rb_CustomSize);
     rb_AutoSize->setChecked(true);
     se_Width = SizeSpin(QStringLiteral("se_Width"), Gb_BaseOptiions);
     se_Height = SizeSpin(QStringLiteral("se_Height"), Gb_BaseOptiions);
-    rb_FitSize = Radio(QStringLiteral("rb_FitSize"), QStringLiteral("等比缩放到宽长以内"), Gb_BaseOptiions);
-    rb_LongSide = Radio(QStringLiteral("rb_LongSide"), QStringLiteral("等比缩放到长边"), Gb_BaseOptiions);
+    rb_FitSize = Radio(QStringLiteral("rb_FitSize"), tr("等比缩放到宽长以内"), Gb_BaseOptiions);
+    rb_LongSide = Radio(QStringLiteral("rb_LongSide"), tr("等比缩放到长边"), Gb_BaseOptiions);
     sizeGroup->addButton(rb_FitSize);
     sizeGroup->addButton(rb_LongSide);
     se_LongSide = SizeSpin(QStringLiteral("se_LongSide"), Gb_BaseOptiions);
     se_LongSide->setRange(1, 100000);
     se_LongSide->setValue(1920);
-    cb_Upscale = new QCheckBox(QStringLiteral("允许放大"), Gb_BaseOptiions);
+    cb_Upscale = new QCheckBox(tr("允许放大"), Gb_BaseOptiions);
     cb_Upscale->setObjectName(QStringLiteral("cb_Upscale"));
-    cb_Upscale->setToolTip(QStringLiteral("小于目标大小的图像也放大; 否则保持原大小"));
+    cb_Upscale->setToolTip(tr("小于目标大小的图像也放大; 否则保持原大小"));
     grid->addWidget(rb_AutoSize, 0, 0, 1, 2);
     grid->addWidget(rb_CustomSize, 0, 2, 1, 2);
     grid->addWidget(rb_FitSize, 1, 0, 1, 2);
     grid->addWidget(rb_LongSide, 1, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("宽: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("宽: "), Gb_BaseOptiions), 2, 0, Qt::AlignRight);
     grid->addWidget(se_Width, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("长: "), Gb_BaseOptiions), 2, 2, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("长: "), Gb_BaseOptiions), 2, 2, Qt::AlignRight);
     grid->addWidget(se_Height, 2, 3);
-    grid->addWidget(new QLabel(QStringLiteral("长边: "), Gb_BaseOptiions), 3, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("长边: "), Gb_BaseOptiions), 3, 0, Qt::AlignRight);
     grid->addWidget(se_LongSide, 3, 1);
     grid->addWidget(cb_Upscale, 3, 2, 1, 2);
 
@@ -307,17 +315,17 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     tk_ImageAlpha->setTickInterval(2);
     tk_ImageAlpha->setTickPosition(QSlider::TicksBelow);
     tk_ImageAlpha->setPageStep(10);
-    grid->addWidget(new QLabel(QStringLiteral("透明度: "), Gb_BaseOptiions), 4, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("透明度: "), Gb_BaseOptiions), 4, 0, Qt::AlignRight);
     grid->addWidget(tk_ImageAlpha, 4, 1, 1, 3);
 
-    cb_Gray = new QCheckBox(QStringLiteral("灰度"), Gb_BaseOptiions);
+    cb_Gray = new QCheckBox(tr("灰度"), Gb_BaseOptiions);
     cb_Gray->setObjectName(QStringLiteral("cb_Gray"));
     auto* grayPanel = new QWidget(Gb_BaseOptiions); // the pair excludes each other within it
     grayPanel->setObjectName(QStringLiteral("Panel_Gray"));
     auto* grayRow = new QHBoxLayout(grayPanel);
     grayRow->setContentsMargins(0, 0, 0, 0);
-    rb_DrawBeforeGray = Radio(QStringLiteral("rb_DrawBeforeGray"), QStringLiteral("底图灰度"), grayPanel);
-    rb_DrawAfferGray = Radio(QStringLiteral("rb_DrawAfferGray"), QStringLiteral("成品图灰度"), grayPanel);
+    rb_DrawBeforeGray = Radio(QStringLiteral("rb_DrawBeforeGray"), tr("底图灰度"), grayPanel);
+    rb_DrawAfferGray = Radio(QStringLiteral("rb_DrawAfferGray"), tr("成品图灰度"), grayPanel);
     rb_DrawAfferGray->setChecked(true);
     rb_DrawBeforeGray->setEnabled(false);
     rb_DrawAfferGray->setEnabled(false);
@@ -328,74 +336,72 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     grid->addWidget(grayPanel, 5, 1, 1, 3);
     root->addWidget(Gb_BaseOptiions);
 
-    Gb_PhotoOptions = new QGroupBox(QStringLiteral("照片选项"), this);
+    Gb_PhotoOptions = new QGroupBox(tr("照片选项"), this);
     Gb_PhotoOptions->setObjectName(QStringLiteral("Gb_PhotoOptions"));
     auto* photo = new QGridLayout(Gb_PhotoOptions);
     photo->setHorizontalSpacing(8);
     photo->setVerticalSpacing(8);
-    cb_AutoOrient = new QCheckBox(QStringLiteral("按拍摄方向摆正图像"), Gb_PhotoOptions);
+    cb_AutoOrient = new QCheckBox(tr("按拍摄方向摆正图像"), Gb_PhotoOptions);
     cb_AutoOrient->setObjectName(QStringLiteral("cb_AutoOrient"));
-    cb_AutoOrient->setToolTip(QStringLiteral("按照片 EXIF 中记录的方向旋转, 与看图软件显示的一致"));
+    cb_AutoOrient->setToolTip(tr("按照片 EXIF 中记录的方向旋转, 与看图软件显示的一致"));
     cb_AutoOrient->setChecked(true);
     se_Quality = new QSpinBox(Gb_PhotoOptions);
     se_Quality->setObjectName(QStringLiteral("se_Quality"));
     se_Quality->setRange(0, 100);
-    se_Quality->setSpecialValueText(QStringLiteral("与原图相同"));
+    se_Quality->setSpecialValueText(tr("与原图相同"));
     se_Quality->setValue(75);
     se_Quality->setMinimumWidth(110);
-    se_Quality->setToolTip(QStringLiteral("JPEG 和 WebP 的质量 (1-100); WebP 为 100 时无损"));
+    se_Quality->setToolTip(tr("JPEG 和 WebP 的质量 (1-100); WebP 为 100 时无损"));
     Cb_Metadata = new QComboBox(Gb_PhotoOptions);
     Cb_Metadata->setObjectName(QStringLiteral("Cb_Metadata"));
-    Cb_Metadata->addItems(
-        {QStringLiteral("全部保留"), QStringLiteral("去除位置信息 (GPS)"), QStringLiteral("全部去除")});
-    Cb_Metadata->setToolTip(QStringLiteral("拍摄信息, 版权, 作者等; 颜色配置文件总是保留"));
-    cb_AllFormats = new QCheckBox(QStringLiteral("处理所有支持的格式"), Gb_PhotoOptions);
+    Cb_Metadata->addItems({tr("全部保留"), tr("去除位置信息 (GPS)"), tr("全部去除")});
+    Cb_Metadata->setToolTip(tr("拍摄信息, 版权, 作者等; 颜色配置文件总是保留"));
+    cb_AllFormats = new QCheckBox(tr("处理所有支持的格式"), Gb_PhotoOptions);
     cb_AllFormats->setObjectName(QStringLiteral("cb_AllFormats"));
-    cb_AllFormats->setToolTip(
-        QStringLiteral("除 .jpg, .png, .bmp 外, 也处理 .jpeg, .jpe, .webp, .tif, .tiff, "
-                       ".heic 和 .heif 文件"));
+    cb_AllFormats->setToolTip(tr("除 .jpg, .png, .bmp 外, 也处理 .jpeg, .jpe, .webp, .tif, .tiff, "
+                                 ".heic 和 .heif 文件"));
     photo->addWidget(cb_AutoOrient, 0, 0, 1, 2);
     photo->addWidget(cb_AllFormats, 0, 2, 1, 2);
-    photo->addWidget(new QLabel(QStringLiteral("JPEG 质量: "), Gb_PhotoOptions), 1, 0, Qt::AlignRight);
+    photo->addWidget(new QLabel(tr("JPEG 质量: "), Gb_PhotoOptions), 1, 0, Qt::AlignRight);
     photo->addWidget(se_Quality, 1, 1);
-    photo->addWidget(new QLabel(QStringLiteral("元数据: "), Gb_PhotoOptions), 1, 2, Qt::AlignRight);
+    photo->addWidget(new QLabel(tr("元数据: "), Gb_PhotoOptions), 1, 2, Qt::AlignRight);
     photo->addWidget(Cb_Metadata, 1, 3);
-    cb_LosslessJpeg = new QCheckBox(QStringLiteral("JPEG 无损保留标签以外的部分"), Gb_PhotoOptions);
+    cb_LosslessJpeg = new QCheckBox(tr("JPEG 无损保留标签以外的部分"), Gb_PhotoOptions);
     cb_LosslessJpeg->setObjectName(QStringLiteral("cb_LosslessJpeg"));
     cb_LosslessJpeg->setToolTip(
-        QStringLiteral("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同; "
-                       "缩放, 灰度, 去除元数据或平铺标签时按常规方式处理"));
+        tr("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同; "
+           "缩放, 灰度, 去除元数据或平铺标签时按常规方式处理"));
     photo->addWidget(cb_LosslessJpeg, 2, 0, 1, 4);
     root->addWidget(Gb_PhotoOptions);
 
     auto* runRow = new QHBoxLayout;
-    runRow->addWidget(new QLabel(QStringLiteral("图像类型: "), this));
+    runRow->addWidget(new QLabel(tr("图像类型: "), this));
     Cb_ArrExt = new QComboBox(this);
     Cb_ArrExt->setObjectName(QStringLiteral("Cb_ArrExt"));
     Cb_ArrExt->addItems(
         {QStringLiteral("Png"), QStringLiteral("Jpg"), QStringLiteral("Bmp"), QStringLiteral("Webp")});
     runRow->addWidget(Cb_ArrExt);
     runRow->addSpacing(12);
-    cb_AllowDamaged = new QCheckBox(QStringLiteral("损坏的图片也输出"), this);
+    cb_AllowDamaged = new QCheckBox(tr("损坏的图片也输出"), this);
     cb_AllowDamaged->setObjectName(QStringLiteral("cb_AllowDamaged"));
-    cb_AllowDamaged->setToolTip(QStringLiteral("数据不完整的图片也照常输出, 缺失的部分为灰色"));
+    cb_AllowDamaged->setToolTip(tr("数据不完整的图片也照常输出, 缺失的部分为灰色"));
     runRow->addWidget(cb_AllowDamaged);
     runRow->addStretch(1);
-    Btn_Preview = new QPushButton(QStringLiteral("预览"), this);
+    Btn_Preview = new QPushButton(tr("预览"), this);
     Btn_Preview->setObjectName(QStringLiteral("Btn_Preview"));
-    Btn_Preview->setToolTip(QStringLiteral("执行前查看每个图像加上标签后的样子"));
+    Btn_Preview->setToolTip(tr("执行前查看每个图像加上标签后的样子"));
     Btn_Preview->setAutoDefault(false);
     runRow->addWidget(Btn_Preview);
-    Btn_Execute = new QPushButton(QStringLiteral("执行"), this);
+    Btn_Execute = new QPushButton(tr("执行"), this);
     Btn_Execute->setObjectName(QStringLiteral("Btn_Execute"));
-    Btn_Stop = new QPushButton(QStringLiteral("停止"), this);
+    Btn_Stop = new QPushButton(tr("停止"), this);
     Btn_Stop->setObjectName(QStringLiteral("Btn_Stop"));
     Btn_Stop->setEnabled(false);
     Btn_Execute->setAutoDefault(false);
     Btn_Stop->setAutoDefault(false);
     runRow->addWidget(Btn_Execute);
     runRow->addWidget(Btn_Stop);
-    Btn_SaveReport = new QPushButton(QStringLiteral("保存报告"), this);
+    Btn_SaveReport = new QPushButton(tr("保存报告"), this);
     Btn_SaveReport->setObjectName(QStringLiteral("Btn_SaveReport"));
     Btn_SaveReport->setEnabled(false);
     connect(Btn_SaveReport, &QPushButton::clicked, this, [this] {
@@ -405,7 +411,7 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
                                  fileName, filterIndex))
             return;
         if (!SaveReport(fileName))
-            FHost.MessageBox().WarningDlg(QStringLiteral("无法保存报告."));
+            FHost.MessageBox().WarningDlg(tr("无法保存报告."));
     });
     runRow->addWidget(Btn_SaveReport);
     root->addLayout(runRow);
@@ -440,7 +446,7 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     connect(cb_Arrangement, &QCheckBox::toggled, Edit_Arrangement, &QWidget::setEnabled);
     connect(Edit_Arrangement, &TlmLabBtnEdit::RightButtonClick, this, [this] {
         QString fileName;
-        if (FHost.RunOpenDialog(QStringLiteral("( 标签布局文件 )|*.json"), fileName))
+        if (FHost.RunOpenDialog(tr("( 标签布局文件 )") + QStringLiteral("|*.json"), fileName))
             Edit_Arrangement->setText(fileName);
     });
     connect(sizeGroup, &QButtonGroup::buttonToggled, this, [this] { SizeKindClick(); });
@@ -606,8 +612,8 @@ void TBatchDrawImageForm::cb_GrayClick() {
 }
 
 void TBatchDrawImageForm::tk_ImageAlphaChange(int position) {
-    FAlphaHint = QStringLiteral("透明度: %1||0").arg(position);
-    const QString title = QStringLiteral("透明度: %1").arg(position);
+    const QString title = tr("透明度: %1").arg(position);
+    FAlphaHint = title + QStringLiteral("||0");
     tk_ImageAlpha->setToolTip(title);
     if (tk_ImageAlpha->isVisible() && tk_ImageAlpha->isSliderDown()) {
         const int x = (tk_ImageAlpha->width() - 12) * (position - 1) / 99;
@@ -664,16 +670,16 @@ void TBatchDrawImageForm::Btn_ExecuteClick() {
         return;
     TlmMessageBox& box = FHost.MessageBox();
     if (!QFileInfo(Edit_ImageFoler->text()).isDir()) {
-        box.WarningDlg(QStringLiteral("未确定需处理的图像文件夹."));
+        box.WarningDlg(tr("未确定需处理的图像文件夹."));
         return;
     }
     if (rb_OutFolder->isChecked()) {
         if (!QFileInfo(Edit_Path->text()).isDir()) {
-            box.WarningDlg(QStringLiteral("未选择保存的文件夹."));
+            box.WarningDlg(tr("未选择保存的文件夹."));
             return;
         }
     } else if (QFileInfo(Edit_Path->text()).fileName().isEmpty()) {
-        box.WarningDlg(QStringLiteral("保存到的压缩文件路径不正确."));
+        box.WarningDlg(tr("保存到的压缩文件路径不正确."));
         return;
     }
     // The labels as they stand now: the dialog is modal, so they cannot change during the run.
@@ -720,14 +726,14 @@ bool TBatchDrawImageForm::SceneForRun(DrawScene& scene) {
         return true;
     TlmMessageBox& box = FHost.MessageBox();
     if (Edit_Arrangement->text().isEmpty()) {
-        box.WarningDlg(QStringLiteral("未选择标签布局文件."));
+        box.WarningDlg(tr("未选择标签布局文件."));
         return false;
     }
     const ImageSource library = scene.ReadImage;
     try {
         scene = LoadArrangementFile(Edit_Arrangement->text());
     } catch (const ArrangementError& e) {
-        box.WarningDlg(QStringLiteral("无法使用标签布局文件: %1").arg(QString::fromUtf8(e.what())));
+        box.WarningDlg(tr("无法使用标签布局文件: %1").arg(QString::fromUtf8(e.what())));
         return false;
     }
     scene.ReadImage = library;
@@ -744,15 +750,15 @@ bool TBatchDrawImageForm::SceneForRun(DrawScene& scene) {
         QStringList ids;
         for (int id : missing)
             ids << QString::number(id);
-        box.WarningDlg(QStringLiteral("图像库中没有编号 %1 的图像, 该图像标签不会画出.")
-                           .arg(ids.join(QStringLiteral(", "))));
+        box.WarningDlg(
+            tr("图像库中没有编号 %1 的图像, 该图像标签不会画出.").arg(ids.join(QStringLiteral(", "))));
     }
     return true;
 }
 
 void TBatchDrawImageForm::Btn_PreviewClick() {
     if (!QFileInfo(Edit_ImageFoler->text()).isDir()) {
-        FHost.MessageBox().WarningDlg(QStringLiteral("未确定需处理的图像文件夹."));
+        FHost.MessageBox().WarningDlg(tr("未确定需处理的图像文件夹."));
         return;
     }
     DrawScene scene;

@@ -2,6 +2,7 @@
 
 #include "imageio/PictureResize.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace moyin {
@@ -67,14 +68,16 @@ QString ClippedLabelNames(const std::vector<TPlacedLabel>& layout) {
     QStringList names;
     for (const TPlacedLabel& label : layout)
         if (label.Clipped)
-            names << (label.Text ? QStringLiteral("文字标签 %1") : QStringLiteral("图像标签 %1"))
+            names << (label.Text ? QCoreApplication::translate("BatchPicture", "文字标签 %1")
+                                 : QCoreApplication::translate("BatchPicture", "图像标签 %1"))
                          .arg(label.Index + 1);
     return names.join(QStringLiteral(", "));
 }
 
 QString ClipReason(const QString& labels, bool skipped) {
-    return skipped ? QStringLiteral("有标签超出图片范围 (%1), 未写出.").arg(labels)
-                   : QStringLiteral("有标签超出图片范围 (%1).").arg(labels);
+    return skipped
+               ? QCoreApplication::translate("BatchPicture", "有标签超出图片范围 (%1), 未写出.").arg(labels)
+               : QCoreApplication::translate("BatchPicture", "有标签超出图片范围 (%1).").arg(labels);
 }
 
 } // namespace moyin

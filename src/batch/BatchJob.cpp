@@ -9,6 +9,7 @@
 #include "core/DrawImage.h"
 #include "imageio/PictureIo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStorageInfo>
@@ -146,7 +147,7 @@ TReportLine ReportLineFor(const QString& input, const TPictureResult& p, std::in
     case TPictureResult::Ok:
         l.Status = p.Clipped ? QStringLiteral("clipped") : QStringLiteral("written");
         if (p.Clipped && l.Reason.isEmpty())
-            l.Reason = QStringLiteral("有标签超出图像边界");
+            l.Reason = QCoreApplication::translate("BatchPicture", "有标签超出图像边界");
         break;
     case TPictureResult::Undecodable:
     case TPictureResult::TooLarge:
@@ -171,7 +172,7 @@ void Written(TReportLine& l, const TWriteResult& w, const QString& output) {
     if (w.Renamed && l.Status == QLatin1String("written")) {
         l.Status = QStringLiteral("renamed");
         if (l.Reason.isEmpty())
-            l.Reason = QStringLiteral("重名, 另取了文件名");
+            l.Reason = QCoreApplication::translate("BatchOutput", "重名, 另取了文件名");
     }
 }
 
@@ -337,20 +338,26 @@ TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, cons
 QString BatchSummary(const TBatchResult& r) {
     QStringList parts;
     if (r.Written != r.Found || r.Renamed > 0 || r.Stopped || !r.Error.isEmpty() || !r.Issues.empty()) {
-        parts << QStringLiteral("共找到 %1 个图像文件, 已写入 %2 个.").arg(r.Found).arg(r.Written);
+        parts << QCoreApplication::translate("BatchSummary", "共找到 %1 个图像文件, 已写入 %2 个.")
+                     .arg(r.Found)
+                     .arg(r.Written);
         if (r.Renamed > 0)
-            parts << QStringLiteral("其中 %1 个因重名另取了文件名.").arg(r.Renamed);
+            parts << QCoreApplication::translate("BatchSummary", "其中 %1 个因重名另取了文件名.")
+                         .arg(r.Renamed);
         if (r.Undecodable > 0)
-            parts << QStringLiteral("%1 个不是可识别的图像, 已跳过.").arg(r.Undecodable);
+            parts << QCoreApplication::translate("BatchSummary", "%1 个不是可识别的图像, 已跳过.")
+                         .arg(r.Undecodable);
         if (r.TooLarge > 0)
-            parts << QStringLiteral("%1 个图像过大, 无法处理, 已跳过.").arg(r.TooLarge);
+            parts << QCoreApplication::translate("BatchSummary", "%1 个图像过大, 无法处理, 已跳过.")
+                         .arg(r.TooLarge);
         if (r.Clipped > 0)
-            parts << QStringLiteral("%1 个图像上有标签超出图片范围.").arg(r.Clipped);
+            parts << QCoreApplication::translate("BatchSummary", "%1 个图像上有标签超出图片范围.")
+                         .arg(r.Clipped);
         if (r.Failed > 0)
-            parts << QStringLiteral("%1 个读取或写入失败.").arg(r.Failed);
+            parts << QCoreApplication::translate("BatchSummary", "%1 个读取或写入失败.").arg(r.Failed);
         const int left = r.Found - r.Processed;
         if (left > 0)
-            parts << QStringLiteral("%1 个未处理.").arg(left);
+            parts << QCoreApplication::translate("BatchSummary", "%1 个未处理.").arg(left);
     }
     return parts.join(QLatin1Char('\n'));
 }

@@ -8,6 +8,7 @@
 #include "imageio/PictureMetadata.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -109,7 +110,7 @@ TLosslessJpegResult DrawLabelsKeepingBlocks(const TLosslessLabelsRequest& Reques
 }
 
 QString LosslessTiledReason() {
-    return QStringLiteral("平铺的标签覆盖整张图片");
+    return QCoreApplication::translate("BatchPicture", "平铺的标签覆盖整张图片");
 }
 
 bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& Settings, bool Resize,
@@ -122,10 +123,10 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     if (Resize)
         return fallBack(LosslessJpegReason(TLosslessJpegStatus::Resized));
     if (o.Gray)
-        return fallBack(o.GrayBefore ? QStringLiteral("需要先将原图转为灰度")
+        return fallBack(o.GrayBefore ? QCoreApplication::translate("BatchPicture", "需要先将原图转为灰度")
                                      : LosslessJpegReason(TLosslessJpegStatus::GrayAfter));
     if (o.Strip != TStripMode::None)
-        return fallBack(QStringLiteral("需要删除元数据"));
+        return fallBack(QCoreApplication::translate("BatchPicture", "需要删除元数据"));
     QFile file(File);
     if (!file.open(QIODevice::ReadOnly))
         return false; // the normal path says why
@@ -134,7 +135,7 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     if (bytes.size() < 3 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xD8)
         return fallBack(LosslessJpegReason(TLosslessJpegStatus::NotJpeg));
     if (ImageDataEndsEarly(bytes))
-        return fallBack(QStringLiteral("原图数据不完整"));
+        return fallBack(QCoreApplication::translate("BatchPicture", "原图数据不完整"));
 
     TLosslessLabelsRequest request;
     request.Jpeg = bytes;

@@ -11,6 +11,7 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -59,11 +60,15 @@ struct TSourceFacts {
 };
 
 QString TooLargeReason(std::int64_t width, std::int64_t height) {
-    return QStringLiteral("图像过大,无法处理. 宽: %1 高: %2").arg(width).arg(height);
+    return QCoreApplication::translate("BatchPicture", "图像过大,无法处理. 宽: %1 高: %2")
+        .arg(width)
+        .arg(height);
 }
 
 QString CustomTooLargeReason(const TBatchOptions& o) {
-    return QStringLiteral("自定义大小过大,无法处理. 宽: %1 高: %2").arg(o.Width).arg(o.Height);
+    return QCoreApplication::translate("BatchPicture", "自定义大小过大,无法处理. 宽: %1 高: %2")
+        .arg(o.Width)
+        .arg(o.Height);
 }
 
 bool TooManyPixels(std::int64_t width, std::int64_t height) {
@@ -106,7 +111,7 @@ QByteArray BaseBytes(const QImage& picture) {
     if (picture.hasAlphaChannel())
         writer.setCompression(1);
     if (!writer.write(picture))
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("BatchPicture", "无法编码图像."));
     return bytes;
 }
 
@@ -117,12 +122,14 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
                                          TSourceFacts& Facts, TPictureResult& Result, bool NeedCapture) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        Result.Reason = QStringLiteral("无法打开文件: %1").arg(file.errorString());
+        Result.Reason =
+            QCoreApplication::translate("BatchPicture", "无法打开文件: %1").arg(file.errorString());
         return TPictureResult::Unreadable;
     }
     Buffer = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        Result.Reason = QStringLiteral("无法读取文件: %1").arg(file.errorString());
+        Result.Reason =
+            QCoreApplication::translate("BatchPicture", "无法读取文件: %1").arg(file.errorString());
         return TPictureResult::Unreadable;
     }
     file.close();
@@ -134,7 +141,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         QImageReader reader(&probe);
         const QSize size = reader.size();
         if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) {
-            Result.Reason = QStringLiteral("不是可识别的图像文件.");
+            Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
             return TPictureResult::Undecodable;
         }
         if (TooManyPixels(size.width(), size.height())) {
@@ -144,7 +151,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     }
     if (ImageDataEndsEarly(Buffer)) {
         Result.DataEndsEarly = true;
-        Result.Reason = QStringLiteral("图像数据提前结束, 文件已损坏.");
+        Result.Reason = QCoreApplication::translate("BatchPicture", "图像数据提前结束, 文件已损坏.");
         if (!o.AllowDamaged)
             return TPictureResult::Damaged;
     }
@@ -164,7 +171,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         decode.ReadMetadata = keepMetadata || NeedCapture;
         TDecodedPicture decoded = DecodePicture(Buffer, decode);
         if (decoded.Image.isNull()) {
-            Result.Reason = QStringLiteral("不是可识别的图像文件.");
+            Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
             return TPictureResult::Undecodable;
         }
         picture = std::move(decoded.Image);
@@ -184,7 +191,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         if (o.AutoOrient && orientation != 1) {
             picture = ImageFromStream(Buffer);
             if (picture.isNull()) {
-                Result.Reason = QStringLiteral("不是可识别的图像文件.");
+                Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
                 return TPictureResult::Undecodable;
             }
             const QColorSpace space = picture.colorSpace();
@@ -196,7 +203,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
         if (picture.isNull()) {
             picture = ImageFromStream(Buffer);
             if (picture.isNull()) {
-                Result.Reason = QStringLiteral("不是可识别的图像文件.");
+                Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
                 return TPictureResult::Undecodable;
             }
         }
@@ -261,7 +268,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
         // Damaged pictures allowed through may still give too little to draw.
         r.Outcome = r.DataEndsEarly ? TPictureResult::Damaged : TPictureResult::Undecodable;
         if (!r.DataEndsEarly)
-            r.Reason = QStringLiteral("不是可识别的图像文件.");
+            r.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
         return;
     }
     // Anchors, relative sizes, the portrait set and the variables follow this picture.
@@ -305,7 +312,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
     finished = QImage();
     if (r.Encoded.isEmpty()) {
         r.Outcome = TPictureResult::Failed;
-        r.Reason = QStringLiteral("无法编码图像.");
+        r.Reason = QCoreApplication::translate("BatchPicture", "无法编码图像.");
         return;
     }
     if (s.DeflateHere) {
@@ -328,7 +335,7 @@ TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settin
     } catch (const std::bad_alloc&) {
         r = TPictureResult{};
         r.Outcome = TPictureResult::TooLarge;
-        r.Reason = QStringLiteral("内存不足,无法处理图像.");
+        r.Reason = QCoreApplication::translate("BatchPicture", "内存不足,无法处理图像.");
     } catch (const std::exception& e) {
         r = TPictureResult{};
         r.Outcome = TPictureResult::Failed;

@@ -127,7 +127,7 @@ void TBatchPreview::Arrived(int r, const TPreviewPicture& p) {
             ++FClipped;
             it->setData(ClippedRole, true);
             it->setForeground(QColor(200, 0, 0));
-            tip += QStringLiteral("\n有标签超出图片范围: %1").arg(p.ClippedLabels);
+            tip += QLatin1Char('\n') + tr("有标签超出图片范围: %1").arg(p.ClippedLabels);
         }
         it->setToolTip(tip);
     }
@@ -173,7 +173,7 @@ void TBatchPreview::ShowFull(const QString& file, const TPreviewPicture& p) {
     scroll->setWidget(picture);
     layout->addWidget(scroll);
     if (p.Clipped) {
-        auto* note = new QLabel(QStringLiteral("有标签超出图片范围: %1").arg(p.ClippedLabels), view);
+        auto* note = new QLabel(tr("有标签超出图片范围: %1").arg(p.ClippedLabels), view);
         note->setStyleSheet(QStringLiteral("color: #c80000; padding: 4px;"));
         layout->addWidget(note);
     }
@@ -185,7 +185,7 @@ void TBatchPreview::ShowFull(const QString& file, const TPreviewPicture& p) {
 
 TBatchPreviewDialog::TBatchPreviewDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("BatchPreviewDialog"));
-    setWindowTitle(QStringLiteral("预览"));
+    setWindowTitle(tr("预览"));
     auto* layout = new QVBoxLayout(this);
     Grid = new TBatchPreview(this);
     Status = new QLabel(this);
@@ -194,10 +194,11 @@ TBatchPreviewDialog::TBatchPreviewDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Status);
     resize(860, 620);
     connect(Grid, &TBatchPreview::Progress, this, [this](int ready, int total) {
-        QString text = QStringLiteral("共 %1 个图像, 已显示 %2 个.").arg(total).arg(ready);
+        QString text = tr("共 %1 个图像, 已显示 %2 个.").arg(total).arg(ready);
         if (Grid->ClippedCount() > 0)
-            text += QStringLiteral(" 其中 %1 个有标签超出图片范围 (红框标出).").arg(Grid->ClippedCount());
-        text += QStringLiteral(" 双击查看原大小.");
+            text +=
+                QLatin1Char(' ') + tr("其中 %1 个有标签超出图片范围 (红框标出).").arg(Grid->ClippedCount());
+        text += QLatin1Char(' ') + tr("双击查看原大小.");
         Status->setText(text);
     });
 }

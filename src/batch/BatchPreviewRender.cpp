@@ -6,6 +6,7 @@
 #include "imageio/PictureIo.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -16,7 +17,7 @@ namespace moyin {
 namespace {
 
 QString NotAPicture() {
-    return QStringLiteral("不是可识别的图像文件.");
+    return QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
 }
 
 // The compositor takes encoded bytes; BMP costs least for a small picture.
@@ -33,7 +34,7 @@ TPreviewPicture Render(const QString& file, int index, const DrawScene& scene, c
     TPreviewPicture p;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        p.Error = QStringLiteral("无法打开文件: %1").arg(f.errorString());
+        p.Error = QCoreApplication::translate("BatchPicture", "无法打开文件: %1").arg(f.errorString());
         return p;
     }
     const QByteArray bytes = f.readAll();
@@ -108,7 +109,7 @@ TPreviewPicture RenderPreview(const QString& file, int index, const DrawScene& s
         return Render(file, index, scene, options, box);
     } catch (const std::bad_alloc&) {
         TPreviewPicture p;
-        p.Error = QStringLiteral("内存不足,无法处理图像.");
+        p.Error = QCoreApplication::translate("BatchPicture", "内存不足,无法处理图像.");
         return p;
     } catch (const std::exception& e) {
         TPreviewPicture p;

@@ -1,5 +1,6 @@
 #include "BatchReport.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
@@ -15,7 +16,8 @@ TBatchReport::TBatchReport(const QString& Path) {
         ok = FFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
     }
     if (!ok)
-        FError = QStringLiteral("无法写入报告文件 \"%1\": %2.").arg(Path, FFile.errorString());
+        FError = QCoreApplication::translate("BatchOutput", "无法写入报告文件 \"%1\": %2.")
+                     .arg(Path, FFile.errorString());
 }
 
 void TBatchReport::WriteLine(const QByteArray& Json) {

@@ -2,6 +2,7 @@
 
 #include "BatchPlan.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,7 +73,8 @@ struct TDirId {
 };
 
 QString Reason(int error) {
-    return error == ELOOP ? QStringLiteral("链接循环") : QString::fromLocal8Bit(std::strerror(error));
+    return error == ELOOP ? QCoreApplication::translate("BatchFiles", "链接循环")
+                          : QString::fromLocal8Bit(std::strerror(error));
 }
 
 class TTreeLister {
@@ -130,7 +132,9 @@ private:
             if (link && ::stat(full.constData(), &st) != 0) {
                 if (MatchesExt(name))
                     Problem(QDir::toNativeSeparators(shown),
-                            errno == ENOENT ? QStringLiteral("链接指向的文件不存在") : Reason(errno));
+                            errno == ENOENT
+                                ? QCoreApplication::translate("BatchFiles", "链接指向的文件不存在")
+                                : Reason(errno));
                 continue;
             }
             if (S_ISDIR(st.st_mode)) {
@@ -152,11 +156,13 @@ private:
             if (!MatchesExt(name))
                 continue;
             if (!S_ISREG(st.st_mode)) {
-                Problem(QDir::toNativeSeparators(shown), QStringLiteral("不是普通文件"));
+                Problem(QDir::toNativeSeparators(shown),
+                        QCoreApplication::translate("BatchFiles", "不是普通文件"));
                 continue;
             }
             if (QFile::encodeName(name) != raw) {
-                Problem(QDir::toNativeSeparators(shown), QStringLiteral("文件名不是 UTF-8 编码, 无法打开"));
+                Problem(QDir::toNativeSeparators(shown),
+                        QCoreApplication::translate("BatchFiles", "文件名不是 UTF-8 编码, 无法打开"));
                 continue;
             }
             FFiles << rel + name;
@@ -207,8 +213,9 @@ QStringList GivenFiles(const TBatchOptions& o, TBatchPlan& plan) {
             opened = list.open(QIODevice::ReadOnly);
         }
         if (!opened) {
-            plan.Problems.push_back({TBatchFileIssue::Failed, QDir::toNativeSeparators(o.FilesFrom),
-                                     QStringLiteral("无法读取文件列表: %1").arg(list.errorString())});
+            plan.Problems.push_back(
+                {TBatchFileIssue::Failed, QDir::toNativeSeparators(o.FilesFrom),
+                 QCoreApplication::translate("BatchFiles", "无法读取文件列表: %1").arg(list.errorString())});
             return {};
         }
         given += SplitFileList(list.readAll(), o.FilesNull);
@@ -328,12 +335,13 @@ void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
             else
                 rel = info.fileName();
             if (!info.exists()) {
-                problem(shown, info.isSymLink() ? QStringLiteral("链接指向的文件不存在")
-                                                : QStringLiteral("文件不存在"));
+                problem(shown, info.isSymLink()
+                                   ? QCoreApplication::translate("BatchFiles", "链接指向的文件不存在")
+                                   : QCoreApplication::translate("BatchFiles", "文件不存在"));
                 continue;
             }
             if (!info.isFile()) {
-                problem(shown, QStringLiteral("不是普通文件"));
+                problem(shown, QCoreApplication::translate("BatchFiles", "不是普通文件"));
                 continue;
             }
             const QString ext =
@@ -341,7 +349,7 @@ void PlanTree(const TBatchOptions& o, TBatchPlan& plan) {
                     ? info.fileName().mid(info.fileName().lastIndexOf(QLatin1Char('.'))).toUpper()
                     : QString();
             if (!MatchFileExt(ext, BatchExtsFor(o.AllFormats))) {
-                problem(shown, QStringLiteral("不是可处理的图像类型"));
+                problem(shown, QCoreApplication::translate("BatchFiles", "不是可处理的图像类型"));
                 continue;
             }
             if (listed.contains(abs))

@@ -3,6 +3,7 @@
 #include "ZipWriter.h"
 #include "core/FileErrors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ public:
         const auto [path, renamed] = FNames.Pick(Base, FExt);
         TWriteResult w;
         if (const int error = WriteWholeFile(path, Picture.Encoded)) {
-            w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
+            w.Reason = QCoreApplication::translate("BatchOutput", "无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));
             w.EndsRun = HitsEveryFile(error);
             return w;
@@ -47,7 +48,7 @@ public:
         if (!error)
             error = WriteWholeFile(path, Picture.Encoded);
         if (error) {
-            w.Reason = QStringLiteral("无法写入 \"%1\": %2.")
+            w.Reason = QCoreApplication::translate("BatchOutput", "无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));
             // A subfolder that cannot be made stops only its own pictures.
             w.EndsRun = HitsEveryFile(error) && error != ENOTDIR;
@@ -72,9 +73,10 @@ public:
         : FNames(plan.EntryPrefix), FExt(plan.Ext), FEffort(EffortFor(plan.ExtIndex)) {
         for (const QString& in : plan.Files)
             if (SameFile(in, o.OutPath))
-                throw ZipError(QStringLiteral("压缩文件不能替换需处理的图像文件 \"%1\".")
-                                   .arg(QDir::toNativeSeparators(in))
-                                   .toStdString());
+                throw ZipError(
+                    QCoreApplication::translate("BatchOutput", "压缩文件不能替换需处理的图像文件 \"%1\".")
+                        .arg(QDir::toNativeSeparators(in))
+                        .toStdString());
         FZip = std::make_unique<TZipWriter>(o.OutPath);
     }
 
@@ -100,7 +102,7 @@ public:
             const int error = errno;
             FBroken = true;
             w.Reason = HitsEveryFile(error)
-                           ? QStringLiteral("无法写入压缩文件 \"%1\": %2.")
+                           ? QCoreApplication::translate("BatchOutput", "无法写入压缩文件 \"%1\": %2.")
                                  .arg(QDir::toNativeSeparators(FZip->FileName()), SystemReason(error))
                            : QString::fromUtf8(e.what());
             w.EndsRun = true;
@@ -137,9 +139,10 @@ public:
             FZip->Abandon();
             end.Archive.clear();
             end.Lost = true;
-            end.Error = HitsEveryFile(error) ? QStringLiteral("无法写入压缩文件 \"%1\": %2.")
-                                                   .arg(QDir::toNativeSeparators(target), SystemReason(error))
-                                             : QString::fromUtf8(e.what());
+            end.Error = HitsEveryFile(error)
+                            ? QCoreApplication::translate("BatchOutput", "无法写入压缩文件 \"%1\": %2.")
+                                  .arg(QDir::toNativeSeparators(target), SystemReason(error))
+                            : QString::fromUtf8(e.what());
         }
         return end;
     }

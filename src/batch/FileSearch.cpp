@@ -2,6 +2,7 @@
 
 #include "core/FileErrors.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -92,8 +93,8 @@ void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCa
             continue;
         }
         if (S_ISLNK(st.st_mode) && ::stat(full.constData(), &st) != 0) {
-            problem(path, errno == ENOENT  ? QStringLiteral("链接指向的文件不存在")
-                          : errno == ELOOP ? QStringLiteral("链接循环")
+            problem(path, errno == ENOENT ? QCoreApplication::translate("BatchFiles", "链接指向的文件不存在")
+                          : errno == ELOOP ? QCoreApplication::translate("BatchFiles", "链接循环")
                                            : SystemReason(errno));
             continue;
         }
@@ -101,11 +102,11 @@ void SearchFiles(const QString& Folder, const QStringList& Exts, const TSearchCa
             continue; // folders are not entered, whatever their names
         if (!S_ISREG(st.st_mode)) {
             // A FIFO would block the run on its first read; a device may never end.
-            problem(path, QStringLiteral("不是普通文件"));
+            problem(path, QCoreApplication::translate("BatchFiles", "不是普通文件"));
             continue;
         }
         if (!reachable) {
-            problem(path, QStringLiteral("文件名不是 UTF-8 编码, 无法打开"));
+            problem(path, QCoreApplication::translate("BatchFiles", "文件名不是 UTF-8 编码, 无法打开"));
             continue;
         }
         if (Callback)

@@ -34,14 +34,17 @@ constexpr unsigned long kUnixFileAttributes = static_cast<unsigned long>(S_IFREG
 const QString kTempMarker = QStringLiteral(".moyin-partial-");
 
 std::string ZipFailure(const QString& fileName, int error = 0) {
-    QString text = QStringLiteral("无法写入压缩文件 \"%1\"").arg(QDir::toNativeSeparators(fileName));
-    if (error != 0)
-        text += QStringLiteral(": %1").arg(QString::fromLocal8Bit(std::strerror(error)));
-    return (text + QLatin1Char('.')).toStdString();
+    const QString name = QDir::toNativeSeparators(fileName);
+    const QString text =
+        error == 0 ? QCoreApplication::translate("BatchOutput", "无法写入压缩文件 \"%1\".").arg(name)
+                   : QCoreApplication::translate("BatchOutput", "无法写入压缩文件 \"%1\": %2.")
+                         .arg(name, QString::fromLocal8Bit(std::strerror(error)));
+    return text.toStdString();
 }
 
 QString ZlibReason(const z_stream& zs, int rc) {
-    return zs.msg ? QString::fromLatin1(zs.msg) : QStringLiteral("zlib 错误 %1").arg(rc);
+    return zs.msg ? QString::fromLatin1(zs.msg)
+                  : QCoreApplication::translate("BatchOutput", "zlib 错误 %1").arg(rc);
 }
 
 qsizetype NameMax(const QString& folder) {
@@ -146,7 +149,9 @@ TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort) {
     if (rcInit == Z_MEM_ERROR)
         throw std::bad_alloc();
     if (rcInit != Z_OK)
-        throw ZipError(QStringLiteral("无法开始压缩: %1.").arg(ZlibReason(zs, rcInit)).toStdString());
+        throw ZipError(QCoreApplication::translate("BatchOutput", "无法开始压缩: %1.")
+                           .arg(ZlibReason(zs, rcInit))
+                           .toStdString());
 
     // The output grows whenever deflate runs out of room, so no strategy and no kind of data can
     // make an entry fail for want of space; deflateBound is only the first guess. Pictures already
@@ -183,7 +188,8 @@ TZipEntryData DeflateForZip(const QByteArray& Data, TDeflateEffort Effort) {
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
             const QString reason = ZlibReason(zs, rc);
             deflateEnd(&zs);
-            throw ZipError(QStringLiteral("压缩数据失败: %1.").arg(reason).toStdString());
+            throw ZipError(
+                QCoreApplication::translate("BatchOutput", "压缩数据失败: %1.").arg(reason).toStdString());
         }
     }
     deflateEnd(&zs);
