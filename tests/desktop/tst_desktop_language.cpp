@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -23,7 +24,7 @@ Q_DECLARE_METATYPE(moyin::TInterfaceLanguage)
 
 namespace {
 
-// The captions and tool tips of a window's buttons and labels, to look a text up.
+// The captions and tool tips of a window's buttons, labels and groups, to look a text up.
 QStringList VisibleTexts(QWidget* window) {
     QStringList texts{window->windowTitle()};
     for (QWidget* w : window->findChildren<QWidget*>()) {
@@ -32,6 +33,8 @@ QStringList VisibleTexts(QWidget* window) {
             texts << button->text();
         else if (auto* label = qobject_cast<QLabel*>(w))
             texts << label->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            texts << group->title();
     }
     return texts;
 }
@@ -106,13 +109,17 @@ private slots:
                                QStringLiteral("适合窗口")};
         const QStringList path{QStringLiteral("长"), QStringLiteral("宽")};
         const QString batchTitle = QStringLiteral("批量处理");
-        const QStringList batch{};
+        const QStringList batch{QStringLiteral("保存到文件夹"), QStringLiteral("照片选项"),
+                                QStringLiteral("按拍摄方向摆正图像")};
         QTest::newRow("English") << QStringList{"en-US"} << QStringLiteral("Moyin  V: ")
                                  << QStringList{QStringLiteral("Open an image as the base image."),
                                                 QStringLiteral("Draw watermarks on many images in a batch."),
                                                 QStringLiteral("Fit to Window")}
                                  << QStringList{QStringLiteral("Height"), QStringLiteral("Width")}
-                                 << QStringLiteral("批量处理") << QStringList{};
+                                 << QStringLiteral("Batch Processing")
+                                 << QStringList{QStringLiteral("Save to folder"),
+                                                QStringLiteral("Photo Options"),
+                                                QStringLiteral("Turn images upright as shot")};
         QTest::newRow("Chinese") << QStringList{"zh-CN"} << title << main << path << batchTitle << batch;
         QTest::newRow("unset locale") << QStringList{"C"} << title << main << path << batchTitle << batch;
     }
