@@ -3,6 +3,7 @@
 #include "components/MessageBox.h"
 #include "dialogs/MainHost.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -15,8 +16,8 @@ namespace {
 
 TCaptureHost* CurrentHost = nullptr;
 
-const char* const UnreadablePictureText = "抓取的图像无法读取.";
-const char* const SaveFailedText = "无法保存图像文件.";
+const char* const UnreadablePictureText = QT_TRANSLATE_NOOP("CaptureHost", "抓取的图像无法读取.");
+const char* const SaveFailedText = QT_TRANSLATE_NOOP("CaptureHost", "无法保存图像文件.");
 
 void SaveImageProc(void* Self, TBitmapBytes Bitmap) {
     static_cast<TCaptureHost*>(Self)->CaptureSaveImage(Bitmap);
@@ -101,17 +102,18 @@ void TCaptureHost::CaptureSaveImage(TBitmapBytes Bitmap) {
         return;
     const QImage image = BitmapFromBytes(Bitmap);
     if (image.isNull()) {
-        FHost.MessageBox().ErrorDlg(QString::fromUtf8(UnreadablePictureText));
+        FHost.MessageBox().ErrorDlg(QCoreApplication::translate("CaptureHost", UnreadablePictureText));
         return;
     }
     const TSaveTarget target = SaveTargetFor(fileName);
     // The save dialog asked about replacing the name it was given, not the one with ".png" added.
     if (target.ExtensionAdded && QFileInfo::exists(target.FileName) &&
         !FHost.MessageBox().QuestionDlg(
-            QStringLiteral("\"%1\" 已存在.\r\n是否替换?").arg(QDir::toNativeSeparators(target.FileName))))
+            QCoreApplication::translate("CaptureHost", "\"%1\" 已存在.\r\n是否替换?")
+                .arg(QDir::toNativeSeparators(target.FileName))))
         return;
     if (!WriteImage(image, target.FileName, target.Format))
-        FHost.MessageBox().ErrorDlg(QString::fromUtf8(SaveFailedText));
+        FHost.MessageBox().ErrorDlg(QCoreApplication::translate("CaptureHost", SaveFailedText));
 }
 
 void TCaptureHost::CaptureUseImage(TBitmapBytes Bitmap) {
@@ -119,7 +121,7 @@ void TCaptureHost::CaptureUseImage(TBitmapBytes Bitmap) {
     ShowMainWindow();
     // A block that does not decode would leave a base image with bytes but no pixels; keep the old one.
     if (BitmapFromBytes(Bitmap).isNull()) {
-        FHost.MessageBox().ErrorDlg(QString::fromUtf8(UnreadablePictureText));
+        FHost.MessageBox().ErrorDlg(QCoreApplication::translate("CaptureHost", UnreadablePictureText));
         return;
     }
     IPaintImage& image = FHost.BaseImage();

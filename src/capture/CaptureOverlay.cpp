@@ -34,7 +34,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 TCaptureOverlay::TCaptureOverlay(const QImage& Shot, const QRect& Geometry)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), FShot(Shot) {
     setObjectName(QStringLiteral("CaptureOverlay"));
-    setWindowTitle(QStringLiteral("抓取屏幕图像"));
+    setWindowTitle(tr("抓取屏幕图像"));
     // The program's main window is hidden while this shows; closing this must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -51,12 +51,12 @@ TCaptureOverlay::TCaptureOverlay(const QImage& Shot, const QRect& Geometry)
     auto* layout = new QHBoxLayout(FToolBar);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    Btn_Use = MakeButton(FToolBar, "Btn_Use", QStringLiteral("用作底图"));
-    Btn_Save = MakeButton(FToolBar, "Btn_Save", QStringLiteral("保存为文件"));
-    Btn_Cancel = MakeButton(FToolBar, "Btn_Cancel", QStringLiteral("取消"));
-    Btn_Use->setToolTip(QStringLiteral("把选中的区域作为底图 (回车)"));
-    Btn_Save->setToolTip(QStringLiteral("把选中的区域保存为图像文件 (Ctrl+S)"));
-    Btn_Cancel->setToolTip(QStringLiteral("放弃抓取 (Esc 或右键)"));
+    Btn_Use = MakeButton(FToolBar, "Btn_Use", tr("用作底图"));
+    Btn_Save = MakeButton(FToolBar, "Btn_Save", tr("保存为文件"));
+    Btn_Cancel = MakeButton(FToolBar, "Btn_Cancel", tr("取消"));
+    Btn_Use->setToolTip(tr("把选中的区域作为底图 (回车)"));
+    Btn_Save->setToolTip(tr("把选中的区域保存为图像文件 (Ctrl+S)"));
+    Btn_Cancel->setToolTip(tr("放弃抓取 (Esc 或右键)"));
     layout->addWidget(Btn_Use);
     layout->addWidget(Btn_Save);
     layout->addWidget(Btn_Cancel);
@@ -329,7 +329,7 @@ void TCaptureOverlay::paintEvent(QPaintEvent*) {
     painter.setClipping(false);
 
     if (FSelection.isEmpty()) {
-        const QString hint = QStringLiteral("按住鼠标左键拖动选择区域    回车: 用作底图    Esc 或右键: 取消");
+        const QString hint = tr("按住鼠标左键拖动选择区域    回车: 用作底图    Esc 或右键: 取消");
         const QFontMetrics fm(painter.font());
         PaintLabel(painter, hint, QPoint((width() - fm.horizontalAdvance(hint)) / 2, 12));
         return;

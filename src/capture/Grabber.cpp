@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QImageWriter>
@@ -37,7 +38,7 @@ constexpr int SettleTime = 150;
 // A window that never reports itself unmapped must not stall the capture for good.
 constexpr int GoneTimeout = 2000;
 
-const char* const GrabFailedText = "无法抓取屏幕图像.";
+const char* const GrabFailedText = QT_TRANSLATE_NOOP("Grabber", "无法抓取屏幕图像.");
 
 // True when every window this process has hidden is off the screen, not merely flagged hidden.
 bool HiddenWindowsGone() {
@@ -179,7 +180,7 @@ private:
         if (FFailureBox)
             return;
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"),
-                                    QString::fromUtf8(GrabFailedText), QMessageBox::Ok);
+                                    QCoreApplication::translate("Grabber", GrabFailedText), QMessageBox::Ok);
         box->setObjectName(QStringLiteral("CaptureFailureBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setAttribute(Qt::WA_QuitOnClose, false);

@@ -1,5 +1,6 @@
 #include "components/DataBuilder.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -184,7 +185,7 @@ bool TlmCustomDataBuilder::WriteStream(const QByteArray& Data, const QString& Da
 bool TlmCustomDataBuilder::WriteFile(const QString& FileName, const QString& DataName, TdBuildType bt) {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("无法打开文件 \"%1\". %2")
+        throw EFOpenError(QCoreApplication::translate("DataBuilder", "无法打开文件 \"%1\". %2")
                               .arg(QDir::toNativeSeparators(FileName), file.errorString())
                               .toStdString());
     return WriteStream(&file, DataName, bt);

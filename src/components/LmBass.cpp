@@ -33,47 +33,47 @@ TlmBass::~TlmBass() {
 QString TlmBass::ErrorText(int code) {
     switch (code) {
     case 1:
-        return QStringLiteral("内存错误!");
+        return tr("内存错误!");
     case 2:
-        return QStringLiteral("无法打开文件!");
+        return tr("无法打开文件!");
     case 3:
-        return QStringLiteral("无法找到一个免费的声音驱动程序!");
+        return tr("无法找到一个免费的声音驱动程序!");
     case 4:
-        return QStringLiteral("样品缓冲丢失!");
+        return tr("样品缓冲丢失!");
     case 5:
-        return QStringLiteral("句柄无效!");
+        return tr("句柄无效!");
     case 6:
-        return QStringLiteral("不支持的样本格式!");
+        return tr("不支持的样本格式!");
     case 7:
-        return QStringLiteral("无效的位置!");
+        return tr("无效的位置!");
     case 8:
-        return QStringLiteral("BASS初始化错误.");
+        return tr("BASS初始化错误.");
     case 9:
-        return QStringLiteral("未被成功调用!");
+        return tr("未被成功调用!");
     case 14:
-        return QStringLiteral("暂停任何已初始化!");
+        return tr("暂停任何已初始化!");
     case 27:
-        return QStringLiteral("这不是一个文件流");
+        return tr("这不是一个文件流");
     case 29:
-        return QStringLiteral("没有可用硬件的声音");
+        return tr("没有可用硬件的声音");
     case 31:
-        return QStringLiteral("该MOD音乐没有序列数据");
+        return tr("该MOD音乐没有序列数据");
     case 33:
-        return QStringLiteral("无法创建文件!");
+        return tr("无法创建文件!");
     case 38:
-        return QStringLiteral("该频道是一个解码.");
+        return tr("该频道是一个解码.");
     case 40:
-        return QStringLiteral("连接超时!");
+        return tr("连接超时!");
     case 41:
-        return QStringLiteral("不支持的文件格式!");
+        return tr("不支持的文件格式!");
     case 42:
-        return QStringLiteral("不可用扬声器!");
+        return tr("不可用扬声器!");
     case 46:
-        return QStringLiteral("该设备正忙!");
+        return tr("该设备正忙!");
     case 50:
-        return QStringLiteral("BASS未被加载.");
+        return tr("BASS未被加载.");
     case -1:
-        return QStringLiteral("未知的错误!");
+        return tr("未知的错误!");
     default:
         return {};
     }

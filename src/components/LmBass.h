@@ -2,6 +2,7 @@
 // The sound player: loads a BASS-compatible library by path at run time and plays one clip at a
 // time from memory.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,8 @@ struct TlmBassDll {
 };
 
 class TlmBass {
+    Q_DECLARE_TR_FUNCTIONS(TlmBass)
+
 public:
     using TNotify = std::function<void()>;
 

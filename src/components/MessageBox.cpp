@@ -3,6 +3,7 @@
 #include "components/Seams.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QIcon>
@@ -141,7 +142,8 @@ public:
 
 private:
     void Label(bool unfolded) {
-        FToggle->setText(unfolded ? QStringLiteral("隐藏详细信息...") : QStringLiteral("显示详细信息..."));
+        FToggle->setText(unfolded ? QCoreApplication::translate("moyin::TlmMessageBox", "隐藏详细信息...")
+                                  : QCoreApplication::translate("moyin::TlmMessageBox", "显示详细信息..."));
     }
     QAbstractButton* FToggle;
 };
@@ -344,21 +346,26 @@ void TlmMessageBox::RunBoxFamily(TMessageBoxIcon icon, const QString& english, c
     Execute();
 }
 
+// The Box family's captions name their context outright: lupdate loses this class in this file.
 void TlmMessageBox::InformationBox(const QString& MText) {
-    RunBoxFamily(mbiInformation, QStringLiteral("Information"), QStringLiteral("信息"), MText);
+    RunBoxFamily(mbiInformation, QStringLiteral("Information"),
+                 QCoreApplication::translate("moyin::TlmMessageBox", "信息"), MText);
 }
 
 void TlmMessageBox::ErrorBox(const QString& MText) {
-    RunBoxFamily(mbiError, QStringLiteral("Error"), QStringLiteral("错误"), MText);
+    RunBoxFamily(mbiError, QStringLiteral("Error"),
+                 QCoreApplication::translate("moyin::TlmMessageBox", "错误"), MText);
 }
 
 void TlmMessageBox::WarningBox(const QString& MText) {
-    RunBoxFamily(mbiWarning, QStringLiteral("Warning"), QStringLiteral("警告"), MText);
+    RunBoxFamily(mbiWarning, QStringLiteral("Warning"),
+                 QCoreApplication::translate("moyin::TlmMessageBox", "警告"), MText);
 }
 
 bool TlmMessageBox::QuestionBox(const QString& MText) {
-    const QString caption =
-        FMessageLanguage == MlEnglish ? QStringLiteral("Question") : QStringLiteral("询问");
+    const QString caption = FMessageLanguage == MlEnglish
+                                ? QStringLiteral("Question")
+                                : QCoreApplication::translate("moyin::TlmMessageBox", "询问");
     if (HasModalAnswerer())
         return SeamDlg(TModalRequest::Question, caption, MText) == mrBoxYes;
     QMessageBox box(QMessageBox::Question, caption, DisplayText(MText), QMessageBox::Yes | QMessageBox::No,

@@ -46,13 +46,20 @@ struct SystemColor {
     const char* name;
 };
 const SystemColor SystemColors[] = {
-    {QPalette::Window, "窗口"},      {QPalette::WindowText, "窗口文字"},
-    {QPalette::Base, "编辑框"},      {QPalette::Text, "文字"},
-    {QPalette::Button, "按钮表面"},  {QPalette::ButtonText, "按钮文字"},
-    {QPalette::Highlight, "选中"},   {QPalette::HighlightedText, "选中文字"},
-    {QPalette::ToolTipBase, "提示"}, {QPalette::ToolTipText, "提示文字"},
-    {QPalette::Light, "高光"},       {QPalette::Mid, "中间色"},
-    {QPalette::Dark, "暗面"},        {QPalette::Shadow, "阴影"},
+    {QPalette::Window, QT_TRANSLATE_NOOP("moyin::TColorEdit", "窗口")},
+    {QPalette::WindowText, QT_TRANSLATE_NOOP("moyin::TColorEdit", "窗口文字")},
+    {QPalette::Base, QT_TRANSLATE_NOOP("moyin::TColorEdit", "编辑框")},
+    {QPalette::Text, QT_TRANSLATE_NOOP("moyin::TColorEdit", "文字")},
+    {QPalette::Button, QT_TRANSLATE_NOOP("moyin::TColorEdit", "按钮表面")},
+    {QPalette::ButtonText, QT_TRANSLATE_NOOP("moyin::TColorEdit", "按钮文字")},
+    {QPalette::Highlight, QT_TRANSLATE_NOOP("moyin::TColorEdit", "选中")},
+    {QPalette::HighlightedText, QT_TRANSLATE_NOOP("moyin::TColorEdit", "选中文字")},
+    {QPalette::ToolTipBase, QT_TRANSLATE_NOOP("moyin::TColorEdit", "提示")},
+    {QPalette::ToolTipText, QT_TRANSLATE_NOOP("moyin::TColorEdit", "提示文字")},
+    {QPalette::Light, QT_TRANSLATE_NOOP("moyin::TColorEdit", "高光")},
+    {QPalette::Mid, QT_TRANSLATE_NOOP("moyin::TColorEdit", "中间色")},
+    {QPalette::Dark, QT_TRANSLATE_NOOP("moyin::TColorEdit", "暗面")},
+    {QPalette::Shadow, QT_TRANSLATE_NOOP("moyin::TColorEdit", "阴影")},
 };
 
 QToolButton* MakeSwatch(QWidget* parent, const QColor& color, const QString& name) {
@@ -70,7 +77,7 @@ QToolButton* MakeSwatch(QWidget* parent, const QColor& color, const QString& nam
 } // namespace
 
 QString ColorName(const QColor& color) {
-    return color.isValid() ? color.name(QColor::HexRgb).toUpper() : QStringLiteral("无颜色");
+    return color.isValid() ? color.name(QColor::HexRgb).toUpper() : TColorEdit::tr("无颜色");
 }
 
 QColor TColorEdit::ColorFromEntry(const QString& entry) {
@@ -139,7 +146,7 @@ void TColorEdit::RebuildPalette() {
 
     auto* none = new QToolButton(panel);
     none->setObjectName(QStringLiteral("NoColor"));
-    none->setText(QStringLiteral("无颜色"));
+    none->setText(tr("无颜色"));
     none->setIcon(SwatchIcon(QColor(), 14));
     none->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     none->setAutoRaise(true);
@@ -165,7 +172,7 @@ void TColorEdit::RebuildPalette() {
     std::vector<std::pair<QColor, QString>> standard;
     for (QRgb rgb : StandardColors)
         standard.emplace_back(QColor(rgb), ColorName(QColor(rgb)));
-    addGrid(QStringLiteral("标准颜色"), standard);
+    addGrid(tr("标准颜色"), standard);
 
     std::vector<std::pair<QColor, QString>> custom;
     for (const QString& entry : FCustomColors) {
@@ -174,21 +181,21 @@ void TColorEdit::RebuildPalette() {
             custom.emplace_back(c, entry.section(QLatin1Char('='), 0, 0));
     }
     if (!custom.empty())
-        addGrid(QStringLiteral("自定义颜色"), custom);
+        addGrid(tr("自定义颜色"), custom);
 
     auto* action = new QWidgetAction(FMenu);
     action->setDefaultWidget(panel);
     FMenu->addAction(action);
 
-    QMenu* system = FMenu->addMenu(QStringLiteral("系统颜色"));
+    QMenu* system = FMenu->addMenu(tr("系统颜色"));
     const QPalette pal = QApplication::palette();
     for (const SystemColor& sc : SystemColors) {
         const QColor c = pal.color(QPalette::Active, sc.role);
-        QAction* a = system->addAction(SwatchIcon(c), QString::fromUtf8(sc.name));
+        QAction* a = system->addAction(SwatchIcon(c), tr(sc.name));
         connect(a, &QAction::triggered, this, [this, c] { Pick(c); });
     }
     if (FRunColorDialog) {
-        QAction* more = FMenu->addAction(QStringLiteral("其他颜色..."));
+        QAction* more = FMenu->addAction(tr("其他颜色..."));
         more->setObjectName(QStringLiteral("MoreColors"));
         connect(more, &QAction::triggered, this, [this] {
             QColor c = FSelectedColor.isValid() ? FSelectedColor : QColor(Qt::white);

@@ -3,6 +3,7 @@
 #include "components/Icons.h"
 #include "components/SmallControls.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -12,7 +13,7 @@
 namespace moyin {
 
 QString TooLargeMessage() {
-    return QStringLiteral("底图尺寸过大,请设置较小的长宽.");
+    return QCoreApplication::translate("DialogUtil", "底图尺寸过大,请设置较小的长宽.");
 }
 
 QSpinBox* MakeSizeSpin(QWidget* parent, const QString& name) {
@@ -34,7 +35,7 @@ int SetupBrowseEdit(TlmLabBtnEdit& edit, const QString& caption, std::function<v
     edit.EditLabel()->SetCaption(caption);
     edit.EditLabel()->SetAutoSize(true);
     edit.RightButton()->SetStyle(bsOpen);
-    edit.RightButton()->SetHint(QStringLiteral("浏览..."));
+    edit.RightButton()->SetHint(QCoreApplication::translate("DialogUtil", "浏览..."));
     QObject::connect(&edit, &TlmLabBtnEdit::RightButtonClick, &edit,
                      [onBrowse = std::move(onBrowse)] { onBrowse(); });
     edit.setMinimumHeight(24);
@@ -51,10 +52,10 @@ void SetupInfoLabel(TlmLabel& label) {
 void AddOkCancelRow(QDialog& dialog, QBoxLayout& layout, QPushButton*& ok, QPushButton*& cancel) {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    ok = new QPushButton(QCoreApplication::translate("DialogUtil", "确定"), &dialog);
     ok->setObjectName(QStringLiteral("Btn_OK"));
     ok->setDefault(true);
-    cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    cancel = new QPushButton(QCoreApplication::translate("DialogUtil", "取消"), &dialog);
     cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

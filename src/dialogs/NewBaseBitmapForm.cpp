@@ -29,7 +29,7 @@ const QStringList& TNewBaseBitmapForm::DefaultCustomColors() {
 
 TNewBaseBitmapForm::TNewBaseBitmapForm(IMainHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
     setObjectName(QStringLiteral("NewBaseBitmapForm"));
-    setWindowTitle(QStringLiteral("新建底图"));
+    setWindowTitle(tr("新建底图"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -51,11 +51,11 @@ TNewBaseBitmapForm::TNewBaseBitmapForm(IMainHost& host, QWidget* parent) : QDial
     EditColor->SetCustomColors(DefaultCustomColors());
     EditColor->SetColorDialog([this](QColor& c) { return FHost.RunColorDialog(c); });
 
-    grid->addWidget(new QLabel(QStringLiteral("宽: "), this), 0, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("宽: "), this), 0, 0, Qt::AlignRight);
     grid->addWidget(se_Width, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("长: "), this), 0, 2, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("长: "), this), 0, 2, Qt::AlignRight);
     grid->addWidget(se_Height, 0, 3);
-    grid->addWidget(new QLabel(QStringLiteral("底色: "), this), 1, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("底色: "), this), 1, 0, Qt::AlignRight);
     grid->addWidget(EditColor, 1, 1, 1, 3);
     grid->setColumnMinimumWidth(1, 110);
     grid->setColumnMinimumWidth(3, 110);
@@ -81,7 +81,7 @@ bool TNewBaseBitmapForm::Btn_OKClick() {
     const int width = se_Width->value();
     const int height = se_Height->value();
     if (!(height > 0 && width > 0)) {
-        FHost.MessageBox().ErrorDlg(QStringLiteral("请正确设置底图长宽."));
+        FHost.MessageBox().ErrorDlg(tr("请正确设置底图长宽."));
         return false;
     }
     if (SizeTooLarge(width, height)) {

@@ -27,7 +27,7 @@ const char* const OpenFilter =
 
 TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
     setObjectName(QStringLiteral("OpenImageForm"));
-    setWindowTitle(QStringLiteral("底图"));
+    setWindowTitle(tr("底图"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -41,27 +41,26 @@ TOpenImageForm::TOpenImageForm(IMainHost& host, QWidget* parent) : QDialog(paren
     Edit_Image->setObjectName(QStringLiteral("Edit_Image"));
     Edit_Image->setMinimumWidth(320);
     // The edit places its own caption to its left; the layout keeps that room free.
-    fileRow->addSpacing(
-        SetupBrowseEdit(*Edit_Image, QStringLiteral("文件: "), [this] { Edit_ImageRightButtonClick(); }));
+    fileRow->addSpacing(SetupBrowseEdit(*Edit_Image, tr("文件: "), [this] { Edit_ImageRightButtonClick(); }));
     fileRow->addWidget(Edit_Image, 1);
     root->addLayout(fileRow);
 
-    auto* sizeBox = new QGroupBox(QStringLiteral("大小"), this);
+    auto* sizeBox = new QGroupBox(tr("大小"), this);
     auto* grid = new QGridLayout(sizeBox);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    rb_AutoSize = new QRadioButton(QStringLiteral("原图大小"), sizeBox);
+    rb_AutoSize = new QRadioButton(tr("原图大小"), sizeBox);
     rb_AutoSize->setObjectName(QStringLiteral("rb_AutoSize"));
     rb_AutoSize->setChecked(true);
-    rb_CustomSize = new QRadioButton(QStringLiteral("自定义大小"), sizeBox);
+    rb_CustomSize = new QRadioButton(tr("自定义大小"), sizeBox);
     rb_CustomSize->setObjectName(QStringLiteral("rb_CustomSize"));
     se_Width = MakeSizeSpin(sizeBox, QStringLiteral("se_Width"));
     se_Height = MakeSizeSpin(sizeBox, QStringLiteral("se_Height"));
     grid->addWidget(rb_AutoSize, 0, 0, 1, 2);
     grid->addWidget(rb_CustomSize, 0, 2, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("宽: "), sizeBox), 1, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("宽: "), sizeBox), 1, 0, Qt::AlignRight);
     grid->addWidget(se_Width, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("长: "), sizeBox), 1, 2, Qt::AlignRight);
+    grid->addWidget(new QLabel(tr("长: "), sizeBox), 1, 2, Qt::AlignRight);
     grid->addWidget(se_Height, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
@@ -105,7 +104,7 @@ void TOpenImageForm::Edit_ImageRightButtonClick() {
         return;
     }
     if (width > 0) {
-        Lab_ImageInfo->SetCaption(QStringLiteral("长: %1 宽: %2").arg(height).arg(width));
+        Lab_ImageInfo->SetCaption(tr("长: %1 宽: %2").arg(height).arg(width));
         se_Height->setValue(height);
         se_Width->setValue(width);
     }
@@ -114,12 +113,12 @@ void TOpenImageForm::Edit_ImageRightButtonClick() {
 bool TOpenImageForm::Btn_OKClick() {
     const QString fileName = Edit_Image->text().trimmed();
     if (fileName.isEmpty()) {
-        FHost.MessageBox().ErrorDlg(QStringLiteral("请选择图像文件."));
+        FHost.MessageBox().ErrorDlg(tr("请选择图像文件."));
         return false;
     }
     const bool custom = rb_CustomSize->isChecked();
     if (custom && (se_Width->value() <= 0 || se_Height->value() <= 0)) {
-        FHost.MessageBox().ErrorDlg(QStringLiteral("请正确设置底图长宽."));
+        FHost.MessageBox().ErrorDlg(tr("请正确设置底图长宽."));
         return false;
     }
     if (custom && SizeTooLarge(se_Width->value(), se_Height->value())) {
@@ -135,7 +134,7 @@ bool TOpenImageForm::Btn_OKClick() {
     try {
         picture = LoadUprightPicture(fileName, width, height);
         if (width <= 0 || height <= 0) {
-            FHost.MessageBox().ErrorDlg(QStringLiteral("所选文件不是可识别的图像."));
+            FHost.MessageBox().ErrorDlg(tr("所选文件不是可识别的图像."));
             return false;
         }
         if (custom) {
@@ -143,7 +142,7 @@ bool TOpenImageForm::Btn_OKClick() {
             height = se_Height->value();
             picture = ResizeImageStream(picture, height, width, InterpolationModeLowQuality);
             if (picture.isEmpty()) {
-                FHost.MessageBox().ErrorDlg(QStringLiteral("无法按此大小重绘图像."));
+                FHost.MessageBox().ErrorDlg(tr("无法按此大小重绘图像."));
                 return false;
             }
         }

@@ -36,17 +36,17 @@ TPanelBaseEditorForm::TPanelBaseEditorForm(IMainHost& host, QWidget* parent) : Q
     Lab_ImageInfo = new TlmLabel(Panel_ChangeSize);
     Lab_ImageInfo->setObjectName(QStringLiteral("Lab_ImageInfo"));
     SetupInfoLabel(*Lab_ImageInfo);
-    Lab_ImageInfo->SetCaption(QStringLiteral("原 = "));
+    Lab_ImageInfo->SetCaption(tr("原 = "));
     se_Width = MakeSizeSpin(Panel_ChangeSize, QStringLiteral("se_Width"));
     se_Height = MakeSizeSpin(Panel_ChangeSize, QStringLiteral("se_Height"));
-    cb_OLDStream = new QCheckBox(QStringLiteral("原图"), Panel_ChangeSize);
+    cb_OLDStream = new QCheckBox(tr("原图"), Panel_ChangeSize);
     cb_OLDStream->setObjectName(QStringLiteral("cb_OLDStream"));
-    Btn_SizeOK = new QPushButton(QStringLiteral("更改"), Panel_ChangeSize);
+    Btn_SizeOK = new QPushButton(tr("更改"), Panel_ChangeSize);
     Btn_SizeOK->setObjectName(QStringLiteral("Btn_SizeOK"));
     sizeGrid->addWidget(Lab_ImageInfo, 0, 0, 1, 4);
-    sizeGrid->addWidget(new QLabel(QStringLiteral("宽: "), Panel_ChangeSize), 1, 0, Qt::AlignRight);
+    sizeGrid->addWidget(new QLabel(tr("宽: "), Panel_ChangeSize), 1, 0, Qt::AlignRight);
     sizeGrid->addWidget(se_Width, 1, 1);
-    sizeGrid->addWidget(new QLabel(QStringLiteral("长: "), Panel_ChangeSize), 1, 2, Qt::AlignRight);
+    sizeGrid->addWidget(new QLabel(tr("长: "), Panel_ChangeSize), 1, 2, Qt::AlignRight);
     sizeGrid->addWidget(se_Height, 1, 3);
     sizeGrid->addWidget(cb_OLDStream, 2, 1);
     sizeGrid->addWidget(Btn_SizeOK, 2, 3);
@@ -78,9 +78,9 @@ TPanelBaseEditorForm::TPanelBaseEditorForm(IMainHost& host, QWidget* parent) : Q
     sliderRow->addWidget(tk_ImageAlpha, 1);
     sliderRow->addWidget(Lab_AlphaValue);
     auto* scale = new QHBoxLayout;
-    scale->addWidget(new QLabel(QStringLiteral("透明"), Panel_Alpha));
+    scale->addWidget(new QLabel(tr("透明"), Panel_Alpha));
     scale->addStretch(1);
-    scale->addWidget(new QLabel(QStringLiteral("不透明"), Panel_Alpha));
+    scale->addWidget(new QLabel(tr("不透明"), Panel_Alpha));
     scale->addSpacing(50);
     alphaBox->addLayout(sliderRow);
     alphaBox->addLayout(scale);
@@ -92,18 +92,18 @@ TPanelBaseEditorForm::TPanelBaseEditorForm(IMainHost& host, QWidget* parent) : Q
 }
 
 QString TPanelBaseEditorForm::AlphaHint() const {
-    return QStringLiteral("透明度: %1").arg(tk_ImageAlpha->value());
+    return tr("透明度: %1").arg(tk_ImageAlpha->value());
 }
 
 bool TPanelBaseEditorForm::Enter(bool sizeFace) {
     TPaintImage& base = FHost.BaseImage();
     if (base.GetImageSize() == 0) {
-        FHost.MessageBox().ErrorDlg(QStringLiteral("未创建底图."));
+        FHost.MessageBox().ErrorDlg(tr("未创建底图."));
         return false;
     }
     Panel_ChangeSize->setVisible(sizeFace);
     Panel_Alpha->setVisible(!sizeFace);
-    setWindowTitle(sizeFace ? QStringLiteral("更改底图大小") : QStringLiteral("更改底图透明度"));
+    setWindowTitle(sizeFace ? tr("更改底图大小") : tr("更改底图透明度"));
 
     FOLDStream.clear();
     base.CopyTo(FOLDStream);
@@ -112,7 +112,7 @@ bool TPanelBaseEditorForm::Enter(bool sizeFace) {
     const int width = int(base.GetImageWidth());
     const int height = int(base.GetImageHeight());
     if (sizeFace)
-        Lab_ImageInfo->SetCaption(QStringLiteral("原 = 宽: %1长: %2").arg(width).arg(height));
+        Lab_ImageInfo->SetCaption(tr("原 = 宽: %1长: %2").arg(width).arg(height));
     se_Width->setValue(width);
     se_Height->setValue(height);
     FTag = 0;
@@ -142,7 +142,7 @@ void TPanelBaseEditorForm::Btn_SizeOKClick() {
     const int width = se_Width->value();
     const int height = se_Height->value();
     if (!(width > 0) || !(height > 0)) {
-        FHost.MessageBox().ErrorDlg(QStringLiteral("底图大小设置错误."));
+        FHost.MessageBox().ErrorDlg(tr("底图大小设置错误."));
         return;
     }
     TPaintImage& base = FHost.BaseImage();
@@ -205,7 +205,7 @@ void TPanelBaseEditorForm::FormCloseQuery() {
     TPaintImage& base = FHost.BaseImage();
     if (FTag != 2 && FOLDStream == base.GetBaseBitmap())
         return;
-    if (FHost.MessageBox().QuestionDlg(QStringLiteral("即可保存当前底图?\r\n确定保存?"))) {
+    if (FHost.MessageBox().QuestionDlg(tr("即可保存当前底图?\r\n确定保存?"))) {
         base.Save();
         base.SetAlpha(100);
         FHost.RepaintWorkspace();

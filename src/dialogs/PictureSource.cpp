@@ -9,6 +9,7 @@
 #include "imageio/PictureIo.h"
 
 #include <QColorSpace>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
@@ -65,8 +66,8 @@ bool SaveKeepingBlocks(const QString& source, const QString& target, const DrawS
             QSaveFile out(target);
             if (!out.open(QIODevice::WriteOnly) || out.write(result.Bytes) != result.Bytes.size() ||
                 !out.commit())
-                throw ImageError(
-                    QStringLiteral("无法保存图像文件: %1").arg(QDir::toNativeSeparators(target)));
+                throw ImageError(QCoreApplication::translate("PictureSource", "无法保存图像文件: %1")
+                                     .arg(QDir::toNativeSeparators(target)));
             return true;
         }
         why = result.Reason;
@@ -171,9 +172,9 @@ void SaveDrawnPicture(const QByteArray& Base, const QString& FileName, const Dra
     QStringList warnings;
     const QByteArray bytes = EncodePicture(picture, TOutputFormat(ExtIndex), options, &warnings);
     if (bytes.isEmpty())
-        throw ImageError(QStringLiteral("无法编码图像."));
+        throw ImageError(QCoreApplication::translate("PictureSource", "无法编码图像."));
     if (const int error = WriteWholeFile(target, bytes))
-        throw ImageError(QStringLiteral("无法保存图像文件: %1 (%2)")
+        throw ImageError(QCoreApplication::translate("PictureSource", "无法保存图像文件: %1 (%2)")
                              .arg(QDir::toNativeSeparators(target), SystemReason(error)));
     for (const QString& w : warnings)
         qWarning().noquote() << QDir::toNativeSeparators(target) << w;

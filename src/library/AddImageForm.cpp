@@ -158,7 +158,7 @@ QVariant TImageListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         return node.Text;
     case Qt::AccessibleTextRole:
-        return QStringLiteral("%1 长=%2 宽=%3").arg(node.Text).arg(node.Height).arg(node.Width);
+        return tr("%1 长=%2 宽=%3").arg(node.Text, QString::number(node.Height), QString::number(node.Width));
     default:
         return {};
     }
@@ -251,7 +251,7 @@ void TImageRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(SizeLineColor);
     painter->drawText(QRect(r.left() + 10, r.top() + FFontHeight + 5, textWidth, FFontHeight + 2),
                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                      QStringLiteral("长=%1 宽=%2").arg(node.Height).arg(node.Width));
+                      tr("长=%1 宽=%2").arg(node.Height).arg(node.Width));
     painter->restore();
 }
 
@@ -264,7 +264,7 @@ const std::vector<int>& TAddImageForm::ImageSizes() {
 
 TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
     setObjectName(QStringLiteral("AddImageForm"));
-    setWindowTitle(QStringLiteral("添加图像"));
+    setWindowTitle(tr("添加图像"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
@@ -302,12 +302,9 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
         b->setAutoRaise(true);
         return b;
     };
-    Btn_AddImage = makeButton(QStringLiteral("Btn_AddImage"), QStringLiteral("add"),
-                              QStringLiteral("添加图像文件到库."));
-    Btn_Add =
-        makeButton(QStringLiteral("Btn_Add"), QStringLiteral("place"), QStringLiteral("像底图添加图像."));
-    Btn_Vacuum =
-        makeButton(QStringLiteral("Btn_Vacuum"), QStringLiteral("resize"), QStringLiteral("清扫数据库."));
+    Btn_AddImage = makeButton(QStringLiteral("Btn_AddImage"), QStringLiteral("add"), tr("添加图像文件到库."));
+    Btn_Add = makeButton(QStringLiteral("Btn_Add"), QStringLiteral("place"), tr("像底图添加图像."));
+    Btn_Vacuum = makeButton(QStringLiteral("Btn_Vacuum"), QStringLiteral("resize"), tr("清扫数据库."));
     bar->addWidget(Btn_AddImage);
     bar->addWidget(Btn_Add);
     bar->addSpacing(16); // RzSpacer1, RzSpacer2: a gap before the last button
@@ -352,7 +349,7 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
     banner->setStyleSheet(QStringLiteral(
         "#Banner { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #7A7A80, stop:1 #4E4E53); }"
         "QLabel { color: white; }"));
-    auto* caption = new QLabel(QStringLiteral("预览"), banner);
+    auto* caption = new QLabel(tr("预览"), banner);
     QFont captionFont = caption->font();
     captionFont.setBold(true);
     caption->setFont(captionFont);
@@ -369,11 +366,11 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
 
     PM_Images = new QMenu(this);
     PM_Images->setObjectName(QStringLiteral("PM_Images"));
-    Add1 = PM_Images->addAction(QStringLiteral("添加"));
+    Add1 = PM_Images->addAction(tr("添加"));
     Add1->setObjectName(QStringLiteral("Add1"));
-    Delete1 = PM_Images->addAction(QStringLiteral("删除"));
+    Delete1 = PM_Images->addAction(tr("删除"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
-    CISize1 = PM_Images->addMenu(QStringLiteral("大小"));
+    CISize1 = PM_Images->addMenu(tr("大小"));
     CISize1->setObjectName(QStringLiteral("CISize1"));
 
     connect(Btn_AddImage, &QToolButton::clicked, this, [this] { Btn_AddImageClick(); });
@@ -486,7 +483,7 @@ void TAddImageForm::ImageTreeChange() {
     }
     if (picture.isNull())
         return;
-    Lab_ImageSize->setText(QStringLiteral("尺寸: %1x%2").arg(picture.width()).arg(picture.height()));
+    Lab_ImageSize->setText(tr("尺寸: %1x%2").arg(picture.width()).arg(picture.height()));
     static_cast<TPreviewImage*>(Image)->SetPicture(picture);
 }
 
@@ -516,7 +513,7 @@ bool TAddImageForm::AddOneImageFile(const QString& fileName, QString* error) {
 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        return refuse(QStringLiteral("无法打开文件 \"%1\".").arg(QDir::toNativeSeparators(fileName)));
+        return refuse(tr("无法打开文件 \"%1\".").arg(QDir::toNativeSeparators(fileName)));
     }
     const QByteArray bytes = file.readAll();
     file.close();
@@ -529,17 +526,17 @@ bool TAddImageForm::AddOneImageFile(const QString& fileName, QString* error) {
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!IsPngSignature(bytes) || !size.isValid()) {
-        return refuse(QStringLiteral("所选文件不是有效的PNG图像."));
+        return refuse(tr("所选文件不是有效的PNG图像."));
     }
     if (qint64(size.width()) * size.height() > MaxImagePixels) {
-        return refuse(QStringLiteral("图像过大,无法添加到图像库."));
+        return refuse(tr("图像过大,无法添加到图像库."));
     }
     constexpr int neededMegabytes = int(MaxImagePixels * 4 / (1024 * 1024)) + 1;
     if (QImageReader::allocationLimit() != 0 && QImageReader::allocationLimit() < neededMegabytes)
         QImageReader::setAllocationLimit(neededMegabytes);
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        return refuse(QStringLiteral("所选文件不是有效的PNG图像."));
+        return refuse(tr("所选文件不是有效的PNG图像."));
     }
     QByteArray png;
     {
@@ -547,7 +544,7 @@ bool TAddImageForm::AddOneImageFile(const QString& fileName, QString* error) {
         target.open(QIODevice::WriteOnly);
         QImageWriter writer(&target, "png");
         if (!writer.write(picture)) {
-            return refuse(QStringLiteral("无法编码图像."));
+            return refuse(tr("无法编码图像."));
         }
     }
 
@@ -599,7 +596,7 @@ int TAddImageForm::AddImageFiles(const QStringList& fileNames) {
         details << reasons[i] << refused[i];
     }
     const QStringList lines =
-        QStringList{QStringLiteral("%1 个文件未添加到图像库.").arg(fileNames.size() - added)} + reasons;
+        QStringList{tr("%n 个文件未添加到图像库.", nullptr, int(fileNames.size() - added))} + reasons;
     FHost.MessageBox().ErrorDlg(lines.join(QStringLiteral("\r\n")), details.join(QLatin1Char('\n')));
     return added;
 }
@@ -646,7 +643,7 @@ void TAddImageForm::dropEvent(QDropEvent* event) {
 
 void TAddImageForm::Btn_AddClick() {
     if (FHost.BaseImage().GetImageSize() == 0) {
-        ShowError(QStringLiteral("未创建底图无法添加."));
+        ShowError(tr("未创建底图无法添加."));
         return;
     }
     FHost.PlaySound(1);
@@ -664,7 +661,7 @@ void TAddImageForm::Btn_AddClick() {
     }
     // The label gets its own copy of the row's record.
     if (!FHost.PlaceImageLabel(png, node))
-        ShowError(QStringLiteral("图像库中的图像已损坏,无法添加."));
+        ShowError(tr("图像库中的图像已损坏,无法添加."));
 }
 
 void TAddImageForm::ImageTreeDblClick() {
@@ -677,10 +674,10 @@ void TAddImageForm::Delete1Click() {
         return;
     const int id = FModel->Node(row).ID;
     if (!FHost.MessageBox().QuestionDlg(
-            QStringLiteral("确定从图像库删除 \"%1\"?\r\n删除后无法恢复.").arg(FModel->Node(row).Text)))
+            tr("确定从图像库删除 \"%1\"?\r\n删除后无法恢复.").arg(FModel->Node(row).Text)))
         return;
     if (!DeleteLibraryImage(id)) {
-        ShowError(QStringLiteral("无法从图像库删除该图像."));
+        ShowError(tr("无法从图像库删除该图像."));
         return;
     }
     // The store deletes by identifier, so every row holding it is gone from the table.
@@ -712,9 +709,8 @@ void TAddImageForm::ImageSizeMenuClick(int size) {
         if (!ReadLibraryImage(id, png))
             return;
         // The stored picture is replaced for good, so the user confirms it first.
-        if (!FHost.MessageBox().QuestionDlg(
-                QStringLiteral("确定将 \"%1\" 的图像改为 %2x%2?\r\n图像库中的原图将被替换.")
-                    .arg(text, QString::number(size))))
+        if (!FHost.MessageBox().QuestionDlg(tr("确定将 \"%1\" 的图像改为 %2x%2?\r\n图像库中的原图将被替换.")
+                                                .arg(text, QString::number(size))))
             return;
         const QByteArray resized = ResizeImageStream(png, size, size, InterpolationModeHighQualityBicubic);
         if (resized.isEmpty())

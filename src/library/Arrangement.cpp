@@ -1,5 +1,6 @@
 #include "library/Arrangement.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,8 @@ namespace {
 
 // Reads the fields of one JSON object, naming each field by its full path in every error.
 class Fields {
+    Q_DECLARE_TR_FUNCTIONS(Arrangement)
+
 public:
     Fields(const QJsonObject& object, QString path) : FObject(object), FPath(std::move(path)) {}
 
@@ -28,35 +31,33 @@ public:
     QJsonValue Get(const QString& key) const {
         const auto it = FObject.constFind(key);
         if (it == FObject.constEnd())
-            throw ArrangementError(Name(key), QStringLiteral("排列文件缺少字段 \"%1\"").arg(Name(key)));
+            throw ArrangementError(Name(key), tr("排列文件缺少字段 \"%1\"").arg(Name(key)));
         return *it;
     }
 
     [[noreturn]] void WrongType(const QString& key, const QString& expected) const {
-        throw ArrangementError(Name(key),
-                               QStringLiteral("排列文件的字段 \"%1\" 应为%2").arg(Name(key), expected));
+        throw ArrangementError(Name(key), tr("排列文件的字段 \"%1\" 应为%2").arg(Name(key), expected));
     }
 
     int Int(const QString& key, int minimum = INT_MIN) const {
         const QJsonValue v = Get(key);
         const double d = v.toDouble();
         if (!v.isDouble() || std::floor(d) != d || d < minimum || d > INT_MAX)
-            WrongType(key, minimum == INT_MIN ? QStringLiteral("整数")
-                                              : QStringLiteral("不小于 %1 的整数").arg(minimum));
+            WrongType(key, minimum == INT_MIN ? tr("整数") : tr("不小于 %1 的整数").arg(minimum));
         return int(d);
     }
 
     QString String(const QString& key) const {
         const QJsonValue v = Get(key);
         if (!v.isString())
-            WrongType(key, QStringLiteral("文本"));
+            WrongType(key, tr("文本"));
         return v.toString();
     }
 
     bool Bool(const QString& key) const {
         const QJsonValue v = Get(key);
         if (!v.isBool())
-            WrongType(key, QStringLiteral("true 或 false"));
+            WrongType(key, tr("true 或 false"));
         return v.toBool();
     }
 
@@ -64,7 +65,7 @@ public:
         static const QRegularExpression pattern(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
         const QJsonValue v = Get(key);
         if (!v.isString() || !pattern.match(v.toString()).hasMatch())
-            WrongType(key, QStringLiteral("\"#RRGGBB\" 形式的颜色"));
+            WrongType(key, tr("\"#RRGGBB\" 形式的颜色"));
         return QColor::fromString(v.toString());
     }
 
@@ -74,8 +75,8 @@ public:
         const QJsonValue v = Get(key);
         const double d = v.toDouble();
         if (!v.isDouble() || d > maximum || d < minimum || (aboveMinimum && d == minimum))
-            WrongType(key, aboveMinimum ? QStringLiteral("大于 %1 且不大于 %2 的数").arg(minimum).arg(maximum)
-                                        : QStringLiteral("%1 到 %2 之间的数").arg(minimum).arg(maximum));
+            WrongType(key, aboveMinimum ? tr("大于 %1 且不大于 %2 的数").arg(minimum).arg(maximum)
+                                        : tr("%1 到 %2 之间的数").arg(minimum).arg(maximum));
         return d;
     }
 
@@ -83,7 +84,7 @@ public:
         const QJsonValue v = Get(key);
         const double d = v.toDouble();
         if (!v.isDouble() || std::floor(d) != d || d < minimum || d > maximum)
-            WrongType(key, QStringLiteral("%1 到 %2 之间的整数").arg(minimum).arg(maximum));
+            WrongType(key, tr("%1 到 %2 之间的整数").arg(minimum).arg(maximum));
         return int(d);
     }
 
@@ -92,21 +93,21 @@ public:
         const QJsonValue v = Get(key);
         const qsizetype index = v.isString() ? names.indexOf(v.toString()) : -1;
         if (index < 0)
-            WrongType(key, QStringLiteral("%1 之一").arg(u'"' + names.join(QStringLiteral("\", \"")) + u'"'));
+            WrongType(key, tr("%1 之一").arg(u'"' + names.join(QStringLiteral("\", \"")) + u'"'));
         return int(index);
     }
 
     Fields Object(const QString& key) const {
         const QJsonValue v = Get(key);
         if (!v.isObject())
-            WrongType(key, QStringLiteral("对象"));
+            WrongType(key, tr("对象"));
         return Fields(v.toObject(), Name(key));
     }
 
     QJsonArray Array(const QString& key) const {
         const QJsonValue v = Get(key);
         if (!v.isArray())
-            WrongType(key, QStringLiteral("数组"));
+            WrongType(key, tr("数组"));
         return v.toArray();
     }
 
@@ -121,7 +122,8 @@ template <typename Fn> void ForEachObject(const Fields& parent, const QString& k
     for (qsizetype i = 0; i < items.size(); ++i) {
         const QString path = parent.Name(key) + QStringLiteral("[%1]").arg(i);
         if (!items[i].isObject())
-            throw ArrangementError(path, QStringLiteral("排列文件的字段 \"%1\" 应为对象").arg(path));
+            throw ArrangementError(
+                path, QCoreApplication::translate("Arrangement", "排列文件的字段 \"%1\" 应为对象").arg(path));
         fn(Fields(items[i].toObject(), path));
     }
 }
@@ -304,11 +306,12 @@ DrawScene ParseArrangement(const QByteArray& json) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
-        throw ArrangementError(QString(), QStringLiteral("排列文件不是有效的 JSON (第 %1 个字符: %2)")
-                                              .arg(error.offset)
-                                              .arg(error.errorString()));
+        throw ArrangementError(QString(), QCoreApplication::translate(
+                                              "Arrangement", "排列文件不是有效的 JSON (第 %1 个字符: %2)")
+                                              .arg(QString::number(error.offset), error.errorString()));
     if (!doc.isObject())
-        throw ArrangementError(QString(), QStringLiteral("排列文件的内容应为 JSON 对象"));
+        throw ArrangementError(QString(),
+                               QCoreApplication::translate("Arrangement", "排列文件的内容应为 JSON 对象"));
     const Fields root(doc.object(), QString());
     const QJsonValue versionValue = root.Get(QStringLiteral("version"));
     const int version = versionValue.isDouble() ? int(versionValue.toDouble()) : 0;
@@ -316,7 +319,8 @@ DrawScene ParseArrangement(const QByteArray& json) {
         version > ArrangementVersion)
         throw ArrangementError(
             QStringLiteral("version"),
-            QStringLiteral("排列文件的版本 \"version\" 不受支持 (应为 1 到 %1)").arg(ArrangementVersion));
+            QCoreApplication::translate("Arrangement", "排列文件的版本 \"version\" 不受支持 (应为 1 到 %1)")
+                .arg(ArrangementVersion));
     DrawScene scene;
     ReadLabels(root, version, scene.TextLabels, scene.ImageLabels);
     if (version >= 2 && root.Has(QStringLiteral("portrait"))) {
@@ -346,8 +350,9 @@ QByteArray SerializeArrangement(const DrawScene& scene) {
 DrawScene LoadArrangementFile(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ArrangementError(
-            QString(), QStringLiteral("无法读取排列文件 \"%1\": %2").arg(fileName, file.errorString()));
+        throw ArrangementError(QString(),
+                               QCoreApplication::translate("Arrangement", "无法读取排列文件 \"%1\": %2")
+                                   .arg(fileName, file.errorString()));
     return ParseArrangement(file.readAll());
 }
 
@@ -355,8 +360,9 @@ void SaveArrangementFile(const QString& fileName, const DrawScene& scene) {
     QSaveFile file(fileName);
     const QByteArray data = SerializeArrangement(scene);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw ArrangementError(
-            QString(), QStringLiteral("无法写入排列文件 \"%1\": %2").arg(fileName, file.errorString()));
+        throw ArrangementError(QString(),
+                               QCoreApplication::translate("Arrangement", "无法写入排列文件 \"%1\": %2")
+                                   .arg(fileName, file.errorString()));
 }
 
 } // namespace moyin

@@ -1,5 +1,6 @@
 #include "library/ImageStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -104,7 +105,7 @@ void RecoverInterruptedWrite(const QString& FileName) {
 TSQliteStraw& Library() {
     TSQliteStraw* lib = ImageLibrary.load(std::memory_order_acquire);
     if (!lib)
-        throw ESQLiteError(SQLITE_MISUSE, QStringLiteral("图像库未打开"));
+        throw ESQLiteError(SQLITE_MISUSE, QCoreApplication::translate("ImageStore", "图像库未打开"));
     return *lib;
 }
 
@@ -146,7 +147,8 @@ void TSQliteStraw::Open() {
     if (rc != SQLITE_OK) {
         QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
         if (FReadOnly && (rc & 0xff) == SQLITE_READONLY && QFileInfo::exists(FFileName + JournalSuffix))
-            message = QStringLiteral("图像库有一次未完成的写入 (%1), 需要能写入该文件才能恢复: %2")
+            message = QCoreApplication::translate(
+                          "ImageStore", "图像库有一次未完成的写入 (%1), 需要能写入该文件才能恢复: %2")
                           .arg(QDir::toNativeSeparators(FFileName + JournalSuffix), message);
         const ESQLiteError error = message.isNull() ? ESQLiteError(rc, QString()) : ESQLiteError(rc, message);
         sqlite3_close_v2(db);
@@ -537,9 +539,9 @@ void OpenImageLibraryReadOnly(const QString& FileName) {
         if (!present.contains(QLatin1String(column), Qt::CaseInsensitive))
             missing << QLatin1String(column);
     if (!missing.isEmpty())
-        throw ESQLiteError(
-            SQLITE_ERROR,
-            QStringLiteral("图像库的表 \"%1\" 缺少列 %2").arg(table, missing.join(QStringLiteral(", "))));
+        throw ESQLiteError(SQLITE_ERROR,
+                           QCoreApplication::translate("ImageStore", "图像库的表 \"%1\" 缺少列 %2")
+                               .arg(table, missing.join(QStringLiteral(", "))));
     Publish(std::move(lib));
 }
 
@@ -604,7 +606,8 @@ int NewLibraryImageID(const std::function<int()>& Draw) {
         if (!LibraryImageExists(next))
             return next;
     }
-    throw std::runtime_error("图像库的编号 0..999998 已全部使用");
+    throw std::runtime_error(
+        QCoreApplication::translate("ImageStore", "图像库的编号 0..999998 已全部使用").toStdString());
 }
 
 } // namespace moyin
