@@ -3,6 +3,7 @@
 #include "app/MainForm.h"
 #include "app/TextControls.h"
 #include "components/MessageBox.h"
+#include "components/SmallControls.h"
 #include "core/DrawImage.h"
 #include "core/Labels.h"
 
@@ -103,6 +104,7 @@ void TAddTextForm::CreateControls() {
     chkItalic->setGeometry(75, 20, 60, 20);
     chkStrikeout->setGeometry(140, 20, 65, 20);
     chkUnderline->setGeometry(208, 20, 65, 20);
+    FitCaptionRow({chkBold, chkItalic, chkStrikeout, chkUnderline}, grpFontStyle->width() - 4);
     // Programmatic changes run the handlers too, so the preview always follows the boxes.
     connect(chkBold, &QCheckBox::toggled, this, [this] { chkBoldClick(); });
     connect(chkItalic, &QCheckBox::toggled, this, [this] { chkItalicClick(); });
@@ -152,6 +154,7 @@ void TAddTextForm::CreateEffectControls() {
     auto label = [this](const QString& text, int x, int y, int w) {
         auto* l = new QLabel(text, grpEffects);
         l->setGeometry(x, y, w, 22);
+        return l;
     };
     auto spin = [this](const char* name, int lo, int hi, int value, int x, int y, int w) {
         auto* b = new QSpinBox(grpEffects);
@@ -162,17 +165,19 @@ void TAddTextForm::CreateEffectControls() {
         connect(b, &QSpinBox::valueChanged, this, [this] { UpdateStyledPreview(); });
         return b;
     };
-    label(tr("不透明度:"), 8, 20, 60);
+    QLabel* opacityLabel = label(tr("不透明度:"), 8, 20, 60);
     spnOpacity = spin("spnOpacity", 1, 100, 100, 70, 20, 60);
     spnOpacity->setSuffix(QStringLiteral(" %"));
-    label(tr("旋转:"), 150, 20, 40);
+    QLabel* rotationLabel = label(tr("旋转:"), 150, 20, 40);
     spnRotation = spin("spnRotation", -180, 180, 0, 190, 20, 60);
     spnRotation->setSuffix(QStringLiteral("°"));
-    label(tr("描边:"), 8, 48, 60);
+    FitCaptionRow({opacityLabel, spnOpacity, rotationLabel, spnRotation}, grpEffects->width() - 8);
+    QLabel* outlineLabel = label(tr("描边:"), 8, 48, 60);
     spnOutline = spin("spnOutline", 0, 20, 0, 70, 48, 60);
     edtOutlineColor = new TFontColorEdit(grpEffects);
     edtOutlineColor->setObjectName(QStringLiteral("edtOutlineColor"));
     edtOutlineColor->setGeometry(150, 48, 120, 22);
+    FitCaptionRow({outlineLabel, spnOutline, edtOutlineColor}, grpEffects->width() - 8);
     edtOutlineColor->SetSelectedColor(Qt::white);
     connect(edtOutlineColor, &TFontColorEdit::ColorChanged, this, [this] { UpdateStyledPreview(); });
     chkShadow = new QCheckBox(tr("阴影"), grpEffects);
@@ -181,12 +186,14 @@ void TAddTextForm::CreateEffectControls() {
     connect(chkShadow, &QCheckBox::toggled, this, [this] { UpdateStyledPreview(); });
     spnShadowDX = spin("spnShadowDX", -50, 50, 2, 70, 76, 50);
     spnShadowDY = spin("spnShadowDY", -50, 50, 2, 124, 76, 50);
-    label(tr("模糊:"), 180, 76, 40);
+    QLabel* blurLabel = label(tr("模糊:"), 180, 76, 40);
     spnShadowBlur = spin("spnShadowBlur", 0, 30, 2, 220, 76, 50);
-    label(tr("阴影颜色:"), 8, 104, 60);
+    FitCaptionRow({chkShadow, spnShadowDX, spnShadowDY, blurLabel, spnShadowBlur}, grpEffects->width() - 8);
+    QLabel* shadowColorLabel = label(tr("阴影颜色:"), 8, 104, 60);
     edtShadowColor = new TFontColorEdit(grpEffects);
     edtShadowColor->setObjectName(QStringLiteral("edtShadowColor"));
     edtShadowColor->setGeometry(70, 104, 120, 22);
+    FitCaptionRow({shadowColorLabel, edtShadowColor}, grpEffects->width() - 8);
     edtShadowColor->SetSelectedColor(Qt::black);
     connect(edtShadowColor, &TFontColorEdit::ColorChanged, this, [this] { UpdateStyledPreview(); });
     grpEffects->hide();

@@ -12,9 +12,52 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <algorithm>
+#include <numeric>
 
 namespace moyin {
+
+void FitCaptionRow(const QList<QWidget*>& row, int right) {
+    if (row.isEmpty())
+        return;
+    // What each box needs: a caption its size hint, a field the width it has.
+    QList<int> need, width;
+    bool fits = true;
+    for (QWidget* w : row) {
+        const bool captioned = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w);
+        const int n = captioned ? w->sizeHint().width() : w->width();
+        need << n;
+        width << w->width();
+        fits = fits && n <= w->width();
+    }
+    if (fits)
+        return;
+    const int left = row.front()->x();
+    QList<int> gaps;
+    for (int i = 1; i < row.size(); ++i)
+        gaps << qMax(0, row[i]->x() - (row[i - 1]->x() + row[i - 1]->width()));
+    const auto sum = [](const QList<int>& v) { return std::accumulate(v.begin(), v.end(), 0); };
+    // First keep every box at least as wide as it was; then let boxes with slack give it up; then
+    // narrow the gaps.
+    QList<int> widths;
+    for (int i = 0; i < row.size(); ++i)
+        widths << qMax(need[i], width[i]);
+    if (left + sum(widths) + sum(gaps) > right)
+        widths = need;
+    const int room = right - left - sum(widths);
+    if (room < 0)
+        return;
+    if (const int total = sum(gaps); total > room)
+        for (int& g : gaps)
+            g = g * room / total;
+    int x = left;
+    for (int i = 0; i < row.size(); ++i) {
+        row[i]->setGeometry(x, row[i]->y(), widths[i], row[i]->height());
+        x += widths[i] + (i < gaps.size() ? gaps[i] : 0);
+    }
+}
 
 QColor ColorFromBGR(std::uint32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);

@@ -20,6 +20,12 @@ std::uint32_t ColorToBGR(const QColor& color);
 enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 
 // A label that draws one picture of an image list before its text.
+// A row of fixed boxes (check boxes, labels and the fields between them) laid out for the Chinese
+// captions: where a caption of another language needs more room than its box, the row is packed
+// anew between its first box's left edge and `right`, taking the room from the other boxes' slack
+// and the gaps. A row that fits, or cannot be made to fit, stays as it is.
+void FitCaptionRow(const QList<QWidget*>& row, int right);
+
 class TlmCustomLabel : public QWidget {
     Q_OBJECT
 public:

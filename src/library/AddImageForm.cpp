@@ -353,10 +353,12 @@ TAddImageForm::TAddImageForm(IMainHost& host, QWidget* parent) : QDialog(parent)
     QFont captionFont = caption->font();
     captionFont.setBold(true);
     caption->setFont(captionFont);
-    caption->setGeometry(8, 0, 40, BannerHeight);
+    // The caption's box grows for a longer translation; the size beside it gives up the room.
+    const int captionWidth = qMax(40, caption->sizeHint().width());
+    caption->setGeometry(8, 0, captionWidth, BannerHeight);
     Lab_ImageSize = new QLabel(banner);
     Lab_ImageSize->setObjectName(QStringLiteral("Lab_ImageSize"));
-    Lab_ImageSize->setGeometry(50, 3, 290, BannerHeight - 5);
+    Lab_ImageSize->setGeometry(10 + captionWidth, 3, 330 - captionWidth, BannerHeight - 5);
     auto* image = new TPreviewImage(Gb_Viwe);
     image->setObjectName(QStringLiteral("Image"));
     image->setGeometry(0, BannerHeight, 352, PreviewHeight - BannerHeight);

@@ -1,10 +1,15 @@
 // The interface language: chosen from the user's languages, English or the described Chinese, in
 // the real window, the batch dialog, Qt's own file dialog and moyin-cli.
 #include "../app/AppTestUtil.h"
+#include "CaptionFit.h"
+#include "app/AddTextForm.h"
 #include "app/AppForms.h"
 #include "app/MainForm.h"
 #include "batch/BatchDrawImageForm.h"
+#include "dialogs/NewBaseBitmapForm.h"
+#include "dialogs/OpenImageForm.h"
 #include "i18n/Translations.h"
+#include "library/AddImageForm.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -149,6 +154,36 @@ private slots:
         for (const QString& text : batchTexts)
             QVERIFY2(Shows(batchShown, text),
                      qPrintable(QStringLiteral("\"%1\" not in the batch dialog").arg(text)));
+    }
+
+    // The windows are laid out for the Chinese captions; the English ones fit them too.
+    void everyCaptionFits_data() {
+        QTest::addColumn<QStringList>("languages");
+        QTest::newRow("English") << QStringList{"en-US"};
+        QTest::newRow("Chinese") << QStringList{"zh-CN"};
+    }
+
+    void everyCaptionFits() {
+        QFETCH(QStringList, languages);
+        InstallTranslations(languages);
+        auto forms = std::make_unique<TApplicationForms>();
+        TMainForm& main = forms->MainForm();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QCOMPARE(CaptionsThatDoNotFit(&main), QStringList());
+        const TMainFormDialogs& d = main.Dialogs();
+        for (QWidget* dialog : std::initializer_list<QWidget*>{d.OpenImageForm, d.AddTextForm, d.AddImageForm,
+                                                               d.BatchDrawImageForm, d.NewBaseBitmapForm}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            // The text dialog's effects are folded away until asked for.
+            if (dialog == d.AddTextForm)
+                d.AddTextForm->btnEffects->setChecked(true);
+            const QStringList clipped = CaptionsThatDoNotFit(dialog);
+            dialog->hide();
+            QVERIFY2(clipped.isEmpty(), qPrintable(dialog->metaObject()->className() + QStringLiteral(": ") +
+                                                   clipped.join("; ")));
+        }
     }
 
     // Qt's own dialogs follow the interface: a Chinese interface no longer opens English ones.

@@ -2,6 +2,7 @@
 // still one logical pixel of the workspace at 100 %, labels show where they are saved, the glyphs
 // of the buttons are drawn at the screen's resolution, and every caption still fits its box.
 #include "../app/AppTestUtil.h"
+#include "CaptionFit.h"
 #include "app/AppForms.h"
 #include "app/MainForm.h"
 #include "batch/BatchDrawImageForm.h"
@@ -15,37 +16,6 @@
 
 using namespace moyin;
 using namespace moyin::test;
-
-namespace {
-
-// Visible buttons and labels whose caption is wider or taller than the box that shows it.
-QStringList CaptionsThatDoNotFit(QWidget* window) {
-    QStringList clipped;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
-            text = button->text();
-        else if (auto* label = qobject_cast<QLabel*>(w);
-                 label && !label->wordWrap() && label->pixmap().isNull())
-            text = label->text();
-        if (text.trimmed().isEmpty())
-            continue;
-        const QSize need = w->minimumSizeHint().expandedTo(w->sizeHint());
-        // A box may be a pixel short where the text's own margins leave room.
-        if (w->width() + 1 < need.width() || w->height() + 1 < need.height())
-            clipped << QStringLiteral("%1 \"%2\" %3x%4 < %5x%6")
-                           .arg(w->objectName(), text)
-                           .arg(w->width())
-                           .arg(w->height())
-                           .arg(need.width())
-                           .arg(need.height());
-    }
-    return clipped;
-}
-
-} // namespace
 
 class DesktopScaleTest : public QObject {
     Q_OBJECT
