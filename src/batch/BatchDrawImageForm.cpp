@@ -266,6 +266,8 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     cb_Arrangement->setToolTip(tr("不选时使用工作区中的标签"));
     Edit_Arrangement = new TlmLabBtnEdit(this);
     Edit_Arrangement->setObjectName(QStringLiteral("Edit_Arrangement"));
+    // The check box in front is its caption; the edit's own would show its name behind the box.
+    Edit_Arrangement->EditLabel()->SetCaption(QString());
     Edit_Arrangement->RightButton()->SetStyle(bsOpen);
     Edit_Arrangement->setMinimumHeight(24);
     Edit_Arrangement->setEnabled(false);

@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "components/SmallControls.h"
+
 namespace moyin::test {
 
 // Visible buttons and labels whose caption is wider or taller than the box that shows it.
@@ -47,6 +49,35 @@ inline QStringList CaptionsThatDoNotFit(QWidget* window) {
                            .arg(need.height());
     }
     return clipped;
+}
+
+// Pairs of visible captions (buttons, labels, the edits' own labels) that cover each other: a
+// caption drawn over another box shows as a smudge of both.
+inline QStringList OverlappingCaptions(QWidget* window) {
+    QList<QWidget*> captions;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0 || w->height() <= 0)
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull())
+            text = label->text();
+        else if (auto* custom = qobject_cast<TlmCustomLabel*>(w))
+            text = custom->Caption();
+        if (!text.trimmed().isEmpty())
+            captions << w;
+    }
+    const auto area = [window](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    QStringList overlaps;
+    for (int i = 0; i < captions.size(); ++i)
+        for (int j = i + 1; j < captions.size(); ++j) {
+            QWidget* a = captions[i];
+            QWidget* b = captions[j];
+            if (!a->isAncestorOf(b) && !b->isAncestorOf(a) && area(a).intersects(area(b)))
+                overlaps << QStringLiteral("%1 / %2").arg(a->objectName(), b->objectName());
+        }
+    return overlaps;
 }
 
 } // namespace moyin::test

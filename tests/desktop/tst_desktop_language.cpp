@@ -171,6 +171,7 @@ private slots:
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
         QCOMPARE(CaptionsThatDoNotFit(&main), QStringList());
+        QCOMPARE(OverlappingCaptions(&main), QStringList());
         const TMainFormDialogs& d = main.Dialogs();
         for (QWidget* dialog : std::initializer_list<QWidget*>{d.OpenImageForm, d.AddTextForm, d.AddImageForm,
                                                                d.BatchDrawImageForm, d.NewBaseBitmapForm}) {
@@ -180,7 +181,10 @@ private slots:
             if (dialog == d.AddTextForm)
                 d.AddTextForm->btnEffects->setChecked(true);
             const QStringList clipped = CaptionsThatDoNotFit(dialog);
+            const QStringList overlapping = OverlappingCaptions(dialog);
             dialog->hide();
+            QVERIFY2(overlapping.isEmpty(), qPrintable(dialog->metaObject()->className() +
+                                                       QStringLiteral(": ") + overlapping.join("; ")));
             QVERIFY2(clipped.isEmpty(), qPrintable(dialog->metaObject()->className() + QStringLiteral(": ") +
                                                    clipped.join("; ")));
         }

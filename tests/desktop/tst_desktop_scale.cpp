@@ -129,10 +129,12 @@ private slots:
 
     void captionsFitTheirBoxes() {
         QCOMPARE(CaptionsThatDoNotFit(&Main()), QStringList());
+        QCOMPARE(OverlappingCaptions(&Main()), QStringList());
         QWidget* batch = Main().Dialogs().BatchDrawImageForm;
         batch->show();
         QVERIFY(QTest::qWaitForWindowExposed(batch));
         QCOMPARE(CaptionsThatDoNotFit(batch), QStringList());
+        QCOMPARE(OverlappingCaptions(batch), QStringList());
         batch->hide();
         QWidget* open = Main().Dialogs().OpenImageForm;
         open->show();
