@@ -42,7 +42,7 @@ set(CPACK_PACKAGE_DESCRIPTION
 in an interactive workspace, or a whole folder in a batch, into a folder or\n\
 one ZIP archive. It keeps a library of watermark logos, adjusts the base\n\
 picture (size, opacity, grayscale), captures the screen and plays click\n\
-sounds. Its interface is Chinese. The command-line tool moyin-cli does the\n\
+sounds. Its interface is Chinese or English. The command-line tool moyin-cli does the\n\
 same work without a window.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Moyin developers <moyin@example.com>")
