@@ -14,6 +14,8 @@ constexpr int kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18
                               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 constexpr int kLookBits = 9;
+constexpr int kSkipBits = 10;
+constexpr int kMultiBits = 12;
 constexpr int kMaxBlocks = 10; // per MCU, the format's limit
 // Zero bytes after the destuffed data, so that a damaged MCU read past its interval stays inside
 // the buffer until the check after it.
@@ -22,6 +24,15 @@ constexpr size_t kTail = 8192;
 struct THuffman {
     bool Defined = false;
     uint16_t Fast[1 << kLookBits]{}; // (length << 8) | symbol; 0 when the code is longer
+    // For passing over AC coefficients unread: (code and value length << 8) | positions moved
+    // (0x80: sixteen zeros, 0: end of block); 0 when the code is longer.
+    uint16_t Skip[1 << kSkipBits]{};
+    // The same for as many whole codes as the next kMultiBits bits hold: bits passed | positions
+    // moved << 8 | 0x8000 when the last is the end of block; 0 when the first code does not fit
+    // or is sixteen zeros.
+    uint16_t Multi[1 << kMultiBits]{};
+
+    void BuildMulti();
     int32_t MaxCode[18]{};
     int32_t ValOffset[18]{};
     uint8_t Values[256]{};
@@ -47,6 +58,13 @@ struct THuffman {
                     for (uint32_t j = 0; j < (1u << (kLookBits - l)); ++j)
                         Fast[base + j] = uint16_t((l << 8) | symbol);
                 }
+                if (l <= kSkipBits) {
+                    const int run = symbol >> 4, size = symbol & 15;
+                    const int step = size ? run + 1 : run == 15 ? 0x80 : 0;
+                    const uint32_t base = code << (kSkipBits - l);
+                    for (uint32_t j = 0; j < (1u << (kSkipBits - l)); ++j)
+                        Skip[base + j] = uint16_t(((l + size) << 8) | step);
+                }
             }
             if (code >= (1u << l))
                 return false;
@@ -54,6 +72,7 @@ struct THuffman {
         }
         MaxCode[17] = 0x7FFFFFFF;
         Defined = true;
+        BuildMulti();
         return true;
     }
 };
@@ -84,6 +103,31 @@ inline int Decode(const THuffman& h, uint64_t w, int* length) {
 
 inline int Extend(uint32_t v, int s) {
     return v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
+}
+
+void THuffman::BuildMulti() {
+    for (uint32_t i = 0; i < (1u << kMultiBits); ++i) {
+        int used = 0, moved = 0;
+        bool end = false;
+        while (used < kMultiBits) {
+            const uint64_t w = (uint64_t(i) << (64 - kMultiBits)) << used;
+            int length = 0;
+            const int rs = Decode(*this, w, &length);
+            if (rs < 0 || length > kMultiBits - used)
+                break;
+            const int run = rs >> 4, size = rs & 15;
+            if (!size && run == 15)
+                break;
+            used += length + size;
+            if (!size) {
+                end = true;
+                break;
+            }
+            moved += run + 1;
+        }
+        if ((moved || end) && moved < 64)
+            Multi[i] = uint16_t(used | moved << 8 | (end ? 0x8000 : 0));
+    }
 }
 
 // One block from bit `pos`; with Store, its coefficients go to `out` in natural order.
@@ -118,6 +162,63 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
                 out[kNatural[k]] = int16_t(Extend(uint32_t((w << length) >> (64 - size)), size));
             pos += uint64_t(length + size);
             ++k;
+        } else {
+            pos += uint64_t(length);
+            if (r != 15)
+                break;
+            k += 16;
+        }
+    }
+    return true;
+}
+
+// The same, only keeping track of the DC predictor.
+inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, const THuffman& ac, int& pred) {
+    uint64_t w = Load(data, pos);
+    int length = 0;
+    const int s = Decode(dc, w, &length);
+    if (s < 0 || s > 11)
+        return false;
+    if (s)
+        pred += Extend(uint32_t((w << length) >> (64 - s)), s);
+    pos += uint64_t(length + s);
+    if (pred < -32768 || pred > 32767)
+        return false;
+    for (int k = 1; k < 64;) {
+        w = Load(data, pos);
+        const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
+        // Whole when the block cannot end inside it.
+        if (m && k + int((m >> 8) & 0x7F) < 64) {
+            pos += m & 0xFF;
+            k += int((m >> 8) & 0x7F);
+            if (m & 0x8000)
+                break;
+            continue;
+        }
+        const unsigned e = ac.Skip[w >> (64 - kSkipBits)];
+        if (e) {
+            pos += e >> 8;
+            const unsigned step = e & 0xFF;
+            if (!step)
+                break;
+            if (step & 0x80) {
+                k += 16;
+            } else {
+                k += int(step);
+                if (k > 64)
+                    return false;
+            }
+            continue;
+        }
+        const int rs = Decode(ac, w, &length);
+        if (rs < 0)
+            return false;
+        const int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r + 1;
+            if (k > 64)
+                return false;
+            pos += uint64_t(length + size);
         } else {
             pos += uint64_t(length);
             if (r != 15)
@@ -489,7 +590,7 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
                 }
             } else {
                 for (const TData::TBlockPlace& b : data.Blocks)
-                    if (!DecodeBlock<false>(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], nullptr))
+                    if (!SkipBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
                         return false;
             }
             if (pos > interval.PlainEnd)
