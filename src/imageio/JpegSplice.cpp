@@ -130,8 +130,7 @@ void THuffman::BuildMulti() {
     }
 }
 
-// One block from bit `pos`; with Store, its coefficients go to `out` in natural order.
-template <bool Store>
+// One block from bit `pos`, its coefficients to `out` in natural order.
 inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, const THuffman& ac, int& pred,
                         int16_t* out) {
     uint64_t w = Load(data, pos);
@@ -144,10 +143,8 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
     pos += uint64_t(length + s);
     if (pred < -32768 || pred > 32767)
         return false;
-    if constexpr (Store) {
-        std::memset(out, 0, 64 * sizeof(int16_t));
-        out[0] = int16_t(pred);
-    }
+    std::memset(out, 0, 64 * sizeof(int16_t));
+    out[0] = int16_t(pred);
     for (int k = 1; k < 64;) {
         w = Load(data, pos);
         const int rs = Decode(ac, w, &length);
@@ -158,8 +155,7 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
             k += r;
             if (k > 63)
                 return false;
-            if constexpr (Store)
-                out[kNatural[k]] = int16_t(Extend(uint32_t((w << length) >> (64 - size)), size));
+            out[kNatural[k]] = int16_t(Extend(uint32_t((w << length) >> (64 - size)), size));
             pos += uint64_t(length + size);
             ++k;
         } else {
@@ -172,7 +168,7 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
     return true;
 }
 
-// The same, only keeping track of the DC predictor.
+// Passes over one block, keeping track of the DC predictor only.
 inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, const THuffman& ac, int& pred) {
     uint64_t w = Load(data, pos);
     int length = 0;
@@ -581,7 +577,7 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
             if (needed[size_t(m)]) {
                 const int mx = m % McusAcross_, my = m / McusAcross_;
                 for (const TData::TBlockPlace& b : data.Blocks) {
-                    if (!DecodeBlock<true>(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
+                    if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
                         return false;
                     const TComponent& c = Components_[size_t(b.Frame)];
                     const int bx = mx * c.H + b.Bx, by = my * c.V + b.By;
@@ -680,7 +676,7 @@ bool TJpegSplice::Write(const std::vector<char>& changed, const TBlockVisitor& f
                     int old[3] = {mcu.Pred[0], mcu.Pred[1], mcu.Pred[2]};
                     for (int b = 0; b < blockCount; ++b) {
                         const int s = data.Blocks[size_t(b)].Scan;
-                        if (!DecodeBlock<true>(plain, pos, *dc[s], *ac[s], old[s], blocks[b]))
+                        if (!DecodeBlock(plain, pos, *dc[s], *ac[s], old[s], blocks[b]))
                             return false;
                     }
                     if (pos != mcu.End)

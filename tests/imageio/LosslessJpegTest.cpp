@@ -649,6 +649,31 @@ INSTANTIATE_TEST_SUITE_P(Codings, LosslessJpegSplice,
                                            TSpliceCase{"S420OptimizedRestart3", 2, 2, {3, false, true}}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Every quality, so that long codes, long zero runs and large values all occur in the blocks the
+// writer passes over.
+TEST(LosslessJpeg, TheScanIsFollowedAtEveryQuality) {
+    const QImage photo = Busy(PhotoLike(333, 250, 4), 4);
+    for (const int quality : {10, 50, 75, 95, 100}) {
+        for (const int h : {1, 2}) {
+            SCOPED_TRACE(quality);
+            SCOPED_TRACE(h);
+            TLosslessJpegRequest request;
+            request.Jpeg = EncodeJpeg(photo, h, h, false, quality);
+            request.Touched = {QRect(150, 100, 30, 20)};
+            request.Paint = [](QImage& canvas, const QPoint& origin) {
+                QPainter p(&canvas);
+                p.translate(-origin);
+                p.fillRect(QRect(150, 100, 30, 20), QColor(10, 200, 250));
+            };
+            const TLosslessJpegResult spliced = EncodeJpegKeepingBlocks(request);
+            request.SpliceScan = false;
+            const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+            ASSERT_TRUE(spliced.Spliced);
+            ExpectSameBlocks(ReadCoefficients(spliced.Bytes), ReadCoefficients(whole.Bytes));
+        }
+    }
+}
+
 // A picture whose fitted tables lack the codes a label needs: the coefficient writer takes over.
 TEST(LosslessJpeg, AMissingHuffmanCodeFallsBackToTheCoefficientPath) {
     QImage flat(64, 48, QImage::Format_RGB888);
