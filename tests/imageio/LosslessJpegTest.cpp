@@ -674,6 +674,24 @@ TEST(LosslessJpeg, TheScanIsFollowedAtEveryQuality) {
     }
 }
 
+TEST(LosslessJpeg, TheScanKeepingWriterDropsMarkersWhenAsked) {
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0*\0\0\0\x08\0\0", 10);
+    TLosslessJpegRequest request;
+    request.Jpeg =
+        EncodeJpeg(PhotoLike(64, 48, 2), 2, 2, false, 90, {{JPEG_APP0 + 1, exif}, {JPEG_COM, "note"}});
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::red); };
+    request.CopyMarkers = false;
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_TRUE(result.Spliced);
+    EXPECT_FALSE(result.Bytes.contains(exif));
+    EXPECT_FALSE(result.Bytes.contains("note"));
+    EXPECT_TRUE(result.Bytes.contains("JFIF")); // it tells decoders the colours are YCbCr
+    request.SpliceScan = false;
+    EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(EncodeJpegKeepingBlocks(request).Bytes));
+}
+
 // A picture whose fitted tables lack the codes a label needs: the coefficient writer takes over.
 TEST(LosslessJpeg, AMissingHuffmanCodeFallsBackToTheCoefficientPath) {
     QImage flat(64, 48, QImage::Format_RGB888);
