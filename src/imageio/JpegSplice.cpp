@@ -168,24 +168,49 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
     return true;
 }
 
+// Bits read ahead in a register, reloaded when fewer than 32 are left: the next code's look-up
+// then waits on a shift rather than on a load.
+struct TReader {
+    const uint8_t* Data;
+    uint64_t Pos = 0; // of the first bit in Buf
+    uint64_t Buf = 0;
+    int Avail = 0;
+
+    void Seek(uint64_t pos) {
+        Pos = pos;
+        Buf = Load(Data, pos);
+        Avail = 64 - int(pos & 7);
+    }
+    uint64_t Peek() {
+        if (Avail < 32)
+            Seek(Pos);
+        return Buf;
+    }
+    void Skip(int n) { // n < 32
+        Buf <<= n;
+        Avail -= n;
+        Pos += uint64_t(n);
+    }
+};
+
 // Passes over one block, keeping track of the DC predictor only.
-inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, const THuffman& ac, int& pred) {
-    uint64_t w = Load(data, pos);
+inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
+    uint64_t w = in.Peek();
     int length = 0;
     const int s = Decode(dc, w, &length);
     if (s < 0 || s > 11)
         return false;
     if (s)
         pred += Extend(uint32_t((w << length) >> (64 - s)), s);
-    pos += uint64_t(length + s);
+    in.Skip(length + s);
     if (pred < -32768 || pred > 32767)
         return false;
     for (int k = 1; k < 64;) {
-        w = Load(data, pos);
+        w = in.Peek();
         const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
         // Whole when the block cannot end inside it.
         if (m && k + int((m >> 8) & 0x7F) < 64) {
-            pos += m & 0xFF;
+            in.Skip(int(m & 0xFF));
             k += int((m >> 8) & 0x7F);
             if (m & 0x8000)
                 break;
@@ -193,7 +218,7 @@ inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, co
         }
         const unsigned e = ac.Skip[w >> (64 - kSkipBits)];
         if (e) {
-            pos += e >> 8;
+            in.Skip(int(e >> 8));
             const unsigned step = e & 0xFF;
             if (!step)
                 break;
@@ -214,9 +239,9 @@ inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, co
             k += r + 1;
             if (k > 64)
                 return false;
-            pos += uint64_t(length + size);
+            in.Skip(length + size);
         } else {
-            pos += uint64_t(length);
+            in.Skip(length);
             if (r != 15)
                 break;
             k += 16;
@@ -228,13 +253,12 @@ inline bool SkipBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, co
 // Entropy-coded output: bytes with 0xFF stuffed.
 class TBitWriter {
 public:
-    explicit TBitWriter(std::vector<uint8_t>& out) : Out_(out) {}
+    // Appends to `out`, whose size is its capacity meanwhile; Finish trims it.
+    explicit TBitWriter(std::vector<uint8_t>& out) : Out_(out), Used_(out.size()) {}
 
     void Put(uint32_t bits, int n) { // n <= 32, bits above n are zero
-        Acc_ = (Acc_ << n) | bits;
-        Bits_ += n;
-        if (Bits_ >= 32)
-            Flush32();
+        Room(16);
+        Add(bits, n);
     }
     // Pads with 1-bits to a byte boundary and writes what is left.
     void Finish() {
@@ -245,33 +269,44 @@ public:
             Byte(uint8_t(Acc_ >> Bits_));
         }
         Acc_ = 0;
+        Out_.resize(Used_);
     }
     void Copy(const uint8_t* data, uint64_t from, uint64_t to) {
+        Room(size_t((to - from) / 8) * 2 + 16); // every byte might need stuffing
         while (to - from >= 32) {
-            Put(uint32_t(Load(data, from) >> 32), 32);
+            Add(uint32_t(Load(data, from) >> 32), 32);
             from += 32;
         }
         if (to > from) {
             const int n = int(to - from);
-            Put(uint32_t(Load(data, from) >> (64 - n)), n);
+            Add(uint32_t(Load(data, from) >> (64 - n)), n);
         }
     }
 
 private:
+    void Room(size_t n) {
+        if (Used_ + n > Out_.size())
+            Out_.resize(std::max(Out_.size() * 2, Used_ + n));
+    }
+    void Add(uint32_t bits, int n) {
+        Acc_ = (Acc_ << n) | bits;
+        Bits_ += n;
+        if (Bits_ >= 32)
+            Flush32();
+    }
     void Byte(uint8_t b) {
-        Out_.push_back(b);
+        Out_[Used_++] = b;
         if (b == 0xFF)
-            Out_.push_back(0);
+            Out_[Used_++] = 0;
     }
     void Flush32() {
         Bits_ -= 32;
         const uint32_t v = uint32_t(Acc_ >> Bits_);
         // No 0xFF byte: all four at once.
         if ((((~v) - 0x01010101u) & v & 0x80808080u) == 0) {
-            const size_t n = Out_.size();
-            Out_.resize(n + 4);
             const uint32_t be = __builtin_bswap32(v);
-            std::memcpy(Out_.data() + n, &be, 4);
+            std::memcpy(Out_.data() + Used_, &be, 4);
+            Used_ += 4;
         } else {
             Byte(uint8_t(v >> 24));
             Byte(uint8_t(v >> 16));
@@ -280,6 +315,7 @@ private:
         }
     }
     std::vector<uint8_t>& Out_;
+    size_t Used_;
     uint64_t Acc_ = 0;
     int Bits_ = 0;
 };
@@ -566,16 +602,18 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
         }
         interval.Walked = true;
         interval.PlainEnd = uint64_t(at) * 8;
-        uint64_t pos = uint64_t(first) * 8;
+        TReader in{plain};
+        in.Seek(uint64_t(first) * 8);
         int pred[3] = {0, 0, 0};
         const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
         for (int m = m0; m < m1; ++m) {
             TData::TMcu& mcu = data.Mcus[size_t(m)];
-            mcu.Start = uint32_t(pos);
+            mcu.Start = uint32_t(in.Pos);
             for (int s = 0; s < 3; ++s)
                 mcu.Pred[s] = int16_t(pred[s]);
             if (needed[size_t(m)]) {
                 const int mx = m % McusAcross_, my = m / McusAcross_;
+                uint64_t pos = in.Pos;
                 for (const TData::TBlockPlace& b : data.Blocks) {
                     if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
                         return false;
@@ -584,14 +622,15 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
                     if (bx < c.BlocksAcross && by < c.BlocksDown)
                         store(b.Frame, bx, by, block);
                 }
+                in.Seek(pos);
             } else {
                 for (const TData::TBlockPlace& b : data.Blocks)
-                    if (!SkipBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
+                    if (!SkipBlock(in, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
                         return false;
             }
-            if (pos > interval.PlainEnd)
+            if (in.Pos > interval.PlainEnd)
                 return false;
-            mcu.End = uint32_t(pos);
+            mcu.End = uint32_t(in.Pos);
         }
     }
     return true;
