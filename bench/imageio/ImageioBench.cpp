@@ -4,10 +4,10 @@
 //
 // PNG: a 12-megapixel photo (gradients, blobs, noise of +-N (default 8), passed through a JPEG at quality 90
 // as camera pictures are) written by Qt's PNG writer and by EncodePngFast at several levels (and by libspng
-// when the bench was built with it). JPEG: the same photo as a 4:2:0 JPEG (baseline and progressive), a small
-// text label drawn, written by a plain Qt decode, paint and encode and by EncodeJpegKeepingBlocks, both its
-// writer that keeps the input's scan (baseline inputs) and its coefficient writer. Times are the best of R
-// runs, in CPU time of the one thread.
+// when the bench was built with it). JPEG: the same photo as a baseline JPEG (4:2:0, 4:4:4, 4:2:0 with
+// restart markers) and a progressive one, a small text label drawn, written by a plain Qt decode, paint and
+// encode and by EncodeJpegKeepingBlocks, both its writer that keeps the input's scan (baseline inputs) and
+// its coefficient writer. Times are the best of R runs, in CPU time of the one thread.
 #include "imageio/FastPng.h"
 #include "imageio/LosslessJpeg.h"
 
@@ -121,8 +121,8 @@ void DrawLabel(QPainter& p) {
     p.drawText(kLabel, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("墨印工坊 © 2026"));
 }
 
-// Qt always writes 4:2:0; other samplings come from libjpeg.
-QByteArray Encode444(const QImage& image, int quality) {
+// Qt always writes 4:2:0 without restart markers; other inputs come from libjpeg.
+QByteArray EncodeLibjpeg(const QImage& image, int quality, bool full, int restartRows) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -137,8 +137,9 @@ QByteArray Encode444(const QImage& image, int quality) {
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
-    info.comp_info[0].h_samp_factor = 1;
-    info.comp_info[0].v_samp_factor = 1;
+    info.comp_info[0].h_samp_factor = full ? 1 : 2;
+    info.comp_info[0].v_samp_factor = full ? 1 : 2;
+    info.restart_in_rows = restartRows;
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
@@ -214,13 +215,17 @@ int main(int argc, char** argv) {
         struct TInput {
             const char* Name;
             bool Progressive, Full;
+            int RestartRows;
         };
         for (const TInput& kind :
-             {TInput{"baseline 4:2:0", false, false}, TInput{"baseline 4:4:4", false, true},
-              TInput{"progressive 4:2:0", true, false}}) {
+             {TInput{"baseline 4:2:0", false, false, 0}, TInput{"baseline 4:4:4", false, true, 0},
+              TInput{"baseline 4:2:0, restart every MCU row", false, false, 1},
+              TInput{"progressive 4:2:0", true, false, 0}}) {
             const bool progressive = kind.Progressive;
             const QImage rgb = photo.convertToFormat(QImage::Format_RGB32);
-            const QByteArray input = kind.Full ? Encode444(rgb, 90) : QtEncode(rgb, "jpeg", 90, progressive);
+            const QByteArray input = kind.Full || kind.RestartRows
+                                         ? EncodeLibjpeg(rgb, 90, kind.Full, kind.RestartRows)
+                                         : QtEncode(rgb, "jpeg", 90, progressive);
             std::printf("JPEG in and out, quality 90, %s input, label %dx%d\n", kind.Name, kLabel.width(),
                         kLabel.height());
             QByteArray out;
