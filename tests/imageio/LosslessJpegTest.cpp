@@ -639,7 +639,8 @@ TEST_P(LosslessJpegSplice, BitsBeforeTheFirstTouchedMcuAreCopiedAsTheyAre) {
 
 INSTANTIATE_TEST_SUITE_P(Codings, LosslessJpegSplice,
                          ::testing::Values(TSpliceCase{"S444", 1, 1, {}}, TSpliceCase{"S422", 2, 1, {}},
-                                           TSpliceCase{"S420", 2, 2, {}},
+                                           TSpliceCase{"S420", 2, 2, {}}, TSpliceCase{"S440", 1, 2, {}},
+                                           TSpliceCase{"S411", 4, 1, {}},
                                            TSpliceCase{"S444Restart5", 1, 1, {5}},
                                            TSpliceCase{"S422Restart5", 2, 1, {5}},
                                            TSpliceCase{"S420Restart5", 2, 2, {5}},
