@@ -693,6 +693,20 @@ TEST(LosslessJpeg, TheScanKeepingWriterDropsMarkersWhenAsked) {
     EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(EncodeJpegKeepingBlocks(request).Bytes));
 }
 
+// A cut-off file has no end to its scan to keep: libjpeg's reading of it (the missing part gray)
+// is written instead.
+TEST(LosslessJpeg, ATruncatedBaselineFileGoesThroughTheCoefficientPath) {
+    const QByteArray whole = EncodeJpeg(PhotoLike(96, 64, 6), 2, 2, false, 90);
+    TLosslessJpegRequest request;
+    request.Jpeg = whole.left(whole.size() * 2 / 3);
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::red); };
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_FALSE(result.Spliced);
+    EXPECT_EQ(DecodeJpeg(result.Bytes).size(), QSize(96, 64));
+}
+
 // A picture whose fitted tables lack the codes a label needs: the coefficient writer takes over.
 TEST(LosslessJpeg, AMissingHuffmanCodeFallsBackToTheCoefficientPath) {
     QImage flat(64, 48, QImage::Format_RGB888);
