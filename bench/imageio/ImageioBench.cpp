@@ -52,13 +52,15 @@ QImage MakePhoto(int w, int h, int amount) {
     return img;
 }
 
-QByteArray QtEncode(const QImage& image, const char* format, int quality = -1, bool progressive = false) {
+QByteArray QtEncode(const QImage& image, const char* format, int quality = -1, bool progressive = false,
+                    bool optimized = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
+    writer.setOptimizedWrite(optimized);
     writer.write(image);
     return bytes;
 }
@@ -216,16 +218,18 @@ int main(int argc, char** argv) {
             const char* Name;
             bool Progressive, Full;
             int RestartRows;
+            bool Optimized = false;
         };
         for (const TInput& kind :
              {TInput{"baseline 4:2:0", false, false, 0}, TInput{"baseline 4:4:4", false, true, 0},
               TInput{"baseline 4:2:0, restart every MCU row", false, false, 1},
+              TInput{"baseline 4:2:0, fitted Huffman tables", false, false, 0, true},
               TInput{"progressive 4:2:0", true, false, 0}}) {
             const bool progressive = kind.Progressive;
             const QImage rgb = photo.convertToFormat(QImage::Format_RGB32);
             const QByteArray input = kind.Full || kind.RestartRows
                                          ? EncodeLibjpeg(rgb, 90, kind.Full, kind.RestartRows)
-                                         : QtEncode(rgb, "jpeg", 90, progressive);
+                                         : QtEncode(rgb, "jpeg", 90, progressive, kind.Optimized);
             std::printf("JPEG in and out, quality 90, %s input, label %dx%d\n", kind.Name, kLabel.width(),
                         kLabel.height());
             QByteArray out;
