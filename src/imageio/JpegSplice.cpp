@@ -38,10 +38,34 @@ struct THuffman {
     uint8_t Values[256]{};
     uint16_t Code[256]{};
     uint8_t Size[256]{}; // 0: the symbol has no code
+    // As in the file, for writing it again.
+    uint8_t Counts[16]{};
+    int Count = 0;
+    // The first 16-bit code after every code of the table; from there to the all-ones code
+    // (which no code may be) the code space is free.
+    uint32_t Next16 = 0;
+    bool Extended = false;
+
+    // Gives `symbol` a code if it has none, from the free space at 16 bits: no existing code
+    // changes, so bits coded with the table as read stay valid.
+    bool Add(int symbol) {
+        if (Size[symbol])
+            return true;
+        if (Next16 >= 0xFFFF || Count >= 256 || Counts[15] == 255)
+            return false;
+        Code[symbol] = uint16_t(Next16++);
+        Size[symbol] = 16;
+        ++Counts[15];
+        Values[Count++] = uint8_t(symbol);
+        Extended = true;
+        return true;
+    }
 
     bool Build(const uint8_t* counts, const uint8_t* values, int n) {
         *this = THuffman();
         std::memcpy(Values, values, size_t(n));
+        std::memcpy(Counts, counts, 16);
+        Count = n;
         uint32_t code = 0;
         int k = 0;
         for (int l = 1; l <= 16; ++l) {
@@ -71,6 +95,7 @@ struct THuffman {
             code <<= 1;
         }
         MaxCode[17] = 0x7FFFFFFF;
+        Next16 = code >> 1;
         Defined = true;
         BuildMulti();
         return true;
@@ -320,7 +345,8 @@ private:
     int Bits_ = 0;
 };
 
-bool EncodeBlock(TBitWriter& w, const int16_t* block, const THuffman& dc, const THuffman& ac, int& pred) {
+// Codes the table lacks are added to it (see THuffman::Add).
+bool EncodeBlock(TBitWriter& w, const int16_t* block, THuffman& dc, THuffman& ac, int& pred) {
     int diff = block[0] - pred;
     pred = block[0];
     int bits = diff;
@@ -329,7 +355,7 @@ bool EncodeBlock(TBitWriter& w, const int16_t* block, const THuffman& dc, const 
         --bits;
     }
     int n = diff ? 32 - __builtin_clz(unsigned(diff)) : 0;
-    if (n > 11 || !dc.Size[n])
+    if (n > 11 || !dc.Add(n))
         return false;
     w.Put(dc.Code[n], dc.Size[n]);
     if (n)
@@ -342,7 +368,7 @@ bool EncodeBlock(TBitWriter& w, const int16_t* block, const THuffman& dc, const 
             continue;
         }
         for (; run > 15; run -= 16) {
-            if (!ac.Size[0xF0])
+            if (!ac.Add(0xF0))
                 return false;
             w.Put(ac.Code[0xF0], ac.Size[0xF0]);
         }
@@ -353,14 +379,14 @@ bool EncodeBlock(TBitWriter& w, const int16_t* block, const THuffman& dc, const 
         }
         n = 32 - __builtin_clz(unsigned(v));
         const int symbol = (run << 4) | n;
-        if (n > 10 || !ac.Size[symbol])
+        if (n > 10 || !ac.Add(symbol))
             return false;
         w.Put(ac.Code[symbol], ac.Size[symbol]);
         w.Put(uint32_t(bits) & ((1u << n) - 1), n);
         run = 0;
     }
     if (run) {
-        if (!ac.Size[0])
+        if (!ac.Add(0))
             return false;
         w.Put(ac.Code[0], ac.Size[0]);
     }
@@ -377,6 +403,7 @@ void Append(std::vector<uint8_t>& out, const uint8_t* from, size_t n) {
 
 struct TJpegSplice::TData {
     struct TSegment {
+        int Marker;
         size_t Begin, End; // marker included
         bool Optional;     // APPn or COM other than JFIF and Adobe
     };
@@ -502,7 +529,7 @@ bool TJpegSplice::Parse(const QByteArray& jpeg) {
         } else {
             return false; // progressive, arithmetic, lossless, DNL, anything unknown
         }
-        data.Segments.push_back({p, p + 2 + length, optional});
+        data.Segments.push_back({marker, p, p + 2 + length, optional});
         p += 2 + length;
     }
 
@@ -643,17 +670,11 @@ bool TJpegSplice::Write(const std::vector<char>& changed, const TBlockVisitor& f
     const int mcus = McuCount();
     if (int(changed.size()) != mcus)
         return false;
+    // The scan first: the header follows once it is known whether a Huffman table grew.
     std::vector<uint8_t> out;
     out.reserve(size_t(Jpeg_->size()) + size_t(Jpeg_->size()) / 8 + 1024);
-    Append(out, d, 2);
-    for (const TData::TSegment& s : data.Segments)
-        if (copyMarkers || !s.Optional)
-            Append(out, d + s.Begin, s.End - s.Begin);
-    const size_t sos = data.Segments.empty() ? 2 : data.Segments.back().End;
-    Append(out, d + sos, data.ScanStart - sos);
-
-    const THuffman* dc[3];
-    const THuffman* ac[3];
+    THuffman* dc[3];
+    THuffman* ac[3];
     for (int scan = 0; scan < 3; ++scan) {
         const TComponent& c = Components_[size_t(data.ScanOrder[size_t(scan)])];
         dc[scan] = &data.Dc[c.Dc];
@@ -737,7 +758,44 @@ bool TJpegSplice::Write(const std::vector<char>& changed, const TBlockVisitor& f
     }
     out.push_back(0xFF);
     out.push_back(0xD9);
-    *result = QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
+
+    std::vector<uint8_t> header;
+    Append(header, d, 2);
+    const auto grew = [](const THuffman& h) { return h.Extended; };
+    const bool tablesGrew = std::any_of(std::begin(data.Dc), std::end(data.Dc), grew) ||
+                            std::any_of(std::begin(data.Ac), std::end(data.Ac), grew);
+    bool tablesWritten = false;
+    for (const TData::TSegment& s : data.Segments) {
+        if (s.Optional && !copyMarkers)
+            continue;
+        if (s.Marker == 0xC4 && tablesGrew) {
+            // Every table in one segment where the first stood.
+            if (tablesWritten)
+                continue;
+            tablesWritten = true;
+            std::vector<uint8_t> dht = {0xFF, 0xC4, 0, 0};
+            for (int tc = 0; tc < 2; ++tc)
+                for (int th = 0; th < 4; ++th) {
+                    const THuffman& h = tc ? data.Ac[th] : data.Dc[th];
+                    if (!h.Defined)
+                        continue;
+                    dht.push_back(uint8_t(tc << 4 | th));
+                    Append(dht, h.Counts, 16);
+                    Append(dht, h.Values, size_t(h.Count));
+                }
+            dht[2] = uint8_t((dht.size() - 2) >> 8);
+            dht[3] = uint8_t(dht.size() - 2);
+            Append(header, dht.data(), dht.size());
+            continue;
+        }
+        Append(header, d + s.Begin, s.End - s.Begin);
+    }
+    const size_t sos = data.Segments.empty() ? 2 : data.Segments.back().End;
+    Append(header, d + sos, data.ScanStart - sos);
+
+    result->resize(qsizetype(header.size() + out.size()));
+    std::memcpy(result->data(), header.data(), header.size());
+    std::memcpy(result->data() + header.size(), out.data(), out.size());
     return true;
 }
 

@@ -48,6 +48,9 @@ struct TCoding {
     int Restart = 0;            // restart interval in MCUs
     bool RestartInRows = false; // Restart counts MCU rows instead
     bool Optimize = false;      // Huffman tables fitted to the picture
+    // AC tables of sixteen codes, one of each length from 1 to 16, which leave no code free:
+    // enough for a flat picture and nothing more.
+    bool FullAcTables = false;
 };
 
 // Encodes with libjpeg directly, since Qt cannot choose the sampling or progression.
@@ -80,6 +83,15 @@ QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive, int q
     else
         info.restart_interval = unsigned(coding.Restart);
     info.optimize_coding = coding.Optimize ? TRUE : FALSE;
+    if (coding.FullAcTables) {
+        const UINT8 bits[17] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        const UINT8 values[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                  0x08, 0x09, 0x0A, 0x11, 0x12, 0x13, 0x14, 0x15};
+        for (JHUFF_TBL* table : {info.ac_huff_tbl_ptrs[0], info.ac_huff_tbl_ptrs[1]}) {
+            std::memcpy(table->bits, bits, sizeof(bits));
+            std::memcpy(table->huffval, values, sizeof(values));
+        }
+    }
     jpeg_start_compress(&info, TRUE);
     for (const TMarker& m : markers)
         jpeg_write_marker(&info, m.Code, reinterpret_cast<const JOCTET*>(m.Data.constData()),
@@ -471,27 +483,15 @@ const std::vector<QRect> kSpliceLabels = {QRect(0, 0, 9, 6),      QRect(246, 40,
                                           QRect(60, 170, 40, 3),  QRect(240, 165, 11, 8),
                                           QRect(100, 70, 30, 20), QRect(20, 30, 13, 95)};
 
-// Fitted Huffman tables have codes only for what the picture uses, so there the labels' MCUs are
-// the photo's own MCUs one further on (a hard-edged label falls back, see below).
-void DrawSpliceLabels(QPainter& p, const QPoint& offset, const QImage* texture = nullptr,
-                      const QSize& mcu = {}) {
+void DrawSpliceLabels(QPainter& p, const QPoint& offset) {
     p.translate(-offset);
     int shade = 0;
     for (const QRect& r : kSpliceLabels) {
-        if (texture) {
-            const QRect a = McuAligned(r, mcu.width(), mcu.height(), texture->size());
-            const int dx = a.x() > 125 ? -mcu.width() : mcu.width(),
-                      dy = a.y() > 86 ? -mcu.height() : mcu.height();
-            p.drawImage(a.topLeft(), texture->copy(a.translated(dx, dy)));
-        } else {
-            p.fillRect(r.adjusted(1, 1, -1, -1), QColor(250 - shade, 30 + shade, 90));
-        }
+        p.fillRect(r.adjusted(1, 1, -1, -1), QColor(250 - shade, 30 + shade, 90));
         shade += 40;
     }
-    if (!texture) {
-        p.setPen(QPen(QColor(20, 240, 60), 2));
-        p.drawLine(102, 72, 127, 88);
-    }
+    p.setPen(QPen(QColor(20, 240, 60), 2));
+    p.drawLine(102, 72, 127, 88);
 }
 
 // A photo with hard edges of every size and contrast drawn over it, so that even Huffman tables
@@ -508,6 +508,14 @@ QImage Busy(const QImage& photo, unsigned seed) {
         p.drawLine(x, y, int(random() % unsigned(image.width())), int(random() % unsigned(image.height())));
     }
     return image;
+}
+
+// The entropy-coded data and what follows, after the scan header.
+QByteArray ScanOf(const QByteArray& jpeg) {
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0)
+        return {};
+    return jpeg.mid(sos + 2 + (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3])));
 }
 
 struct TSpliceCase {
@@ -532,13 +540,10 @@ TEST_P(LosslessJpegSplice, KeepsTheScanAndWritesWhatTheCoefficientPathWrites) {
     const TSpliceCase& s = GetParam();
     const QImage photo = Busy(PhotoLike(251, 173, 7), 7);
     const QByteArray input = EncodeJpeg(photo, s.H, s.V, false, 88, {{JPEG_COM, "kept"}}, false, s.Coding);
-    const QImage decoded = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
-    const QImage* texture = s.Coding.Optimize ? &decoded : nullptr;
-    const QSize mcu(8 * s.H, 8 * s.V);
-    QImage composite = decoded;
+    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
     {
         QPainter p(&composite);
-        DrawSpliceLabels(p, QPoint(), texture, mcu);
+        DrawSpliceLabels(p, QPoint());
     }
     for (const bool paint : {false, true}) {
         SCOPED_TRACE(paint ? "painted" : "composite");
@@ -546,9 +551,9 @@ TEST_P(LosslessJpegSplice, KeepsTheScanAndWritesWhatTheCoefficientPathWrites) {
         request.Jpeg = input;
         request.Touched = QList<QRect>(kSpliceLabels.begin(), kSpliceLabels.end());
         if (paint)
-            request.Paint = [&](QImage& canvas, const QPoint& origin) {
+            request.Paint = [](QImage& canvas, const QPoint& origin) {
                 QPainter p(&canvas);
-                DrawSpliceLabels(p, origin, texture, mcu);
+                DrawSpliceLabels(p, origin);
             };
         else
             request.Composite = composite;
@@ -621,11 +626,13 @@ TEST_P(LosslessJpegSplice, BitsBeforeTheFirstTouchedMcuAreCopiedAsTheyAre) {
     EXPECT_TRUE(result.Spliced);
     EXPECT_EQ(result.ReencodedMcus, 1);
     ASSERT_NE(result.Bytes, input);
+    // The scans, after their headers (where fitted tables may have grown).
+    const QByteArray scanIn = ScanOf(input), scanOut = ScanOf(result.Bytes);
     qsizetype common = 0;
-    while (common < qMin(input.size(), result.Bytes.size()) && input[common] == result.Bytes[common])
+    while (common < qMin(scanIn.size(), scanOut.size()) && scanIn[common] == scanOut[common])
         ++common;
     // One MCU of this picture takes far less than 600 bytes.
-    EXPECT_GT(common, input.size() - 600) << common << " of " << input.size();
+    EXPECT_GT(common, scanIn.size() - 600) << common << " of " << scanIn.size();
     const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(result.Bytes, false);
     const int lastX = (in.width() - 1) / geometry.McuW * geometry.McuW;
     const int lastY = (in.height() - 1) / geometry.McuH * geometry.McuH;
@@ -646,6 +653,7 @@ INSTANTIATE_TEST_SUITE_P(Codings, LosslessJpegSplice,
                                            TSpliceCase{"S420Restart5", 2, 2, {5}},
                                            TSpliceCase{"S420RestartRow", 2, 2, {1, true}},
                                            TSpliceCase{"S444Optimized", 1, 1, {0, false, true}},
+                                           TSpliceCase{"S422Optimized", 2, 1, {0, false, true}},
                                            TSpliceCase{"S420Optimized", 2, 2, {0, false, true}},
                                            TSpliceCase{"S420OptimizedRestart3", 2, 2, {3, false, true}}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -707,8 +715,24 @@ TEST(LosslessJpeg, ATruncatedBaselineFileGoesThroughTheCoefficientPath) {
     EXPECT_EQ(DecodeJpeg(result.Bytes).size(), QSize(96, 64));
 }
 
-// A picture whose fitted tables lack the codes a label needs: the coefficient writer takes over.
-TEST(LosslessJpeg, AMissingHuffmanCodeFallsBackToTheCoefficientPath) {
+// The Huffman table segments of a file, as written.
+QByteArray HuffmanSegments(const QByteArray& jpeg) {
+    QByteArray tables;
+    for (qsizetype p = 2; p + 4 <= jpeg.size() && uchar(jpeg[p]) == 0xFF && uchar(jpeg[p + 1]) != 0xDA;) {
+        const qsizetype length = uchar(jpeg[p + 2]) << 8 | uchar(jpeg[p + 3]);
+        if (uchar(jpeg[p + 1]) == 0xC4)
+            tables += jpeg.mid(p, length + 2);
+        p += length + 2;
+    }
+    return tables;
+}
+
+enum class TTables { Standard, Fitted, Full };
+
+// A flat picture: fitted tables have hardly more than the end-of-block code, so a label needs
+// codes they lack. They are added where the table has room (existing codes unchanged); a table
+// whose code space is full sends the picture to the coefficient writer.
+TEST(LosslessJpeg, CodesALabelNeedsAreAddedToTheInputsTablesOrTheCoefficientPathRuns) {
     QImage flat(64, 48, QImage::Format_RGB888);
     flat.fill(QColor(120, 130, 140));
     const auto drawBox = [](QImage& canvas, const QPoint& origin) {
@@ -716,19 +740,28 @@ TEST(LosslessJpeg, AMissingHuffmanCodeFallsBackToTheCoefficientPath) {
         p.translate(-origin);
         p.fillRect(QRect(10, 10, 20, 13), QColor(250, 20, 20));
     };
-    for (const bool optimize : {false, true}) {
-        SCOPED_TRACE(optimize ? "fitted tables" : "standard tables");
-        const QByteArray input = EncodeJpeg(flat, 2, 2, false, 90, {}, false, {0, false, optimize});
+    for (const TTables tables : {TTables::Standard, TTables::Fitted, TTables::Full}) {
+        SCOPED_TRACE(int(tables));
+        TCoding coding;
+        coding.Optimize = tables == TTables::Fitted;
+        coding.FullAcTables = tables == TTables::Full;
+        const QByteArray input = EncodeJpeg(flat, 2, 2, false, 90, {}, false, coding);
         TLosslessJpegRequest request;
         request.Jpeg = input;
         request.Touched = {QRect(10, 10, 20, 13)};
         request.Paint = drawBox;
         const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
         ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
-        // Only the standard tables have a code for every coefficient.
-        EXPECT_EQ(result.Spliced, !optimize);
+        EXPECT_EQ(result.Spliced, tables != TTables::Full);
+        if (tables == TTables::Standard) {
+            EXPECT_EQ(HuffmanSegments(result.Bytes), HuffmanSegments(input));
+        } else if (tables == TTables::Fitted) {
+            EXPECT_GT(HuffmanSegments(result.Bytes).size(), HuffmanSegments(input).size());
+        }
         request.SpliceScan = false;
-        EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(EncodeJpegKeepingBlocks(request).Bytes));
+        const QByteArray whole = EncodeJpegKeepingBlocks(request).Bytes;
+        ExpectSameBlocks(ReadCoefficients(result.Bytes), ReadCoefficients(whole));
+        EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(whole));
         const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(result.Bytes, false);
         const QRect touched = McuAligned(QRect(10, 10, 20, 13), 16, 16, in.size());
         for (int y = 0; y < in.height(); ++y)
