@@ -1,7 +1,6 @@
 #include "imageio/JpegSplice.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace moyin {

@@ -50,8 +50,9 @@ struct TLosslessJpegRequest {
     bool DropsOrientation = false;
     // Copy APPn and COM markers (EXIF, ICC, XMP, ...) as they are.
     bool CopyMarkers = true;
-    // false: baseline with the standard Huffman tables, the fastest (about as large as an
-    // unoptimised encode). true: Huffman tables fitted to the picture and a progressive input
+    // false: a baseline input keeps its scan and tables (SpliceScan); any other is written
+    // baseline with the standard Huffman tables, the fastest (about as large as an unoptimised
+    // encode). true: Huffman tables fitted to the picture and a progressive input
     // written progressive; about 15 % smaller and roughly half as fast.
     bool CompactCoding = false;
     // A baseline input's scan is kept and only the touched MCUs rewritten when possible; false
