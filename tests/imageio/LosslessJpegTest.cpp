@@ -780,5 +780,34 @@ TEST(LosslessJpeg, CodesALabelNeedsAreAddedToTheInputsTablesOrTheCoefficientPath
     }
 }
 
+// Damaged scans: the scan-keeping writer either refuses them or reads them as libjpeg does, so
+// its output decodes as the coefficient writer's.
+TEST(LosslessJpeg, DamagedScansAreReadAsLibjpegReadsThemOrLeftToIt) {
+    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4});
+    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
+    std::mt19937 random(5);
+    int spliced = 0;
+    for (int i = 0; i < 150; ++i) {
+        QByteArray damaged = clean;
+        for (int n = 0; n < 1 + i % 3; ++n) {
+            const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
+            damaged[at] = char(random() % 256);
+        }
+        TLosslessJpegRequest request;
+        request.Jpeg = damaged;
+        request.Touched = {QRect(40, 20, 12, 12)};
+        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
+        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+        if (!result.Spliced)
+            continue;
+        ++spliced;
+        request.SpliceScan = false;
+        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << i;
+        ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << i;
+    }
+    EXPECT_GT(spliced, 0);
+}
+
 } // namespace
 } // namespace moyin
