@@ -4,9 +4,10 @@
 //
 // PNG: a 12-megapixel photo (gradients, blobs, noise of +-N (default 8), passed through a JPEG at quality 90
 // as camera pictures are) written by Qt's PNG writer and by EncodePngFast at several levels (and by libspng
-// when the bench was built with it). JPEG: the same photo as a 4:2:0 JPEG (baseline and progressive), a small
-// text label drawn, written by a plain Qt decode, paint and encode and by EncodeJpegKeepingBlocks. Times are
-// the best of R runs, in CPU time of the one thread.
+// when the bench was built with it). JPEG: the same photo as a baseline JPEG (4:2:0, 4:4:4, 4:2:0 with
+// restart markers) and a progressive one, a small text label drawn, written by a plain Qt decode, paint and
+// encode and by EncodeJpegKeepingBlocks, both its writer that keeps the input's scan (baseline inputs) and
+// its coefficient writer. Times are the best of R runs, in CPU time of the one thread.
 #include "imageio/FastPng.h"
 #include "imageio/LosslessJpeg.h"
 
@@ -22,6 +23,8 @@
 #include <functional>
 #include <random>
 #include <time.h>
+
+#include <jpeglib.h>
 
 #ifdef MOYIN_BENCH_SPNG
 #include <spng.h>
@@ -49,13 +52,15 @@ QImage MakePhoto(int w, int h, int amount) {
     return img;
 }
 
-QByteArray QtEncode(const QImage& image, const char* format, int quality = -1, bool progressive = false) {
+QByteArray QtEncode(const QImage& image, const char* format, int quality = -1, bool progressive = false,
+                    bool optimized = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
+    writer.setOptimizedWrite(optimized);
     writer.write(image);
     return bytes;
 }
@@ -118,6 +123,37 @@ void DrawLabel(QPainter& p) {
     p.drawText(kLabel, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("墨印工坊 © 2026"));
 }
 
+// Qt always writes 4:2:0 without restart markers; other inputs come from libjpeg.
+QByteArray EncodeLibjpeg(const QImage& image, int quality, bool full, int restartRows) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.comp_info[0].h_samp_factor = full ? 1 : 2;
+    info.comp_info[0].v_samp_factor = full ? 1 : 2;
+    info.restart_in_rows = restartRows;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return bytes;
+}
+
 void Line(const char* what, double ms, qsizetype bytes, double baseMs, qsizetype baseBytes) {
     std::printf("  %-34s %8.0f ms CPU  %8.2f MiB   %5.2fx time  %6.1f%% size\n", what, ms, bytes / 1048576.0,
                 baseMs / ms, 100.0 * double(bytes) / double(baseBytes));
@@ -178,11 +214,24 @@ int main(int argc, char** argv) {
     }
 
     if (jpeg) {
-        for (bool progressive : {false, true}) {
+        struct TInput {
+            const char* Name;
+            bool Progressive, Full;
+            int RestartRows;
+            bool Optimized = false;
+        };
+        for (const TInput& kind :
+             {TInput{"baseline 4:2:0", false, false, 0}, TInput{"baseline 4:4:4", false, true, 0},
+              TInput{"baseline 4:2:0, restart every MCU row", false, false, 1},
+              TInput{"baseline 4:2:0, fitted Huffman tables", false, false, 0, true},
+              TInput{"progressive 4:2:0", true, false, 0}}) {
+            const bool progressive = kind.Progressive;
             const QImage rgb = photo.convertToFormat(QImage::Format_RGB32);
-            const QByteArray input = QtEncode(rgb, "jpeg", 90, progressive);
-            std::printf("JPEG in and out, quality 90, 4:2:0, %s input, label %dx%d\n",
-                        progressive ? "progressive" : "baseline", kLabel.width(), kLabel.height());
+            const QByteArray input = kind.Full || kind.RestartRows
+                                         ? EncodeLibjpeg(rgb, 90, kind.Full, kind.RestartRows)
+                                         : QtEncode(rgb, "jpeg", 90, progressive, kind.Optimized);
+            std::printf("JPEG in and out, quality 90, %s input, label %dx%d\n", kind.Name, kLabel.width(),
+                        kLabel.height());
             QByteArray out;
             const double qtMs = Time(
                 repeat,
@@ -198,22 +247,28 @@ int main(int argc, char** argv) {
             const qsizetype qtBytes = out.size();
             Line("Qt decode, paint, encode", qtMs, qtBytes, qtMs, qtBytes);
             TLosslessJpegResult result;
-            const double ms = Time(
-                repeat,
-                [&] {
-                    TLosslessJpegRequest request;
-                    request.Jpeg = input;
-                    request.Touched = {kLabel};
-                    request.Paint = [](QImage& canvas, const QPoint& origin) {
-                        QPainter p(&canvas);
-                        p.translate(-origin);
-                        DrawLabel(p);
-                    };
-                    result = EncodeJpegKeepingBlocks(request);
-                    return result.Bytes;
-                },
-                &out);
-            Line("EncodeJpegKeepingBlocks", ms, out.size(), qtMs, qtBytes);
+            for (const bool splice : {true, false}) {
+                const double ms = Time(
+                    repeat,
+                    [&] {
+                        TLosslessJpegRequest request;
+                        request.Jpeg = input;
+                        request.Touched = {kLabel};
+                        request.SpliceScan = splice;
+                        request.Paint = [](QImage& canvas, const QPoint& origin) {
+                            QPainter p(&canvas);
+                            p.translate(-origin);
+                            DrawLabel(p);
+                        };
+                        result = EncodeJpegKeepingBlocks(request);
+                        return result.Bytes;
+                    },
+                    &out);
+                Line(splice ? (result.Spliced ? "EncodeJpegKeepingBlocks, scan kept"
+                                              : "EncodeJpegKeepingBlocks (fell back)")
+                            : "  same, coefficient writer",
+                     ms, out.size(), qtMs, qtBytes);
+            }
             const double compactMs = Time(
                 repeat,
                 [&] {
@@ -239,7 +294,7 @@ int main(int argc, char** argv) {
                     return EncodeJpegKeepingBlocks(request).Bytes;
                 },
                 &out);
-            Line("  same, no label (transcode only)", floorMs, out.size(), qtMs, qtBytes);
+            Line("  same, no label", floorMs, out.size(), qtMs, qtBytes);
             std::printf("    (%d of %d MCUs re-encoded, input %.2f MiB)\n", result.ReencodedMcus,
                         result.TotalMcus, input.size() / 1048576.0);
         }

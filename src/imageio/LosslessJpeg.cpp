@@ -1,5 +1,6 @@
 #include "imageio/LosslessJpeg.h"
 
+#include "imageio/JpegSplice.h"
 #include "imageio/Orientation.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -226,6 +228,161 @@ void ReplaceBlocks(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const 
     jpeg_finish_decompress(&d.Info);
 }
 
+struct TGeometry {
+    int Width = 0, Height = 0;      // stored
+    int UprightW = 0, UprightH = 0; // as shown
+    int McuW = 0, McuH = 0;
+    int Orientation = 1, Inverse = 1;
+    int McusAcross() const { return (Width + McuW - 1) / McuW; }
+};
+
+TGeometry GeometryOf(const jpeg_decompress_struct& info, int orientation) {
+    TGeometry g;
+    g.Width = int(info.image_width);
+    g.Height = int(info.image_height);
+    const bool swaps = OrientationSwapsAxes(orientation);
+    g.UprightW = swaps ? g.Height : g.Width;
+    g.UprightH = swaps ? g.Width : g.Height;
+    g.McuW = DCTSIZE * info.max_h_samp_factor;
+    g.McuH = DCTSIZE * info.max_v_samp_factor;
+    g.Orientation = orientation;
+    g.Inverse = InverseOrientation(orientation);
+    return g;
+}
+
+// A touched rectangle in the stored picture, MCU-aligned, and the area decoded around it for
+// painting: one MCU more on each side so the labels' edges see the same neighbours as in a
+// whole-picture decode.
+struct TArea {
+    QRect Stored;
+    QRect Context;
+};
+
+std::vector<TArea> TouchedAreas(const TLosslessJpegRequest& request, const TGeometry& g) {
+    std::vector<TArea> areas;
+    const QRect picture(0, 0, g.UprightW, g.UprightH);
+    const QRect stored(0, 0, g.Width, g.Height);
+    for (const QRect& touched : request.Touched) {
+        const QRect upright = touched.intersected(picture);
+        if (upright.isEmpty())
+            continue;
+        TArea area;
+        area.Stored = AlignToMcu(TurnRect(upright, g.UprightW, g.UprightH, g.Inverse), g.McuW, g.McuH,
+                                 g.Width, g.Height);
+        area.Context = AlignToMcu(area.Stored.adjusted(-g.McuW, -g.McuH, g.McuW, g.McuH).intersected(stored),
+                                  g.McuW, g.McuH, g.Width, g.Height);
+        areas.push_back(area);
+    }
+    return areas;
+}
+
+void MarkMcus(std::vector<char>& flags, const QRect& r, const TGeometry& g) {
+    const int across = g.McusAcross();
+    for (int y = r.top() / g.McuH; y <= r.bottom() / g.McuH; ++y)
+        for (int x = r.left() / g.McuW; x <= r.right() / g.McuW; ++x)
+            flags[size_t(y * across + x)] = 1;
+}
+
+// Puts the new blocks of every touched area into `arrays`. Each area is re-encoded on its own;
+// where two overlap, the shared MCUs get the same blocks twice, since a block depends only on its
+// own MCU's pixels.
+void ReencodeAreas(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const TLosslessJpegRequest& request,
+                   const TGeometry& g, const std::vector<TArea>& areas) {
+    for (const TArea& area : areas) {
+        QImage pixels;
+        if (!request.Composite.isNull()) {
+            const QRect uprightArea = TurnRect(area.Stored, g.Width, g.Height, g.Orientation);
+            pixels = ApplyExifOrientation(request.Composite.copy(uprightArea), g.Inverse);
+        } else {
+            const QImage decoded = DecodeBlocks(src, arrays, area.Context, g.McuW, g.McuH);
+            QImage canvas =
+                ApplyExifOrientation(decoded, g.Orientation).convertToFormat(QImage::Format_RGB32);
+            const QRect uprightContext = TurnRect(area.Context, g.Width, g.Height, g.Orientation);
+            if (request.Paint)
+                request.Paint(canvas, uprightContext.topLeft());
+            pixels =
+                ApplyExifOrientation(canvas, g.Inverse).copy(area.Stored.translated(-area.Context.topLeft()));
+        }
+        ReplaceBlocks(src, arrays, area.Stored, pixels, g.McuW, g.McuH);
+    }
+}
+
+// The common case, a baseline input written with its own tables: its scan is kept and only the
+// touched MCUs' bits (and the DC differences right after them) are rewritten, which spares a
+// Huffman decode and encode of the whole picture. Empty when the input is of another kind or
+// anything is not understood; the coefficient path then runs.
+std::optional<TLosslessJpegResult> Splice(const TLosslessJpegRequest& request, int orientation) {
+    TJpegSplice splice;
+    if (!splice.Parse(request.Jpeg))
+        return std::nullopt;
+    TDecompress src;
+    jpeg_decompress_struct& info = src.Info;
+    try {
+        SetSource(&info, request.Jpeg);
+        jpeg_read_header(&info, TRUE);
+        if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3 || info.progressive_mode ||
+            info.arith_code || int(info.image_width) != splice.Width() ||
+            int(info.image_height) != splice.Height())
+            return std::nullopt;
+        const TGeometry g = GeometryOf(info, orientation);
+        if (g.McusAcross() != splice.McusAcross())
+            return std::nullopt;
+        const std::vector<TJpegSplice::TComponent>& comps = splice.Components();
+        for (int c = 0; c < 3; ++c) {
+            const jpeg_component_info& comp = info.comp_info[c];
+            if (comp.h_samp_factor != comps[size_t(c)].H || comp.v_samp_factor != comps[size_t(c)].V ||
+                int(comp.width_in_blocks) != comps[size_t(c)].BlocksAcross ||
+                int(comp.height_in_blocks) != comps[size_t(c)].BlocksDown)
+                return std::nullopt;
+        }
+        if (!request.Composite.isNull() && request.Composite.size() != QSize(g.UprightW, g.UprightH))
+            return std::nullopt;
+
+        const std::vector<TArea> areas = TouchedAreas(request, g);
+        const size_t mcus = size_t(splice.McuCount());
+        std::vector<char> changed(mcus, 0), needed(mcus, 0);
+        for (const TArea& area : areas) {
+            MarkMcus(changed, area.Stored, g);
+            MarkMcus(needed, request.Composite.isNull() ? area.Context : area.Stored, g);
+        }
+
+        // Whole-picture arrays, of which only the rows around the labels are ever written: their
+        // other pages are never touched.
+        const auto common = reinterpret_cast<j_common_ptr>(&info);
+        jvirt_barray_ptr arrays[3];
+        JBLOCKARRAY rows[3];
+        for (int c = 0; c < 3; ++c) {
+            const int down = splice.McusDown() * comps[size_t(c)].V;
+            arrays[c] = (*info.mem->request_virt_barray)(common, JPOOL_IMAGE, FALSE,
+                                                         JDIMENSION(splice.McusAcross() * comps[size_t(c)].H),
+                                                         JDIMENSION(down), JDIMENSION(down));
+        }
+        (*info.mem->realize_virt_arrays)(common);
+        for (int c = 0; c < 3; ++c)
+            rows[c] = (*info.mem->access_virt_barray)(
+                common, arrays[c], 0, JDIMENSION(splice.McusDown() * comps[size_t(c)].V), TRUE);
+        const auto store = [&](int c, int bx, int by, int16_t* coefficients) {
+            std::memcpy(rows[c][by][bx], coefficients, sizeof(JBLOCK));
+        };
+        if (!splice.Walk(needed, store))
+            return std::nullopt;
+        ReencodeAreas(info, arrays, request, g, areas);
+        const auto fetch = [&](int c, int bx, int by, int16_t* coefficients) {
+            std::memcpy(coefficients, rows[c][by][bx], sizeof(JBLOCK));
+        };
+        TLosslessJpegResult result;
+        if (!splice.Write(changed, fetch, request.CopyMarkers, &result.Bytes))
+            return std::nullopt;
+        result.Status = TLosslessJpegStatus::Done;
+        result.Spliced = true;
+        result.TotalMcus = int(mcus);
+        result.ReencodedMcus = int(std::count(changed.begin(), changed.end(), 1));
+        return result;
+    } catch (const TJpegFailure&) {
+        return std::nullopt;
+    }
+}
+
 TLosslessJpegResult Fallback(TLosslessJpegStatus status) {
     TLosslessJpegResult result;
     result.Status = status;
@@ -275,6 +432,10 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
     if (request.DropsOrientation && orientation != 1)
         return Fallback(TLosslessJpegStatus::Orientation);
 
+    if (!request.CompactCoding && request.SpliceScan)
+        if (std::optional<TLosslessJpegResult> spliced = Splice(request, orientation))
+            return *spliced;
+
     TDecompress src;
     jvirt_barray_ptr* arrays = nullptr;
     try {
@@ -292,55 +453,19 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
         return Fallback(TLosslessJpegStatus::Unreadable);
     }
 
-    const int width = int(src.Info.image_width);
-    const int height = int(src.Info.image_height);
-    const bool swaps = OrientationSwapsAxes(orientation);
-    const int uprightW = swaps ? height : width;
-    const int uprightH = swaps ? width : height;
-    if (!request.Composite.isNull() && request.Composite.size() != QSize(uprightW, uprightH))
+    const TGeometry g = GeometryOf(src.Info, orientation);
+    if (!request.Composite.isNull() && request.Composite.size() != QSize(g.UprightW, g.UprightH))
         return Fallback(TLosslessJpegStatus::SizeMismatch);
-    const int mcuW = DCTSIZE * src.Info.max_h_samp_factor;
-    const int mcuH = DCTSIZE * src.Info.max_v_samp_factor;
-    const int inverse = InverseOrientation(orientation);
 
     TLosslessJpegResult result;
-    result.TotalMcus = ((width + mcuW - 1) / mcuW) * ((height + mcuH - 1) / mcuH);
+    result.TotalMcus = g.McusAcross() * ((g.Height + g.McuH - 1) / g.McuH);
     try {
-        // Each touched rectangle is re-encoded on its own; where two overlap, the shared MCUs get
-        // the same blocks twice, since a block depends only on its own MCU's pixels.
-        std::vector<bool> seen(size_t(result.TotalMcus), false);
-        const int mcusAcross = (width + mcuW - 1) / mcuW;
-        const QRect picture(0, 0, uprightW, uprightH);
-        for (const QRect& touched : request.Touched) {
-            const QRect upright = touched.intersected(picture);
-            if (upright.isEmpty())
-                continue;
-            const QRect stored =
-                AlignToMcu(TurnRect(upright, uprightW, uprightH, inverse), mcuW, mcuH, width, height);
-            QImage pixels;
-            if (!request.Composite.isNull()) {
-                const QRect uprightArea = TurnRect(stored, width, height, orientation);
-                pixels = ApplyExifOrientation(request.Composite.copy(uprightArea), inverse);
-            } else {
-                // One MCU more on each side so the labels' edges see the same neighbours as in a
-                // whole-picture decode.
-                const QRect context = AlignToMcu(
-                    stored.adjusted(-mcuW, -mcuH, mcuW, mcuH).intersected(QRect(0, 0, width, height)), mcuW,
-                    mcuH, width, height);
-                const QImage decoded = DecodeBlocks(src.Info, arrays, context, mcuW, mcuH);
-                QImage canvas =
-                    ApplyExifOrientation(decoded, orientation).convertToFormat(QImage::Format_RGB32);
-                const QRect uprightContext = TurnRect(context, width, height, orientation);
-                if (request.Paint)
-                    request.Paint(canvas, uprightContext.topLeft());
-                pixels = ApplyExifOrientation(canvas, inverse).copy(stored.translated(-context.topLeft()));
-            }
-            ReplaceBlocks(src.Info, arrays, stored, pixels, mcuW, mcuH);
-            for (int y = stored.top() / mcuH; y <= stored.bottom() / mcuH; ++y)
-                for (int x = stored.left() / mcuW; x <= stored.right() / mcuW; ++x)
-                    seen[size_t(y * mcusAcross + x)] = true;
-        }
-        result.ReencodedMcus = int(std::count(seen.begin(), seen.end(), true));
+        const std::vector<TArea> areas = TouchedAreas(request, g);
+        ReencodeAreas(src.Info, arrays, request, g, areas);
+        std::vector<char> seen(size_t(result.TotalMcus), 0);
+        for (const TArea& area : areas)
+            MarkMcus(seen, area.Stored, g);
+        result.ReencodedMcus = int(std::count(seen.begin(), seen.end(), 1));
 
         TCompress out;
         jpeg_copy_critical_parameters(&src.Info, &out.Info);

@@ -50,10 +50,14 @@ struct TLosslessJpegRequest {
     bool DropsOrientation = false;
     // Copy APPn and COM markers (EXIF, ICC, XMP, ...) as they are.
     bool CopyMarkers = true;
-    // false: baseline with the standard Huffman tables, the fastest (about as large as an
-    // unoptimised encode). true: Huffman tables fitted to the picture and a progressive input
+    // false: a baseline input keeps its scan and tables (SpliceScan); any other is written
+    // baseline with the standard Huffman tables, the fastest (about as large as an unoptimised
+    // encode). true: Huffman tables fitted to the picture and a progressive input
     // written progressive; about 15 % smaller and roughly half as fast.
     bool CompactCoding = false;
+    // A baseline input's scan is kept and only the touched MCUs rewritten when possible; false
+    // sends every input through libjpeg's coefficient writer (for comparing the two).
+    bool SpliceScan = true;
 };
 
 struct TLosslessJpegResult {
@@ -63,6 +67,9 @@ struct TLosslessJpegResult {
     int ReencodedMcus = 0;
     int TotalMcus = 0;
     bool Progressive = false; // written progressive (CompactCoding of a progressive input)
+    // The input's scan was kept and only the touched MCUs' bits rewritten (a baseline input
+    // without CompactCoding); otherwise every block went through libjpeg's encoder.
+    bool Spliced = false;
 };
 
 // The output JPEG; on any status but Done, Bytes is empty and the caller takes the normal path.

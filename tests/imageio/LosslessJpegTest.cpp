@@ -44,9 +44,19 @@ struct TMarker {
     QByteArray Data;
 };
 
+struct TCoding {
+    int Restart = 0;            // restart interval in MCUs
+    bool RestartInRows = false; // Restart counts MCU rows instead
+    bool Optimize = false;      // Huffman tables fitted to the picture
+    // AC tables of sixteen codes, one of each length from 1 to 16, which leave no code free:
+    // enough for a flat picture and nothing more.
+    bool FullAcTables = false;
+};
+
 // Encodes with libjpeg directly, since Qt cannot choose the sampling or progression.
 QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive, int quality = 90,
-                      const std::vector<TMarker>& markers = {}, bool gray = false) {
+                      const std::vector<TMarker>& markers = {}, bool gray = false,
+                      const TCoding& coding = {}) {
     const QImage rgb = image.convertToFormat(gray ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
     jpeg_compress_struct info{};
     jpeg_error_mgr err{};
@@ -68,6 +78,20 @@ QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive, int q
     }
     if (progressive)
         jpeg_simple_progression(&info);
+    if (coding.RestartInRows)
+        info.restart_in_rows = coding.Restart;
+    else
+        info.restart_interval = unsigned(coding.Restart);
+    info.optimize_coding = coding.Optimize ? TRUE : FALSE;
+    if (coding.FullAcTables) {
+        const UINT8 bits[17] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+        const UINT8 values[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                  0x08, 0x09, 0x0A, 0x11, 0x12, 0x13, 0x14, 0x15};
+        for (JHUFF_TBL* table : {info.ac_huff_tbl_ptrs[0], info.ac_huff_tbl_ptrs[1]}) {
+            std::memcpy(table->bits, bits, sizeof(bits));
+            std::memcpy(table->huffval, values, sizeof(values));
+        }
+    }
     jpeg_start_compress(&info, TRUE);
     for (const TMarker& m : markers)
         jpeg_write_marker(&info, m.Code, reinterpret_cast<const JOCTET*>(m.Data.constData()),
@@ -216,6 +240,7 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
     ASSERT_EQ(result.Status, TLosslessJpegStatus::Done) << result.Reason.toStdString();
     EXPECT_TRUE(result.Reason.isEmpty());
     EXPECT_EQ(result.Progressive, s.Progressive && s.Compact);
+    EXPECT_EQ(result.Spliced, !s.Progressive && !s.Compact);
     EXPECT_GT(result.ReencodedMcus, 0);
     EXPECT_LT(result.ReencodedMcus, result.TotalMcus);
 
@@ -450,6 +475,338 @@ TEST(LosslessJpeg, AnOrientationKeptInTheOutputNeedsNoFallback) {
     request.Touched = {QRect(4, 4, 10, 10)};
     request.Paint = [](QImage&, const QPoint&) {};
     EXPECT_EQ(EncodeJpegKeepingBlocks(request).Status, TLosslessJpegStatus::Done);
+}
+
+// The baseline writer that keeps the input's scan: labels at the corners and edges (where MCUs
+// carry padding blocks), in the middle and over several MCU rows.
+const std::vector<QRect> kSpliceLabels = {QRect(0, 0, 9, 6),      QRect(246, 40, 5, 30),
+                                          QRect(60, 170, 40, 3),  QRect(240, 165, 11, 8),
+                                          QRect(100, 70, 30, 20), QRect(20, 30, 13, 95)};
+
+void DrawSpliceLabels(QPainter& p, const QPoint& offset) {
+    p.translate(-offset);
+    int shade = 0;
+    for (const QRect& r : kSpliceLabels) {
+        p.fillRect(r.adjusted(1, 1, -1, -1), QColor(250 - shade, 30 + shade, 90));
+        shade += 40;
+    }
+    p.setPen(QPen(QColor(20, 240, 60), 2));
+    p.drawLine(102, 72, 127, 88);
+}
+
+// A photo with hard edges of every size and contrast drawn over it, so that even Huffman tables
+// fitted to it have codes for most coefficients.
+QImage Busy(const QImage& photo, unsigned seed) {
+    QImage image = photo.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&image);
+    std::mt19937 random(seed);
+    const auto colour = [&] { return QColor(int(random() % 256), int(random() % 256), int(random() % 256)); };
+    for (int i = 0; i < 150; ++i) {
+        const int x = int(random() % unsigned(image.width())), y = int(random() % unsigned(image.height()));
+        p.fillRect(QRect(x, y, 2 + int(random() % 30), 2 + int(random() % 20)), colour());
+        p.setPen(QPen(colour(), 1 + int(random() % 3)));
+        p.drawLine(x, y, int(random() % unsigned(image.width())), int(random() % unsigned(image.height())));
+    }
+    return image;
+}
+
+// The entropy-coded data and what follows, after the scan header.
+QByteArray ScanOf(const QByteArray& jpeg) {
+    const qsizetype sos = jpeg.indexOf("\xFF\xDA");
+    if (sos < 0)
+        return {};
+    return jpeg.mid(sos + 2 + (uchar(jpeg[sos + 2]) << 8 | uchar(jpeg[sos + 3])));
+}
+
+struct TSpliceCase {
+    const char* Name;
+    int H, V;
+    TCoding Coding;
+};
+
+class LosslessJpegSplice : public ::testing::TestWithParam<TSpliceCase> {};
+
+void ExpectSameBlocks(const TCoefficients& a, const TCoefficients& b) {
+    ASSERT_EQ(a.Blocks.size(), b.Blocks.size());
+    for (size_t c = 0; c < a.Blocks.size(); ++c) {
+        ASSERT_EQ(a.Blocks[c].size(), b.Blocks[c].size());
+        for (size_t i = 0; i < a.Blocks[c].size(); ++i)
+            ASSERT_EQ(std::memcmp(a.Blocks[c][i], b.Blocks[c][i], sizeof(JBLOCK)), 0)
+                << "component " << c << " block " << i;
+    }
+}
+
+TEST_P(LosslessJpegSplice, KeepsTheScanAndWritesWhatTheCoefficientPathWrites) {
+    const TSpliceCase& s = GetParam();
+    const QImage photo = Busy(PhotoLike(251, 173, 7), 7);
+    const QByteArray input = EncodeJpeg(photo, s.H, s.V, false, 88, {{JPEG_COM, "kept"}}, false, s.Coding);
+    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&composite);
+        DrawSpliceLabels(p, QPoint());
+    }
+    for (const bool paint : {false, true}) {
+        SCOPED_TRACE(paint ? "painted" : "composite");
+        TLosslessJpegRequest request;
+        request.Jpeg = input;
+        request.Touched = QList<QRect>(kSpliceLabels.begin(), kSpliceLabels.end());
+        if (paint)
+            request.Paint = [](QImage& canvas, const QPoint& origin) {
+                QPainter p(&canvas);
+                DrawSpliceLabels(p, origin);
+            };
+        else
+            request.Composite = composite;
+        const TLosslessJpegResult spliced = EncodeJpegKeepingBlocks(request);
+        request.SpliceScan = false;
+        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+        ASSERT_EQ(spliced.Status, TLosslessJpegStatus::Done);
+        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done);
+        EXPECT_TRUE(spliced.Spliced);
+        EXPECT_FALSE(whole.Spliced);
+        EXPECT_EQ(spliced.ReencodedMcus, whole.ReencodedMcus);
+        EXPECT_EQ(spliced.TotalMcus, whole.TotalMcus);
+        EXPECT_TRUE(spliced.Bytes.contains("kept"));
+
+        // Both writers hold the same blocks, so every decoded pixel is the same, fancy
+        // upsampling or not.
+        ExpectSameBlocks(ReadCoefficients(spliced.Bytes), ReadCoefficients(whole.Bytes));
+        EXPECT_EQ(DecodeJpeg(spliced.Bytes), DecodeJpeg(whole.Bytes));
+
+        // Outside the touched MCUs: the input's pixels, and the labels really changed the rest.
+        const TCoefficients geometry = ReadCoefficients(input);
+        std::vector<QRect> touched;
+        for (const QRect& r : kSpliceLabels)
+            touched.push_back(McuAligned(r, geometry.McuW, geometry.McuH, photo.size()));
+        const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(spliced.Bytes, false);
+        int differing = 0;
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x) {
+                if (!Inside(touched, x, y)) {
+                    ASSERT_EQ(in.pixel(x, y), out.pixel(x, y)) << x << "," << y;
+                } else {
+                    differing += in.pixel(x, y) != out.pixel(x, y);
+                }
+            }
+        EXPECT_GT(differing, 300);
+    }
+}
+
+TEST_P(LosslessJpegSplice, WithoutLabelsTheFileIsUnchanged) {
+    const TSpliceCase& s = GetParam();
+    const QByteArray input = EncodeJpeg(PhotoLike(251, 173, 8), s.H, s.V, false, 90, {}, false, s.Coding);
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Paint = [](QImage&, const QPoint&) {};
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_TRUE(result.Spliced);
+    EXPECT_EQ(result.ReencodedMcus, 0);
+    EXPECT_EQ(result.Bytes, input);
+}
+
+TEST_P(LosslessJpegSplice, BitsBeforeTheFirstTouchedMcuAreCopiedAsTheyAre) {
+    const TSpliceCase& s = GetParam();
+    const QByteArray input =
+        EncodeJpeg(Busy(PhotoLike(251, 173, 9), 9), s.H, s.V, false, 90, {}, false, s.Coding);
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Touched = {QRect(249, 171, 2, 2)}; // the last MCU only
+    const TCoefficients geometry = ReadCoefficients(input);
+    const QRect last((250 / geometry.McuW) * geometry.McuW, (172 / geometry.McuH) * geometry.McuH,
+                     251 - (250 / geometry.McuW) * geometry.McuW,
+                     173 - (172 / geometry.McuH) * geometry.McuH);
+    request.Paint = [&](QImage& canvas, const QPoint& origin) {
+        QPainter p(&canvas);
+        const QRect target = last.translated(-origin);
+        p.fillRect(target, Qt::white);
+    };
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_TRUE(result.Spliced);
+    EXPECT_EQ(result.ReencodedMcus, 1);
+    ASSERT_NE(result.Bytes, input);
+    // The scans, after their headers (where fitted tables may have grown).
+    const QByteArray scanIn = ScanOf(input), scanOut = ScanOf(result.Bytes);
+    qsizetype common = 0;
+    while (common < qMin(scanIn.size(), scanOut.size()) && scanIn[common] == scanOut[common])
+        ++common;
+    // One MCU of this picture takes far less than 600 bytes.
+    EXPECT_GT(common, scanIn.size() - 600) << common << " of " << scanIn.size();
+    const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(result.Bytes, false);
+    const int lastX = (in.width() - 1) / geometry.McuW * geometry.McuW;
+    const int lastY = (in.height() - 1) / geometry.McuH * geometry.McuH;
+    for (int y = 0; y < in.height(); ++y)
+        for (int x = 0; x < in.width(); ++x)
+            if (x < lastX || y < lastY) {
+                ASSERT_EQ(in.pixel(x, y), out.pixel(x, y)) << x << "," << y;
+            }
+    EXPECT_NE(out.pixel(in.width() - 1, in.height() - 1), in.pixel(in.width() - 1, in.height() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codings, LosslessJpegSplice,
+                         ::testing::Values(TSpliceCase{"S444", 1, 1, {}}, TSpliceCase{"S422", 2, 1, {}},
+                                           TSpliceCase{"S420", 2, 2, {}}, TSpliceCase{"S440", 1, 2, {}},
+                                           TSpliceCase{"S411", 4, 1, {}},
+                                           TSpliceCase{"S444Restart5", 1, 1, {5}},
+                                           TSpliceCase{"S422Restart5", 2, 1, {5}},
+                                           TSpliceCase{"S420Restart5", 2, 2, {5}},
+                                           TSpliceCase{"S420RestartRow", 2, 2, {1, true}},
+                                           TSpliceCase{"S444Optimized", 1, 1, {0, false, true}},
+                                           TSpliceCase{"S422Optimized", 2, 1, {0, false, true}},
+                                           TSpliceCase{"S420Optimized", 2, 2, {0, false, true}},
+                                           TSpliceCase{"S420OptimizedRestart3", 2, 2, {3, false, true}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// Every quality, so that long codes, long zero runs and large values all occur in the blocks the
+// writer passes over.
+TEST(LosslessJpeg, TheScanIsFollowedAtEveryQuality) {
+    const QImage photo = Busy(PhotoLike(333, 250, 4), 4);
+    for (const int quality : {10, 50, 75, 95, 100}) {
+        for (const int h : {1, 2}) {
+            SCOPED_TRACE(quality);
+            SCOPED_TRACE(h);
+            TLosslessJpegRequest request;
+            request.Jpeg = EncodeJpeg(photo, h, h, false, quality);
+            request.Touched = {QRect(150, 100, 30, 20)};
+            request.Paint = [](QImage& canvas, const QPoint& origin) {
+                QPainter p(&canvas);
+                p.translate(-origin);
+                p.fillRect(QRect(150, 100, 30, 20), QColor(10, 200, 250));
+            };
+            const TLosslessJpegResult spliced = EncodeJpegKeepingBlocks(request);
+            request.SpliceScan = false;
+            const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+            ASSERT_TRUE(spliced.Spliced);
+            ExpectSameBlocks(ReadCoefficients(spliced.Bytes), ReadCoefficients(whole.Bytes));
+        }
+    }
+}
+
+TEST(LosslessJpeg, TheScanKeepingWriterDropsMarkersWhenAsked) {
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("MM\0*\0\0\0\x08\0\0", 10);
+    TLosslessJpegRequest request;
+    request.Jpeg =
+        EncodeJpeg(PhotoLike(64, 48, 2), 2, 2, false, 90, {{JPEG_APP0 + 1, exif}, {JPEG_COM, "note"}});
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::red); };
+    request.CopyMarkers = false;
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_TRUE(result.Spliced);
+    EXPECT_FALSE(result.Bytes.contains(exif));
+    EXPECT_FALSE(result.Bytes.contains("note"));
+    EXPECT_TRUE(result.Bytes.contains("JFIF")); // it tells decoders the colours are YCbCr
+    request.SpliceScan = false;
+    EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(EncodeJpegKeepingBlocks(request).Bytes));
+}
+
+// A cut-off file has no end to its scan to keep: libjpeg's reading of it (the missing part gray)
+// is written instead.
+TEST(LosslessJpeg, ATruncatedBaselineFileGoesThroughTheCoefficientPath) {
+    const QByteArray whole = EncodeJpeg(PhotoLike(96, 64, 6), 2, 2, false, 90);
+    TLosslessJpegRequest request;
+    request.Jpeg = whole.left(whole.size() * 2 / 3);
+    request.Touched = {QRect(4, 4, 10, 10)};
+    request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::red); };
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+    EXPECT_FALSE(result.Spliced);
+    EXPECT_EQ(DecodeJpeg(result.Bytes).size(), QSize(96, 64));
+}
+
+// The Huffman table segments of a file, as written.
+QByteArray HuffmanSegments(const QByteArray& jpeg) {
+    QByteArray tables;
+    for (qsizetype p = 2; p + 4 <= jpeg.size() && uchar(jpeg[p]) == 0xFF && uchar(jpeg[p + 1]) != 0xDA;) {
+        const qsizetype length = uchar(jpeg[p + 2]) << 8 | uchar(jpeg[p + 3]);
+        if (uchar(jpeg[p + 1]) == 0xC4)
+            tables += jpeg.mid(p, length + 2);
+        p += length + 2;
+    }
+    return tables;
+}
+
+enum class TTables { Standard, Fitted, Full };
+
+// A flat picture: fitted tables have hardly more than the end-of-block code, so a label needs
+// codes they lack. They are added where the table has room (existing codes unchanged); a table
+// whose code space is full sends the picture to the coefficient writer.
+TEST(LosslessJpeg, CodesALabelNeedsAreAddedToTheInputsTablesOrTheCoefficientPathRuns) {
+    QImage flat(64, 48, QImage::Format_RGB888);
+    flat.fill(QColor(120, 130, 140));
+    const auto drawBox = [](QImage& canvas, const QPoint& origin) {
+        QPainter p(&canvas);
+        p.translate(-origin);
+        p.fillRect(QRect(10, 10, 20, 13), QColor(250, 20, 20));
+    };
+    for (const TTables tables : {TTables::Standard, TTables::Fitted, TTables::Full}) {
+        SCOPED_TRACE(int(tables));
+        TCoding coding;
+        coding.Optimize = tables == TTables::Fitted;
+        coding.FullAcTables = tables == TTables::Full;
+        const QByteArray input = EncodeJpeg(flat, 2, 2, false, 90, {}, false, coding);
+        TLosslessJpegRequest request;
+        request.Jpeg = input;
+        request.Touched = {QRect(10, 10, 20, 13)};
+        request.Paint = drawBox;
+        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+        ASSERT_EQ(result.Status, TLosslessJpegStatus::Done);
+        EXPECT_EQ(result.Spliced, tables != TTables::Full);
+        if (tables == TTables::Standard) {
+            EXPECT_EQ(HuffmanSegments(result.Bytes), HuffmanSegments(input));
+        } else if (tables == TTables::Fitted) {
+            EXPECT_GT(HuffmanSegments(result.Bytes).size(), HuffmanSegments(input).size());
+        }
+        request.SpliceScan = false;
+        const QByteArray whole = EncodeJpegKeepingBlocks(request).Bytes;
+        ExpectSameBlocks(ReadCoefficients(result.Bytes), ReadCoefficients(whole));
+        EXPECT_EQ(DecodeJpeg(result.Bytes), DecodeJpeg(whole));
+        const QImage in = DecodeJpeg(input, false), out = DecodeJpeg(result.Bytes, false);
+        const QRect touched = McuAligned(QRect(10, 10, 20, 13), 16, 16, in.size());
+        for (int y = 0; y < in.height(); ++y)
+            for (int x = 0; x < in.width(); ++x)
+                if (!touched.contains(x, y)) {
+                    ASSERT_EQ(in.pixel(x, y), out.pixel(x, y)) << x << "," << y;
+                }
+        EXPECT_LT(MeanAbsDiff(DecodeJpeg(result.Bytes),
+                              [&] {
+                                  QImage c = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
+                                  drawBox(c, QPoint());
+                                  return c;
+                              }(),
+                              {QRect(12, 12, 16, 9)}),
+                  8.0);
+    }
+}
+
+// Damaged scans: the scan-keeping writer either refuses them or reads them as libjpeg does, so
+// its output decodes as the coefficient writer's.
+TEST(LosslessJpeg, DamagedScansAreReadAsLibjpegReadsThemOrLeftToIt) {
+    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4});
+    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
+    std::mt19937 random(5);
+    int spliced = 0;
+    for (int i = 0; i < 150; ++i) {
+        QByteArray damaged = clean;
+        for (int n = 0; n < 1 + i % 3; ++n) {
+            const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
+            damaged[at] = char(random() % 256);
+        }
+        TLosslessJpegRequest request;
+        request.Jpeg = damaged;
+        request.Touched = {QRect(40, 20, 12, 12)};
+        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
+        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+        if (!result.Spliced)
+            continue;
+        ++spliced;
+        request.SpliceScan = false;
+        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << i;
+        ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << i;
+    }
+    EXPECT_GT(spliced, 0);
 }
 
 } // namespace

@@ -1,0 +1,801 @@
+#include "imageio/JpegSplice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace moyin {
+namespace {
+
+// Zigzag position -> natural position.
+constexpr int kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                              12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                              35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                              58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+constexpr int kLookBits = 9;
+constexpr int kSkipBits = 10;
+constexpr int kMultiBits = 12;
+constexpr int kMaxBlocks = 10; // per MCU, the format's limit
+// Zero bytes after the destuffed data, so that a damaged MCU read past its interval stays inside
+// the buffer until the check after it.
+constexpr size_t kTail = 8192;
+
+struct THuffman {
+    bool Defined = false;
+    uint16_t Fast[1 << kLookBits]{}; // (length << 8) | symbol; 0 when the code is longer
+    // For passing over AC coefficients unread: (code and value length << 8) | positions moved
+    // (0x80: sixteen zeros, 0: end of block); 0 when the code is longer.
+    uint16_t Skip[1 << kSkipBits]{};
+    // The same for as many whole codes as the next kMultiBits bits hold: bits passed | positions
+    // moved << 8 | 0x8000 when the last is the end of block; 0 when the first code does not fit
+    // or is sixteen zeros.
+    uint16_t Multi[1 << kMultiBits]{};
+
+    void BuildMulti();
+    int32_t MaxCode[18]{};
+    int32_t ValOffset[18]{};
+    uint8_t Values[256]{};
+    uint16_t Code[256]{};
+    uint8_t Size[256]{}; // 0: the symbol has no code
+    // As in the file, for writing it again.
+    uint8_t Counts[16]{};
+    int Count = 0;
+    // The first 16-bit code after every code of the table; from there to the all-ones code
+    // (which no code may be) the code space is free.
+    uint32_t Next16 = 0;
+    bool Extended = false;
+
+    // Gives `symbol` a code if it has none, from the free space at 16 bits: no existing code
+    // changes, so bits coded with the table as read stay valid.
+    bool Add(int symbol) {
+        if (Size[symbol])
+            return true;
+        if (Next16 >= 0xFFFF || Count >= 256 || Counts[15] == 255)
+            return false;
+        Code[symbol] = uint16_t(Next16++);
+        Size[symbol] = 16;
+        ++Counts[15];
+        Values[Count++] = uint8_t(symbol);
+        Extended = true;
+        return true;
+    }
+
+    bool Build(const uint8_t* counts, const uint8_t* values, int n) {
+        *this = THuffman();
+        std::memcpy(Values, values, size_t(n));
+        std::memcpy(Counts, counts, 16);
+        Count = n;
+        uint32_t code = 0;
+        int k = 0;
+        for (int l = 1; l <= 16; ++l) {
+            ValOffset[l] = k - int(code);
+            MaxCode[l] = counts[l - 1] ? int(code) + counts[l - 1] - 1 : -1;
+            for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
+                const uint8_t symbol = values[k];
+                if (Size[symbol])
+                    return false;
+                Code[symbol] = uint16_t(code);
+                Size[symbol] = uint8_t(l);
+                if (l <= kLookBits) {
+                    const uint32_t base = code << (kLookBits - l);
+                    for (uint32_t j = 0; j < (1u << (kLookBits - l)); ++j)
+                        Fast[base + j] = uint16_t((l << 8) | symbol);
+                }
+                if (l <= kSkipBits) {
+                    const int run = symbol >> 4, size = symbol & 15;
+                    const int step = size ? run + 1 : run == 15 ? 0x80 : 0;
+                    const uint32_t base = code << (kSkipBits - l);
+                    for (uint32_t j = 0; j < (1u << (kSkipBits - l)); ++j)
+                        Skip[base + j] = uint16_t(((l + size) << 8) | step);
+                }
+            }
+            if (code >= (1u << l))
+                return false;
+            code <<= 1;
+        }
+        MaxCode[17] = 0x7FFFFFFF;
+        Next16 = code >> 1;
+        Defined = true;
+        BuildMulti();
+        return true;
+    }
+};
+
+inline uint64_t Load(const uint8_t* data, uint64_t bit) {
+    uint64_t w;
+    std::memcpy(&w, data + (bit >> 3), 8);
+    return __builtin_bswap64(w) << (bit & 7);
+}
+
+// The symbol at the top of `w`, or -1.
+inline int Decode(const THuffman& h, uint64_t w, int* length) {
+    const unsigned e = h.Fast[w >> (64 - kLookBits)];
+    if (e) {
+        *length = int(e >> 8);
+        return int(e & 255);
+    }
+    const int c16 = int(w >> 48);
+    for (int l = kLookBits + 1; l <= 16; ++l) {
+        const int c = c16 >> (16 - l);
+        if (c <= h.MaxCode[l]) {
+            *length = l;
+            return h.Values[h.ValOffset[l] + c];
+        }
+    }
+    return -1;
+}
+
+inline int Extend(uint32_t v, int s) {
+    return v < (1u << (s - 1)) ? int(v) - (1 << s) + 1 : int(v);
+}
+
+void THuffman::BuildMulti() {
+    for (uint32_t i = 0; i < (1u << kMultiBits); ++i) {
+        int used = 0, moved = 0;
+        bool end = false;
+        while (used < kMultiBits) {
+            const uint64_t w = (uint64_t(i) << (64 - kMultiBits)) << used;
+            int length = 0;
+            const int rs = Decode(*this, w, &length);
+            if (rs < 0 || length > kMultiBits - used)
+                break;
+            const int run = rs >> 4, size = rs & 15;
+            if (!size && run == 15)
+                break;
+            used += length + size;
+            if (!size) {
+                end = true;
+                break;
+            }
+            moved += run + 1;
+        }
+        if ((moved || end) && moved < 64)
+            Multi[i] = uint16_t(used | moved << 8 | (end ? 0x8000 : 0));
+    }
+}
+
+// One block from bit `pos`, its coefficients to `out` in natural order.
+inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, const THuffman& ac, int& pred,
+                        int16_t* out) {
+    uint64_t w = Load(data, pos);
+    int length = 0;
+    const int s = Decode(dc, w, &length);
+    if (s < 0 || s > 11)
+        return false;
+    if (s)
+        pred += Extend(uint32_t((w << length) >> (64 - s)), s);
+    pos += uint64_t(length + s);
+    if (pred < -32768 || pred > 32767)
+        return false;
+    std::memset(out, 0, 64 * sizeof(int16_t));
+    out[0] = int16_t(pred);
+    for (int k = 1; k < 64;) {
+        w = Load(data, pos);
+        const int rs = Decode(ac, w, &length);
+        if (rs < 0)
+            return false;
+        const int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r;
+            if (k > 63)
+                return false;
+            out[kNatural[k]] = int16_t(Extend(uint32_t((w << length) >> (64 - size)), size));
+            pos += uint64_t(length + size);
+            ++k;
+        } else {
+            pos += uint64_t(length);
+            if (r != 15)
+                break;
+            k += 16;
+        }
+    }
+    return true;
+}
+
+// Bits read ahead in a register, reloaded when fewer than 32 are left: the next code's look-up
+// then waits on a shift rather than on a load.
+struct TReader {
+    const uint8_t* Data;
+    uint64_t Pos = 0; // of the first bit in Buf
+    uint64_t Buf = 0;
+    int Avail = 0;
+
+    void Seek(uint64_t pos) {
+        Pos = pos;
+        Buf = Load(Data, pos);
+        Avail = 64 - int(pos & 7);
+    }
+    uint64_t Peek() {
+        if (Avail < 32)
+            Seek(Pos);
+        return Buf;
+    }
+    void Skip(int n) { // n < 32
+        Buf <<= n;
+        Avail -= n;
+        Pos += uint64_t(n);
+    }
+};
+
+// Passes over one block, keeping track of the DC predictor only.
+inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
+    uint64_t w = in.Peek();
+    int length = 0;
+    const int s = Decode(dc, w, &length);
+    if (s < 0 || s > 11)
+        return false;
+    if (s)
+        pred += Extend(uint32_t((w << length) >> (64 - s)), s);
+    in.Skip(length + s);
+    if (pred < -32768 || pred > 32767)
+        return false;
+    for (int k = 1; k < 64;) {
+        w = in.Peek();
+        const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
+        // Whole when the block cannot end inside it.
+        if (m && k + int((m >> 8) & 0x7F) < 64) {
+            in.Skip(int(m & 0xFF));
+            k += int((m >> 8) & 0x7F);
+            if (m & 0x8000)
+                break;
+            continue;
+        }
+        const unsigned e = ac.Skip[w >> (64 - kSkipBits)];
+        if (e) {
+            in.Skip(int(e >> 8));
+            const unsigned step = e & 0xFF;
+            if (!step)
+                break;
+            if (step & 0x80) {
+                k += 16;
+            } else {
+                k += int(step);
+                if (k > 64)
+                    return false;
+            }
+            continue;
+        }
+        const int rs = Decode(ac, w, &length);
+        if (rs < 0)
+            return false;
+        const int r = rs >> 4, size = rs & 15;
+        if (size) {
+            k += r + 1;
+            if (k > 64)
+                return false;
+            in.Skip(length + size);
+        } else {
+            in.Skip(length);
+            if (r != 15)
+                break;
+            k += 16;
+        }
+    }
+    return true;
+}
+
+// Entropy-coded output: bytes with 0xFF stuffed.
+class TBitWriter {
+public:
+    // Appends to `out`, whose size is its capacity meanwhile; Finish trims it.
+    explicit TBitWriter(std::vector<uint8_t>& out) : Out_(out), Used_(out.size()) {}
+
+    void Put(uint32_t bits, int n) { // n <= 32, bits above n are zero
+        Room(16);
+        Add(bits, n);
+    }
+    // Pads with 1-bits to a byte boundary and writes what is left.
+    void Finish() {
+        const int pad = (8 - Bits_ % 8) % 8;
+        Put((1u << pad) - 1, pad);
+        while (Bits_ >= 8) {
+            Bits_ -= 8;
+            Byte(uint8_t(Acc_ >> Bits_));
+        }
+        Acc_ = 0;
+        Out_.resize(Used_);
+    }
+    void Copy(const uint8_t* data, uint64_t from, uint64_t to) {
+        Room(size_t((to - from) / 8) * 2 + 16); // every byte might need stuffing
+        while (to - from >= 32) {
+            Add(uint32_t(Load(data, from) >> 32), 32);
+            from += 32;
+        }
+        if (to > from) {
+            const int n = int(to - from);
+            Add(uint32_t(Load(data, from) >> (64 - n)), n);
+        }
+    }
+
+private:
+    void Room(size_t n) {
+        if (Used_ + n > Out_.size())
+            Out_.resize(std::max(Out_.size() * 2, Used_ + n));
+    }
+    void Add(uint32_t bits, int n) {
+        Acc_ = (Acc_ << n) | bits;
+        Bits_ += n;
+        if (Bits_ >= 32)
+            Flush32();
+    }
+    void Byte(uint8_t b) {
+        Out_[Used_++] = b;
+        if (b == 0xFF)
+            Out_[Used_++] = 0;
+    }
+    void Flush32() {
+        Bits_ -= 32;
+        const uint32_t v = uint32_t(Acc_ >> Bits_);
+        // No 0xFF byte: all four at once.
+        if ((((~v) - 0x01010101u) & v & 0x80808080u) == 0) {
+            const uint32_t be = __builtin_bswap32(v);
+            std::memcpy(Out_.data() + Used_, &be, 4);
+            Used_ += 4;
+        } else {
+            Byte(uint8_t(v >> 24));
+            Byte(uint8_t(v >> 16));
+            Byte(uint8_t(v >> 8));
+            Byte(uint8_t(v));
+        }
+    }
+    std::vector<uint8_t>& Out_;
+    size_t Used_;
+    uint64_t Acc_ = 0;
+    int Bits_ = 0;
+};
+
+// Codes the table lacks are added to it (see THuffman::Add).
+bool EncodeBlock(TBitWriter& w, const int16_t* block, THuffman& dc, THuffman& ac, int& pred) {
+    int diff = block[0] - pred;
+    pred = block[0];
+    int bits = diff;
+    if (diff < 0) {
+        diff = -diff;
+        --bits;
+    }
+    int n = diff ? 32 - __builtin_clz(unsigned(diff)) : 0;
+    if (n > 11 || !dc.Add(n))
+        return false;
+    w.Put(dc.Code[n], dc.Size[n]);
+    if (n)
+        w.Put(uint32_t(bits) & ((1u << n) - 1), n);
+    int run = 0;
+    for (int k = 1; k < 64; ++k) {
+        int v = block[kNatural[k]];
+        if (!v) {
+            ++run;
+            continue;
+        }
+        for (; run > 15; run -= 16) {
+            if (!ac.Add(0xF0))
+                return false;
+            w.Put(ac.Code[0xF0], ac.Size[0xF0]);
+        }
+        bits = v;
+        if (v < 0) {
+            v = -v;
+            --bits;
+        }
+        n = 32 - __builtin_clz(unsigned(v));
+        const int symbol = (run << 4) | n;
+        if (n > 10 || !ac.Add(symbol))
+            return false;
+        w.Put(ac.Code[symbol], ac.Size[symbol]);
+        w.Put(uint32_t(bits) & ((1u << n) - 1), n);
+        run = 0;
+    }
+    if (run) {
+        if (!ac.Add(0))
+            return false;
+        w.Put(ac.Code[0], ac.Size[0]);
+    }
+    return true;
+}
+
+void Append(std::vector<uint8_t>& out, const uint8_t* from, size_t n) {
+    const size_t at = out.size();
+    out.resize(at + n);
+    std::memcpy(out.data() + at, from, n);
+}
+
+} // namespace
+
+struct TJpegSplice::TData {
+    struct TSegment {
+        int Marker;
+        size_t Begin, End; // marker included
+        bool Optional;     // APPn or COM other than JFIF and Adobe
+    };
+    struct TInterval {
+        size_t Begin, End; // stuffed entropy bytes, up to the next marker
+        bool Walked = false;
+        uint64_t PlainEnd = 0; // in bits
+    };
+    struct TMcu {
+        uint32_t Start = 0, End = 0; // bits into Plain
+        int16_t Pred[4]{};           // DC predictors at its start, per scan component
+    };
+    struct TBlockPlace {
+        int Scan, Frame, Bx, By;
+    };
+    THuffman Dc[4], Ac[4];
+    std::vector<TSegment> Segments;
+    size_t ScanStart = 0;
+    std::vector<TInterval> Intervals;
+    std::vector<int> ScanOrder; // scan component -> frame component
+    std::vector<TBlockPlace> Blocks;
+    std::vector<uint8_t> Plain;
+    std::vector<TMcu> Mcus;
+
+    int IntervalOf(int mcu, int restart) const { return restart ? mcu / restart : 0; }
+};
+
+TJpegSplice::TJpegSplice() : D_(new TData) {}
+TJpegSplice::~TJpegSplice() {
+    delete D_;
+}
+
+bool TJpegSplice::Parse(const QByteArray& jpeg) {
+    Jpeg_ = &jpeg;
+    const auto* d = reinterpret_cast<const uint8_t*>(jpeg.constData());
+    const size_t size = size_t(jpeg.size());
+    if (size < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return false;
+    TData& data = *D_;
+    bool frame = false;
+    size_t p = 2;
+    for (;;) {
+        if (p + 4 > size || d[p] != 0xFF)
+            return false;
+        while (p + 4 < size && d[p + 1] == 0xFF)
+            ++p;
+        const int marker = d[p + 1];
+        const size_t length = size_t(d[p + 2]) << 8 | d[p + 3];
+        if (length < 2 || p + 2 + length > size)
+            return false;
+        const uint8_t* s = d + p + 4;
+        const size_t n = length - 2;
+        bool optional = false;
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            const bool jfif = marker == 0xE0 && n >= 5 && std::memcmp(s, "JFIF", 5) == 0;
+            const bool adobe = marker == 0xEE && n >= 5 && std::memcmp(s, "Adobe", 5) == 0;
+            optional = !jfif && !adobe;
+        } else if (marker == 0xDB) {
+            for (size_t i = 0; i < n;) {
+                const size_t table = (s[i] >> 4) ? 128 : 64;
+                if ((s[i] & 15) > 3 || i + 1 + table > n)
+                    return false;
+                i += 1 + table;
+            }
+        } else if (marker == 0xC0 || marker == 0xC1) {
+            if (frame || n != 6 + 3 * 3 || s[0] != 8 || s[5] != 3)
+                return false;
+            frame = true;
+            Height_ = s[1] << 8 | s[2];
+            Width_ = s[3] << 8 | s[4];
+            if (Width_ == 0 || Height_ == 0)
+                return false;
+            Components_.assign(3, TComponent());
+            for (int c = 0; c < 3; ++c) {
+                TComponent& comp = Components_[size_t(c)];
+                comp.Id = s[6 + 3 * c];
+                comp.H = s[7 + 3 * c] >> 4;
+                comp.V = s[7 + 3 * c] & 15;
+                comp.Quant = s[8 + 3 * c];
+                if (comp.H < 1 || comp.H > 4 || comp.V < 1 || comp.V > 4 || comp.Quant > 3)
+                    return false;
+            }
+        } else if (marker == 0xC4) {
+            for (size_t i = 0; i < n;) {
+                if (i + 17 > n)
+                    return false;
+                const int tc = s[i] >> 4, th = s[i] & 15;
+                int count = 0;
+                for (int l = 0; l < 16; ++l)
+                    count += s[i + 1 + size_t(l)];
+                if (tc > 1 || th > 3 || count > 256 || i + 17 + size_t(count) > n)
+                    return false;
+                THuffman& table = tc ? data.Ac[th] : data.Dc[th];
+                if (!table.Build(s + i + 1, s + i + 17, count))
+                    return false;
+                i += 17 + size_t(count);
+            }
+        } else if (marker == 0xDD) {
+            if (n != 2)
+                return false;
+            Restart_ = s[0] << 8 | s[1];
+        } else if (marker == 0xDA) {
+            if (!frame || n != 1 + 2 * 3 + 3 || s[0] != 3 || s[7] != 0 || s[8] != 63 || s[9] != 0)
+                return false;
+            for (int i = 0; i < 3; ++i) {
+                const int id = s[1 + 2 * i];
+                int frameIndex = -1;
+                for (int c = 0; c < 3; ++c)
+                    if (Components_[size_t(c)].Id == id)
+                        frameIndex = c;
+                if (frameIndex < 0 || std::find(data.ScanOrder.begin(), data.ScanOrder.end(), frameIndex) !=
+                                          data.ScanOrder.end())
+                    return false;
+                TComponent& comp = Components_[size_t(frameIndex)];
+                comp.Dc = s[2 + 2 * i] >> 4;
+                comp.Ac = s[2 + 2 * i] & 15;
+                if (comp.Dc > 3 || comp.Ac > 3 || !data.Dc[comp.Dc].Defined || !data.Ac[comp.Ac].Defined)
+                    return false;
+                data.ScanOrder.push_back(frameIndex);
+            }
+            data.ScanStart = p + 2 + length;
+            break;
+        } else {
+            return false; // progressive, arithmetic, lossless, DNL, anything unknown
+        }
+        data.Segments.push_back({marker, p, p + 2 + length, optional});
+        p += 2 + length;
+    }
+
+    int maxH = 1, maxV = 1;
+    for (const TComponent& c : Components_) {
+        maxH = std::max(maxH, c.H);
+        maxV = std::max(maxV, c.V);
+    }
+    McusAcross_ = (Width_ + 8 * maxH - 1) / (8 * maxH);
+    McusDown_ = (Height_ + 8 * maxV - 1) / (8 * maxV);
+    int blocks = 0;
+    for (int scan = 0; scan < 3; ++scan) {
+        const int f = data.ScanOrder[size_t(scan)];
+        TComponent& c = Components_[size_t(f)];
+        c.BlocksAcross = (Width_ * c.H + 8 * maxH - 1) / (8 * maxH);
+        c.BlocksDown = (Height_ * c.V + 8 * maxV - 1) / (8 * maxV);
+        for (int by = 0; by < c.V; ++by)
+            for (int bx = 0; bx < c.H; ++bx)
+                data.Blocks.push_back({scan, f, bx, by});
+        blocks += c.H * c.V;
+    }
+    if (blocks > kMaxBlocks)
+        return false;
+
+    // The restart intervals: each ends at a marker, which must be the next RSTn or, after the
+    // last, EOI.
+    const int count = Restart_ ? (McuCount() + Restart_ - 1) / Restart_ : 1;
+    size_t begin = data.ScanStart;
+    size_t q = begin;
+    for (;;) {
+        const void* ff = std::memchr(d + q, 0xFF, size - q);
+        if (!ff || size_t(static_cast<const uint8_t*>(ff) - d) + 1 >= size)
+            return false;
+        q = size_t(static_cast<const uint8_t*>(ff) - d);
+        const uint8_t next = d[q + 1];
+        if (next == 0x00) {
+            q += 2;
+            continue;
+        }
+        data.Intervals.push_back({begin, q});
+        const int index = int(data.Intervals.size());
+        if (next == 0xD9)
+            break;
+        if (next != 0xD0 + ((index - 1) & 7) || index >= count)
+            return false;
+        q += 2;
+        begin = q;
+    }
+    return int(data.Intervals.size()) == count;
+}
+
+bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& store) {
+    TData& data = *D_;
+    const auto* d = reinterpret_cast<const uint8_t*>(Jpeg_->constData());
+    const int mcus = McuCount();
+    if (int(needed.size()) != mcus)
+        return false;
+    data.Mcus.assign(size_t(mcus), TData::TMcu());
+    std::vector<char> walk(data.Intervals.size(), 0);
+    for (int m = 0; m < mcus; ++m)
+        if (needed[size_t(m)])
+            walk[size_t(data.IntervalOf(m, Restart_))] = 1;
+    size_t plainSize = kTail;
+    for (size_t i = 0; i < walk.size(); ++i)
+        if (walk[i])
+            plainSize += data.Intervals[i].End - data.Intervals[i].Begin;
+    if (plainSize >= (size_t(1) << 29))
+        return false; // bit offsets are kept in 32 bits
+    data.Plain.assign(plainSize, 0);
+
+    const THuffman* dc[3];
+    const THuffman* ac[3];
+    for (int scan = 0; scan < 3; ++scan) {
+        const TComponent& c = Components_[size_t(data.ScanOrder[size_t(scan)])];
+        dc[scan] = &data.Dc[c.Dc];
+        ac[scan] = &data.Ac[c.Ac];
+    }
+    const int perInterval = Restart_ ? Restart_ : mcus;
+    uint8_t* plain = data.Plain.data();
+    size_t at = 0;
+    alignas(16) int16_t block[64];
+    for (size_t i = 0; i < walk.size(); ++i) {
+        if (!walk[i])
+            continue;
+        TData::TInterval& interval = data.Intervals[i];
+        // Destuffed, so that decoding needs no marker checks.
+        const size_t first = at;
+        for (size_t p = interval.Begin; p < interval.End;) {
+            const void* ff = std::memchr(d + p, 0xFF, interval.End - p);
+            const size_t stop = ff ? size_t(static_cast<const uint8_t*>(ff) - d) : interval.End;
+            std::memcpy(plain + at, d + p, stop - p);
+            at += stop - p;
+            if (stop == interval.End)
+                break;
+            plain[at++] = 0xFF;
+            p = stop + 2;
+        }
+        interval.Walked = true;
+        interval.PlainEnd = uint64_t(at) * 8;
+        TReader in{plain};
+        in.Seek(uint64_t(first) * 8);
+        int pred[3] = {0, 0, 0};
+        const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
+        for (int m = m0; m < m1; ++m) {
+            TData::TMcu& mcu = data.Mcus[size_t(m)];
+            mcu.Start = uint32_t(in.Pos);
+            for (int s = 0; s < 3; ++s)
+                mcu.Pred[s] = int16_t(pred[s]);
+            if (needed[size_t(m)]) {
+                const int mx = m % McusAcross_, my = m / McusAcross_;
+                uint64_t pos = in.Pos;
+                for (const TData::TBlockPlace& b : data.Blocks) {
+                    if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
+                        return false;
+                    const TComponent& c = Components_[size_t(b.Frame)];
+                    const int bx = mx * c.H + b.Bx, by = my * c.V + b.By;
+                    if (bx < c.BlocksAcross && by < c.BlocksDown)
+                        store(b.Frame, bx, by, block);
+                }
+                in.Seek(pos);
+            } else {
+                for (const TData::TBlockPlace& b : data.Blocks)
+                    if (!SkipBlock(in, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
+                        return false;
+            }
+            if (in.Pos > interval.PlainEnd)
+                return false;
+            mcu.End = uint32_t(in.Pos);
+        }
+    }
+    return true;
+}
+
+bool TJpegSplice::Write(const std::vector<char>& changed, const TBlockVisitor& fetch, bool copyMarkers,
+                        QByteArray* result) {
+    TData& data = *D_;
+    const auto* d = reinterpret_cast<const uint8_t*>(Jpeg_->constData());
+    const int mcus = McuCount();
+    if (int(changed.size()) != mcus)
+        return false;
+    // The scan first: the header follows once it is known whether a Huffman table grew.
+    std::vector<uint8_t> out;
+    out.reserve(size_t(Jpeg_->size()) + size_t(Jpeg_->size()) / 8 + 1024);
+    THuffman* dc[3];
+    THuffman* ac[3];
+    for (int scan = 0; scan < 3; ++scan) {
+        const TComponent& c = Components_[size_t(data.ScanOrder[size_t(scan)])];
+        dc[scan] = &data.Dc[c.Dc];
+        ac[scan] = &data.Ac[c.Ac];
+    }
+    const int perInterval = Restart_ ? Restart_ : mcus;
+    const uint8_t* plain = data.Plain.data();
+    const int blockCount = int(data.Blocks.size());
+    alignas(16) int16_t blocks[kMaxBlocks][64];
+    for (size_t i = 0; i < data.Intervals.size(); ++i) {
+        const TData::TInterval& interval = data.Intervals[i];
+        const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
+        const bool touched = std::find(changed.begin() + m0, changed.begin() + m1, 1) != changed.begin() + m1;
+        if (!touched) {
+            Append(out, d + interval.Begin, interval.End - interval.Begin);
+        } else {
+            if (!interval.Walked)
+                return false;
+            TBitWriter w(out);
+            int pred[3] = {0, 0, 0};
+            for (int m = m0; m < m1;) {
+                const TData::TMcu& mcu = data.Mcus[size_t(m)];
+                const bool inStep =
+                    pred[0] == mcu.Pred[0] && pred[1] == mcu.Pred[1] && pred[2] == mcu.Pred[2];
+                if (!changed[size_t(m)] && inStep) {
+                    int e = m + 1;
+                    while (e < m1 && !changed[size_t(e)])
+                        ++e;
+                    w.Copy(plain, mcu.Start, data.Mcus[size_t(e - 1)].End);
+                    if (e < m1)
+                        for (int s = 0; s < 3; ++s)
+                            pred[s] = data.Mcus[size_t(e)].Pred[s];
+                    m = e;
+                    continue;
+                }
+                if (changed[size_t(m)]) {
+                    const int mx = m % McusAcross_, my = m / McusAcross_;
+                    for (int b = 0; b < blockCount; ++b) {
+                        const TData::TBlockPlace& place = data.Blocks[size_t(b)];
+                        const TComponent& c = Components_[size_t(place.Frame)];
+                        const int bx = mx * c.H + place.Bx, by = my * c.V + place.By;
+                        if (bx < c.BlocksAcross && by < c.BlocksDown) {
+                            fetch(place.Frame, bx, by, blocks[b]);
+                        } else {
+                            // Padding beyond the edge, never shown: flat, its DC the previous
+                            // block's (as libjpeg writes it) or, when the fitted table has no
+                            // code for that, the nearest one it can code.
+                            std::memset(blocks[b], 0, sizeof(blocks[b]));
+                            const THuffman& table = *dc[place.Scan];
+                            int category = 0;
+                            while (category < 12 && !table.Size[category])
+                                ++category;
+                            blocks[b][0] = int16_t(blocks[b - 1][0] + (category ? 1 << (category - 1) : 0));
+                        }
+                    }
+                } else {
+                    // Its blocks are unchanged but a predecessor's DC is not: coded again.
+                    uint64_t pos = mcu.Start;
+                    int old[3] = {mcu.Pred[0], mcu.Pred[1], mcu.Pred[2]};
+                    for (int b = 0; b < blockCount; ++b) {
+                        const int s = data.Blocks[size_t(b)].Scan;
+                        if (!DecodeBlock(plain, pos, *dc[s], *ac[s], old[s], blocks[b]))
+                            return false;
+                    }
+                    if (pos != mcu.End)
+                        return false;
+                }
+                for (int b = 0; b < blockCount; ++b) {
+                    const int s = data.Blocks[size_t(b)].Scan;
+                    if (!EncodeBlock(w, blocks[b], *dc[s], *ac[s], pred[s]))
+                        return false;
+                }
+                ++m;
+            }
+            w.Finish();
+        }
+        if (i + 1 < data.Intervals.size()) {
+            out.push_back(0xFF);
+            out.push_back(uint8_t(0xD0 + (i & 7)));
+        }
+    }
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+
+    std::vector<uint8_t> header;
+    Append(header, d, 2);
+    const auto grew = [](const THuffman& h) { return h.Extended; };
+    const bool tablesGrew = std::any_of(std::begin(data.Dc), std::end(data.Dc), grew) ||
+                            std::any_of(std::begin(data.Ac), std::end(data.Ac), grew);
+    bool tablesWritten = false;
+    for (const TData::TSegment& s : data.Segments) {
+        if (s.Optional && !copyMarkers)
+            continue;
+        if (s.Marker == 0xC4 && tablesGrew) {
+            // Every table in one segment where the first stood.
+            if (tablesWritten)
+                continue;
+            tablesWritten = true;
+            std::vector<uint8_t> dht = {0xFF, 0xC4, 0, 0};
+            for (int tc = 0; tc < 2; ++tc)
+                for (int th = 0; th < 4; ++th) {
+                    const THuffman& h = tc ? data.Ac[th] : data.Dc[th];
+                    if (!h.Defined)
+                        continue;
+                    dht.push_back(uint8_t(tc << 4 | th));
+                    Append(dht, h.Counts, 16);
+                    Append(dht, h.Values, size_t(h.Count));
+                }
+            dht[2] = uint8_t((dht.size() - 2) >> 8);
+            dht[3] = uint8_t(dht.size() - 2);
+            Append(header, dht.data(), dht.size());
+            continue;
+        }
+        Append(header, d + s.Begin, s.End - s.Begin);
+    }
+    const size_t sos = data.Segments.empty() ? 2 : data.Segments.back().End;
+    Append(header, d + sos, data.ScanStart - sos);
+
+    result->resize(qsizetype(header.size() + out.size()));
+    std::memcpy(result->data(), header.data(), header.size());
+    std::memcpy(result->data() + header.size(), out.data(), out.size());
+    return true;
+}
+
+} // namespace moyin
