@@ -43,12 +43,12 @@
 <context>
     <name>Arrangement</name>
     <message>
-        <source>排列文件缺少字段 "%1"</source>
-        <translation>The arrangement file lacks the field "%1"</translation>
+        <source>排列文件缺少字段 &quot;%1&quot;</source>
+        <translation>The arrangement file lacks the field &quot;%1&quot;</translation>
     </message>
     <message>
-        <source>排列文件的字段 "%1" 应为%2</source>
-        <translation>The field "%1" of the arrangement file should be %2</translation>
+        <source>排列文件的字段 &quot;%1&quot; 应为%2</source>
+        <translation>The field &quot;%1&quot; of the arrangement file should be %2</translation>
     </message>
     <message>
         <source>整数</source>
@@ -67,8 +67,8 @@
         <translation>true or false</translation>
     </message>
     <message>
-        <source>"#RRGGBB" 形式的颜色</source>
-        <translation>a colour in the form "#RRGGBB"</translation>
+        <source>&quot;#RRGGBB&quot; 形式的颜色</source>
+        <translation>a colour in the form &quot;#RRGGBB&quot;</translation>
     </message>
     <message>
         <source>大于 %1 且不大于 %2 的数</source>
@@ -95,8 +95,8 @@
         <translation>an array</translation>
     </message>
     <message>
-        <source>排列文件的字段 "%1" 应为对象</source>
-        <translation>The field "%1" of the arrangement file should be an object</translation>
+        <source>排列文件的字段 &quot;%1&quot; 应为对象</source>
+        <translation>The field &quot;%1&quot; of the arrangement file should be an object</translation>
     </message>
     <message>
         <source>排列文件不是有效的 JSON (第 %1 个字符: %2)</source>
@@ -107,16 +107,16 @@
         <translation>The content of the arrangement file should be a JSON object</translation>
     </message>
     <message>
-        <source>排列文件的版本 "version" 不受支持 (应为 1 到 %1)</source>
-        <translation>The arrangement file version "version" is not supported (should be 1 to %1)</translation>
+        <source>排列文件的版本 &quot;version&quot; 不受支持 (应为 1 到 %1)</source>
+        <translation>The arrangement file version &quot;version&quot; is not supported (should be 1 to %1)</translation>
     </message>
     <message>
-        <source>无法读取排列文件 "%1": %2</source>
-        <translation>Cannot read the arrangement file "%1": %2</translation>
+        <source>无法读取排列文件 &quot;%1&quot;: %2</source>
+        <translation>Cannot read the arrangement file &quot;%1&quot;: %2</translation>
     </message>
     <message>
-        <source>无法写入排列文件 "%1": %2</source>
-        <translation>Cannot write the arrangement file "%1": %2</translation>
+        <source>无法写入排列文件 &quot;%1&quot;: %2</source>
+        <translation>Cannot write the arrangement file &quot;%1&quot;: %2</translation>
     </message>
 </context>
 <context>
@@ -157,24 +157,24 @@
         <translation>Name already taken, saved under another name</translation>
     </message>
     <message>
-        <source>无法写入报告文件 "%1": %2.</source>
-        <translation>Cannot write the report file "%1": %2.</translation>
+        <source>无法写入报告文件 &quot;%1&quot;: %2.</source>
+        <translation>Cannot write the report file &quot;%1&quot;: %2.</translation>
     </message>
     <message>
-        <source>无法写入 "%1": %2.</source>
-        <translation>Cannot write "%1": %2.</translation>
+        <source>无法写入 &quot;%1&quot;: %2.</source>
+        <translation>Cannot write &quot;%1&quot;: %2.</translation>
     </message>
     <message>
-        <source>压缩文件不能替换需处理的图像文件 "%1".</source>
-        <translation>The archive cannot replace the image file to be processed "%1".</translation>
+        <source>压缩文件不能替换需处理的图像文件 &quot;%1&quot;.</source>
+        <translation>The archive cannot replace the image file to be processed &quot;%1&quot;.</translation>
     </message>
     <message>
-        <source>无法写入压缩文件 "%1": %2.</source>
-        <translation>Cannot write the archive "%1": %2.</translation>
+        <source>无法写入压缩文件 &quot;%1&quot;: %2.</source>
+        <translation>Cannot write the archive &quot;%1&quot;: %2.</translation>
     </message>
     <message>
-        <source>无法写入压缩文件 "%1".</source>
-        <translation>Cannot write the archive "%1".</translation>
+        <source>无法写入压缩文件 &quot;%1&quot;.</source>
+        <translation>Cannot write the archive &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>zlib 错误 %1</source>
@@ -303,8 +303,8 @@
         <translation>Not processed: %1.</translation>
     </message>
     <message>
-        <source>未替换已有的压缩文件, 本次结果保存为 "%1".</source>
-        <translation>The existing archive was not replaced; the results of this run were saved as "%1".</translation>
+        <source>未替换已有的压缩文件, 本次结果保存为 &quot;%1&quot;.</source>
+        <translation>The existing archive was not replaced; the results of this run were saved as &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>不是可识别的图像, 已跳过:</source>
@@ -350,9 +350,9 @@
         <translation>Cannot save the image file.</translation>
     </message>
     <message>
-        <source>"%1" 已存在.<byte value="xd" />
+        <source>&quot;%1&quot; 已存在.<byte value="xd"/>
 是否替换?</source>
-        <translation>"%1" already exists.<byte value="xd" />
+        <translation>&quot;%1&quot; already exists.<byte value="xd"/>
 Do you want to replace it?</translation>
     </message>
 </context>
@@ -371,8 +371,8 @@ Do you want to replace it?</translation>
         <translation>The path of the archive to save to is not valid. (%1)</translation>
     </message>
     <message>
-        <source>无法创建保存的文件夹 "%1".</source>
-        <translation>Cannot create the output folder "%1".</translation>
+        <source>无法创建保存的文件夹 &quot;%1&quot;.</source>
+        <translation>Cannot create the output folder &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>已处理 %1 个图像文件, 写入 %2 个</source>
@@ -395,8 +395,8 @@ Do you want to replace it?</translation>
         <translation>Image files processed: %1/%2, written: %3 -&gt; %4</translation>
     </message>
     <message>
-        <source>已有的压缩文件 "%1" 保持不变, 本次的结果写入 "%2".</source>
-        <translation>The existing archive "%1" was left unchanged; the results of this run were written to "%2".</translation>
+        <source>已有的压缩文件 &quot;%1&quot; 保持不变, 本次的结果写入 &quot;%2&quot;.</source>
+        <translation>The existing archive &quot;%1&quot; was left unchanged; the results of this run were written to &quot;%2&quot;.</translation>
     </message>
     <message>
         <source>%1 个图像已损坏 (数据提前结束), 仍已写出:</source>
@@ -411,32 +411,32 @@ Do you want to replace it?</translation>
         <translation>Stopped.</translation>
     </message>
     <message>
-        <source>无法读取文件 "%1": %2</source>
-        <translation>Cannot read file "%1": %2</translation>
+        <source>无法读取文件 &quot;%1&quot;: %2</source>
+        <translation>Cannot read file &quot;%1&quot;: %2</translation>
     </message>
     <message>
-        <source>"%1" 不是普通文件 (只能读取普通文件或指向普通文件的链接).</source>
-        <translation>"%1" is not a regular file (only regular files or links to regular files can be read).</translation>
+        <source>&quot;%1&quot; 不是普通文件 (只能读取普通文件或指向普通文件的链接).</source>
+        <translation>&quot;%1&quot; is not a regular file (only regular files or links to regular files can be read).</translation>
     </message>
     <message>
         <source>图像库文件不存在: %1</source>
         <translation>The image library file does not exist: %1</translation>
     </message>
     <message>
-        <source>无法打开图像库 "%1": %2</source>
-        <translation>Cannot open the image library "%1": %2</translation>
+        <source>无法打开图像库 &quot;%1&quot;: %2</source>
+        <translation>Cannot open the image library &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>警告: 图像库中没有编号 %1 的图像, 该图像标签不会画出</source>
         <translation>Warning: the image library has no image with ID %1; that image label will not be drawn</translation>
     </message>
     <message>
-        <source>"%1" 不是可读取的 PNG 图像, 未添加.</source>
-        <translation>"%1" is not a readable PNG image; it was not added.</translation>
+        <source>&quot;%1&quot; 不是可读取的 PNG 图像, 未添加.</source>
+        <translation>&quot;%1&quot; is not a readable PNG image; it was not added.</translation>
     </message>
     <message>
-        <source>无法编码图像 "%1": %2</source>
-        <translation>Cannot encode the image "%1": %2</translation>
+        <source>无法编码图像 &quot;%1&quot;: %2</source>
+        <translation>Cannot encode the image &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source>图像库中没有编号为 %1 的图像.</source>
@@ -451,8 +451,8 @@ Do you want to replace it?</translation>
         <translation>Cannot save the image file: %1 (%2)</translation>
     </message>
     <message>
-        <source>图像库 "%1" 出错: %2</source>
-        <translation>Error in the image library "%1": %2</translation>
+        <source>图像库 &quot;%1&quot; 出错: %2</source>
+        <translation>Error in the image library &quot;%1&quot;: %2</translation>
     </message>
     <message>
         <source> (另一个程序正在写入图像库, 等待 10 秒后仍未结束, 请稍后再试.)</source>
@@ -475,24 +475,24 @@ Do you want to replace it?</translation>
         <translation>the original picture is incomplete</translation>
     </message>
     <message>
-        <source>输出文件 "%1" 就是输入的图片 "%2", 不能覆盖. 请另选输出文件名.</source>
-        <translation>The output file "%1" is the input picture "%2" and cannot be overwritten. Please choose another output file name.</translation>
+        <source>输出文件 &quot;%1&quot; 就是输入的图片 &quot;%2&quot;, 不能覆盖. 请另选输出文件名.</source>
+        <translation>The output file &quot;%1&quot; is the input picture &quot;%2&quot; and cannot be overwritten. Please choose another output file name.</translation>
     </message>
     <message>
-        <source>图片文件 "%1" 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)</source>
-        <translation>The picture file "%1" is damaged: its data ends early; not processed. (Add --allow-damaged to write it anyway.)</translation>
+        <source>图片文件 &quot;%1&quot; 已损坏: 数据提前结束, 未处理. (加 --allow-damaged 仍可写出)</source>
+        <translation>The picture file &quot;%1&quot; is damaged: its data ends early; not processed. (Add --allow-damaged to write it anyway.)</translation>
     </message>
     <message>
-        <source>无法解码图片文件 "%1" (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)</source>
-        <translation>Cannot decode the picture file "%1" (supported: JPEG, PNG, BMP, WebP, TIFF, HEIC)</translation>
+        <source>无法解码图片文件 &quot;%1&quot; (支持 JPEG, PNG, BMP, WebP, TIFF, HEIC)</source>
+        <translation>Cannot decode the picture file &quot;%1&quot; (supported: JPEG, PNG, BMP, WebP, TIFF, HEIC)</translation>
     </message>
     <message>
-        <source>图片 "%1" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.</source>
-        <translation>Labels extend beyond the picture "%1" (%2); not written, as --clip skip asks.</translation>
+        <source>图片 &quot;%1&quot; 上有标签超出图片范围 (%2), 按 --clip skip 未写出.</source>
+        <translation>Labels extend beyond the picture &quot;%1&quot; (%2); not written, as --clip skip asks.</translation>
     </message>
     <message>
-        <source>警告: 图片 "%1" 上有标签超出图片范围 (%2)</source>
-        <translation>Warning: labels extend beyond the picture "%1" (%2)</translation>
+        <source>警告: 图片 &quot;%1&quot; 上有标签超出图片范围 (%2)</source>
+        <translation>Warning: labels extend beyond the picture &quot;%1&quot; (%2)</translation>
     </message>
     <message>
         <source>无法保存图像文件: %1</source>
@@ -609,8 +609,8 @@ Do you want to replace it?</translation>
 <context>
     <name>DataBuilder</name>
     <message>
-        <source>无法打开文件 "%1". %2</source>
-        <translation>Cannot open the file "%1". %2</translation>
+        <source>无法打开文件 &quot;%1&quot;. %2</source>
+        <translation>Cannot open the file &quot;%1&quot;. %2</translation>
     </message>
 </context>
 <context>
@@ -731,8 +731,8 @@ Do you want to replace it?</translation>
         <translation>The image library has an incomplete write (%1); write access to the file is needed to recover it: %2</translation>
     </message>
     <message>
-        <source>图像库的表 "%1" 缺少列 %2</source>
-        <translation>The table "%1" of the image library lacks the columns %2</translation>
+        <source>图像库的表 &quot;%1&quot; 缺少列 %2</source>
+        <translation>The table &quot;%1&quot; of the image library lacks the columns %2</translation>
     </message>
     <message>
         <source>图像库的编号 0..999998 已全部使用</source>
@@ -751,7 +751,7 @@ Do you want to replace it?</translation>
     </message>
     <message>
         <source>原图的颜色模式不支持无损模式</source>
-        <translation>the original's colour mode does not allow lossless mode</translation>
+        <translation>the original&apos;s colour mode does not allow lossless mode</translation>
     </message>
     <message>
         <source>需要缩放</source>
@@ -760,10 +760,6 @@ Do you want to replace it?</translation>
     <message>
         <source>设置了图片不透明度</source>
         <translation>a picture opacity is set</translation>
-    </message>
-    <message>
-        <source>需要整体转为灰度</source>
-        <translation>the whole picture must turn gray</translation>
     </message>
     <message>
         <source>拍摄方向无法无损保留</source>
@@ -786,7 +782,7 @@ Do you want to replace it?</translation>
     </message>
     <message>
         <source>%1：%2</source>
-        <extracomment>What was lost, then the metadata library's own reason (in English).</extracomment>
+        <extracomment>What was lost, then the metadata library&apos;s own reason (in English).</extracomment>
         <translation>%1: %2</translation>
     </message>
     <message>
@@ -951,8 +947,8 @@ Do you want to replace it?</translation>
         <translation>Size: %1x%2</translation>
     </message>
     <message>
-        <source>无法打开文件 "%1".</source>
-        <translation>Cannot open the file "%1".</translation>
+        <source>无法打开文件 &quot;%1&quot;.</source>
+        <translation>Cannot open the file &quot;%1&quot;.</translation>
     </message>
     <message>
         <source>所选文件不是有效的PNG图像.</source>
@@ -982,9 +978,9 @@ Do you want to replace it?</translation>
         <translation>The image in the image library is damaged and cannot be added.</translation>
     </message>
     <message>
-        <source>确定从图像库删除 "%1"?<byte value="xd" />
+        <source>确定从图像库删除 &quot;%1&quot;?<byte value="xd"/>
 删除后无法恢复.</source>
-        <translation>Delete "%1" from the image library?<byte value="xd" />
+        <translation>Delete &quot;%1&quot; from the image library?<byte value="xd"/>
 This cannot be undone.</translation>
     </message>
     <message>
@@ -992,9 +988,9 @@ This cannot be undone.</translation>
         <translation>Cannot delete the image from the image library.</translation>
     </message>
     <message>
-        <source>确定将 "%1" 的图像改为 %2x%2?<byte value="xd" />
+        <source>确定将 &quot;%1&quot; 的图像改为 %2x%2?<byte value="xd"/>
 图像库中的原图将被替换.</source>
-        <translation>Change the image of "%1" to %2x%2?<byte value="xd" />
+        <translation>Change the image of &quot;%1&quot; to %2x%2?<byte value="xd"/>
 The original image in the image library will be replaced.</translation>
     </message>
 </context>
@@ -1205,7 +1201,7 @@ The original image in the image library will be replaced.</translation>
     </message>
     <message>
         <source>按照片 EXIF 中记录的方向旋转, 与看图软件显示的一致</source>
-        <translation>Rotates by the orientation recorded in the photo's EXIF data, as image viewers show it</translation>
+        <translation>Rotates by the orientation recorded in the photo&apos;s EXIF data, as image viewers show it</translation>
     </message>
     <message>
         <source>与原图相同</source>
@@ -1250,10 +1246,6 @@ The original image in the image library will be replaced.</translation>
     <message>
         <source>JPEG 无损保留标签以外的部分</source>
         <translation>Keep JPEG lossless outside the labels</translation>
-    </message>
-    <message>
-        <source>JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同; 缩放, 灰度, 去除元数据或平铺标签时按常规方式处理</source>
-        <translation>When a JPEG original is saved as JPEG, only the small blocks under the labels are encoded again and the rest stays identical to the original; resizing, grayscale, removing metadata or tiled labels are processed the usual way</translation>
     </message>
     <message>
         <source>图像类型: </source>
@@ -1322,6 +1314,10 @@ The original image in the image library will be replaced.</translation>
     <message>
         <source>图像库中没有编号 %1 的图像, 该图像标签不会画出.</source>
         <translation>The image library has no image numbered %1; those image labels will not be drawn.</translation>
+    </message>
+    <message>
+        <source>JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同 (成品图灰度时取原图的亮度); 缩放, 底图灰度, 不透明度, 去除元数据或平铺标签时按常规方式处理</source>
+        <translation>When a JPEG original is saved as JPEG, only the small blocks under the labels are encoded again and the rest stays identical to the original (a gray result takes the original&apos;s luma); resizing, a gray base image, opacity, removing metadata or tiled labels are processed the usual way</translation>
     </message>
 </context>
 <context>
@@ -1584,12 +1580,12 @@ The original image in the image library will be replaced.</translation>
     </message>
     <message>
         <source>长</source>
-        <extracomment>Path bar caption before the picture's height</extracomment>
+        <extracomment>Path bar caption before the picture&apos;s height</extracomment>
         <translation>Height</translation>
     </message>
     <message>
         <source>宽</source>
-        <extracomment>Path bar caption before the picture's width</extracomment>
+        <extracomment>Path bar caption before the picture&apos;s width</extracomment>
         <translation>Width</translation>
     </message>
     <message>
@@ -1721,7 +1717,7 @@ The original image in the image library will be replaced.</translation>
         <translation>There is no image to save.</translation>
     </message>
     <message>
-        <source>%1 已存在.<byte value="xd" />
+        <source>%1 已存在.<byte value="xd"/>
 确定替换?</source>
         <translation>%1 already exists.</translation>
     </message>
@@ -1830,8 +1826,8 @@ The original image in the image library will be replaced.</translation>
         <translation>The rotation angle is not valid.</translation>
     </message>
     <message>
-        <source>输入平铺的横向与纵向间距, 错行时加 ",1" (如 40,30,1); 留空不平铺: </source>
-        <translation>Enter the horizontal and vertical gaps between tiles, add ",1" to stagger the rows (e.g. 40,30,1); leave empty for no tiling: </translation>
+        <source>输入平铺的横向与纵向间距, 错行时加 &quot;,1&quot; (如 40,30,1); 留空不平铺: </source>
+        <translation>Enter the horizontal and vertical gaps between tiles, add &quot;,1&quot; to stagger the rows (e.g. 40,30,1); leave empty for no tiling: </translation>
     </message>
     <message>
         <source>平铺设置错误.</source>
@@ -2035,9 +2031,9 @@ The original image in the image library will be replaced.</translation>
         <translation>The base image size is set wrongly.</translation>
     </message>
     <message>
-        <source>即可保存当前底图?<byte value="xd" />
+        <source>即可保存当前底图?<byte value="xd"/>
 确定保存?</source>
-        <translation>Save the current base image now?<byte value="xd" />
+        <translation>Save the current base image now?<byte value="xd"/>
 Confirm saving?</translation>
     </message>
 </context>

@@ -370,9 +370,9 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     photo->addWidget(Cb_Metadata, 1, 3);
     cb_LosslessJpeg = new QCheckBox(tr("JPEG 无损保留标签以外的部分"), Gb_PhotoOptions);
     cb_LosslessJpeg->setObjectName(QStringLiteral("cb_LosslessJpeg"));
-    cb_LosslessJpeg->setToolTip(
-        tr("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同; "
-           "缩放, 灰度, 去除元数据或平铺标签时按常规方式处理"));
+    cb_LosslessJpeg->setToolTip(tr("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, "
+                                   "其余部分与原图完全相同 (成品图灰度时取原图的亮度); "
+                                   "缩放, 底图灰度, 不透明度, 去除元数据或平铺标签时按常规方式处理"));
     photo->addWidget(cb_LosslessJpeg, 2, 0, 1, 4);
     root->addWidget(Gb_PhotoOptions);
 

@@ -97,6 +97,7 @@ TLosslessJpegResult DrawLabelsKeepingBlocks(const TLosslessLabelsRequest& Reques
     request.Orientation = Request.Orientation;
     request.Touched = area.Rects;
     request.CopyMarkers = Request.CopyMarkers;
+    request.GrayAfter = Request.GrayAfter;
     const DrawScene& scene = Request.Scene;
     // Each piece gets the compositor of the normal path, shifted: the same placement, glyphs and
     // sampling, so inside the labels only JPEG's rounding differs.
@@ -122,9 +123,11 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     };
     if (Resize)
         return fallBack(LosslessJpegReason(TLosslessJpegStatus::Resized));
-    if (o.Gray)
-        return fallBack(o.GrayBefore ? QCoreApplication::translate("BatchPicture", "需要先将原图转为灰度")
-                                     : LosslessJpegReason(TLosslessJpegStatus::GrayAfter));
+    if (o.Gray && o.GrayBefore)
+        return fallBack(QCoreApplication::translate("BatchPicture", "需要先将原图转为灰度"));
+    // Gray after the labels is done on the blocks; with an opacity the whole picture changes.
+    if (o.Gray && o.Alpha < 100)
+        return fallBack(LosslessJpegReason(TLosslessJpegStatus::Translucent));
     if (o.Strip != TStripMode::None)
         return fallBack(QCoreApplication::translate("BatchPicture", "需要删除元数据"));
     QFile file(File);
@@ -140,6 +143,7 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     TLosslessLabelsRequest request;
     request.Jpeg = bytes;
     request.Scene = Settings.Scene;
+    request.GrayAfter = o.Gray;
     QStringList ignored;
     const TPictureMetadata metadata = ReadPictureMetadata(bytes, &ignored);
     // Drawn on upright; the stored pixels keep their turn and the copied EXIF keeps its tag.

@@ -23,6 +23,8 @@ struct TLosslessLabelsRequest {
     // Facts for the captions; a width or height of 0 takes the upright size.
     TPictureFacts Facts;
     bool CopyMarkers = true;
+    // The finished picture turns gray (its luma, chroma neutral).
+    bool GrayAfter = false;
 };
 
 // Done with the output bytes, or a status and Reason saying why the normal path is needed (a

@@ -383,6 +383,24 @@ std::optional<TLosslessJpegResult> Splice(const TLosslessJpegRequest& request, i
     }
 }
 
+// Gray in the DCT domain: Cb and Cr become the neutral 128 everywhere (all their coefficients 0),
+// so the picture decodes to its own luma Y = 0.299 R + 0.587 G + 0.114 B, no block of which is
+// touched.
+void DropChroma(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays) {
+    for (int c = 1; c < src.num_components; ++c) {
+        const jpeg_component_info& comp = src.comp_info[c];
+        const JDIMENSION rows = (comp.height_in_blocks + JDIMENSION(comp.v_samp_factor) - 1) /
+                                JDIMENSION(comp.v_samp_factor) * JDIMENSION(comp.v_samp_factor);
+        const JDIMENSION across = (comp.width_in_blocks + JDIMENSION(comp.h_samp_factor) - 1) /
+                                  JDIMENSION(comp.h_samp_factor) * JDIMENSION(comp.h_samp_factor);
+        for (JDIMENSION y = 0; y < rows; ++y) {
+            JBLOCKARRAY row =
+                (*src.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&src), arrays[c], y, 1, TRUE);
+            std::memset(row[0], 0, size_t(across) * sizeof(JBLOCK));
+        }
+    }
+}
+
 TLosslessJpegResult Fallback(TLosslessJpegStatus status) {
     TLosslessJpegResult result;
     result.Status = status;
@@ -406,8 +424,6 @@ QString LosslessJpegReason(TLosslessJpegStatus status) {
         return QCoreApplication::translate("LosslessJpeg", "需要缩放");
     case TLosslessJpegStatus::Translucent:
         return QCoreApplication::translate("LosslessJpeg", "设置了图片不透明度");
-    case TLosslessJpegStatus::GrayAfter:
-        return QCoreApplication::translate("LosslessJpeg", "需要整体转为灰度");
     case TLosslessJpegStatus::Orientation:
         return QCoreApplication::translate("LosslessJpeg", "拍摄方向无法无损保留");
     case TLosslessJpegStatus::SizeMismatch:
@@ -426,13 +442,12 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
         return Fallback(TLosslessJpegStatus::Resized);
     if (request.Translucent)
         return Fallback(TLosslessJpegStatus::Translucent);
-    if (request.GrayAfter)
-        return Fallback(TLosslessJpegStatus::GrayAfter);
     const int orientation = request.Orientation >= 1 && request.Orientation <= 8 ? request.Orientation : 1;
     if (request.DropsOrientation && orientation != 1)
         return Fallback(TLosslessJpegStatus::Orientation);
 
-    if (!request.CompactCoding && request.SpliceScan)
+    // Gray changes the chroma of every MCU, so no scan data can be kept; the coefficients can.
+    if (!request.CompactCoding && request.SpliceScan && !request.GrayAfter)
         if (std::optional<TLosslessJpegResult> spliced = Splice(request, orientation))
             return *spliced;
 
@@ -466,6 +481,8 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
         for (const TArea& area : areas)
             MarkMcus(seen, area.Stored, g);
         result.ReencodedMcus = int(std::count(seen.begin(), seen.end(), 1));
+        if (request.GrayAfter)
+            DropChroma(src.Info, arrays);
 
         TCompress out;
         jpeg_copy_critical_parameters(&src.Info, &out.Info);

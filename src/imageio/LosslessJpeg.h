@@ -21,7 +21,6 @@ enum class TLosslessJpegStatus {
     UnsupportedColour, // not a three-component YCbCr JPEG (grayscale, CMYK, RGB)
     Resized,           // the job changes the picture's size
     Translucent,       // the job makes the picture translucent
-    GrayAfter,         // the job turns the whole picture gray
     Orientation,       // the EXIF orientation would be dropped and the turn is not lossless
     SizeMismatch,      // the composite given is not the input's upright size
     Failed,            // libjpeg failed while writing
@@ -41,9 +40,11 @@ struct TLosslessJpegRequest {
     // upright result, from which the touched MCUs are taken).
     TLosslessJpegPainter Paint;
     QImage Composite;
-    // What the job does besides drawing; any of these means the normal path.
+    // What the job does besides drawing: a resize or an opacity means the normal path.
     bool Resize = false;
     bool Translucent = false;
+    // The finished picture turns gray: done on the coefficients (chroma set to neutral, so the
+    // picture shows its own luma), never through the kept scan.
     bool GrayAfter = false;
     // The output will not carry the EXIF orientation (metadata stripped), so the stored pixels
     // would show turned.

@@ -75,6 +75,28 @@ QByteArray EncodeJpeg(const QImage& image, int h, int v, int quality = 90) {
     return bytes;
 }
 
+// libjpeg's luma channel of a YCbCr JPEG, as it decodes it.
+QImage DecodeLuma(const QByteArray& bytes) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.error_exit = Throw;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(&info);
+    QImage image(int(info.output_width), int(info.output_height), QImage::Format_Grayscale8);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = image.scanLine(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return image;
+}
+
 QByteArray EncodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -326,8 +348,12 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
         QString reason;
     } cases[] = {
         {"resize", [](TBatchOptions& o, DrawScene&) { o.LongSide = 100; }, false, QStringLiteral("需要缩放")},
-        {"gray after", [](TBatchOptions& o, DrawScene&) { o.Gray = true; }, false,
-         QStringLiteral("需要整体转为灰度")},
+        {"gray after with an opacity",
+         [](TBatchOptions& o, DrawScene&) {
+             o.Gray = true;
+             o.Alpha = 60;
+         },
+         false, QStringLiteral("设置了图片不透明度")},
         {"gray before",
          [](TBatchOptions& o, DrawScene&) {
              o.Gray = true;
@@ -364,6 +390,38 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
     }
 }
 
+// Gray after the labels on the blocks: every pixel gray, and outside the labels' MCUs exactly the
+// luma of the input; the normal path's gray (its own weights, on the decoded colours) is within
+// JPEG's rounding of it.
+TEST_F(BatchLossless, GrayAfterTheLabelsKeepsTheLumaOfTheUntouchedMcus) {
+    const QImage photo = PhotoLike(256, 200, 9);
+    const QByteArray input = EncodeJpeg(photo, 2, 2);
+    WriteFile(in + "/a.jpg", input);
+    TBatchOptions kept = Options("gray-kept", true), normal = Options("gray-normal", false);
+    kept.Gray = normal.Gray = true;
+    const TBatchResult r = Run(kept, LabelScene());
+    ASSERT_EQ(r.Written, 1);
+    EXPECT_TRUE(r.LosslessFallbacks.isEmpty()) << r.LosslessFallbacks.join("; ").toStdString();
+    ASSERT_EQ(Run(normal, LabelScene()).Written, 1);
+    const QByteArray written = ReadFile(tmp.filePath("gray-kept/a.jpg"));
+    const QImage out = DecodeBytes(written);
+    const QImage usual = DecodeBytes(ReadFile(tmp.filePath("gray-normal/a.jpg")));
+    const QImage luma = DecodeLuma(input), lumaOut = DecodeLuma(written);
+    ASSERT_EQ(out.size(), photo.size());
+    const std::vector<bool> touched = TouchedMask(LabelScene(), photo.size(), 16);
+    double diff = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = out.pixel(x, y);
+            ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+            if (!touched[size_t(y * out.width() + x)]) {
+                ASSERT_EQ(lumaOut.pixelColor(x, y), luma.pixelColor(x, y)) << x << "," << y;
+            }
+            diff += std::abs(qRed(p) - qRed(usual.pixel(x, y)));
+        }
+    EXPECT_LT(diff / (out.width() * out.height()), 2.5);
+}
+
 TEST_F(BatchLossless, WithoutTheOptionNothingIsReported) {
     WriteFile(in + "/a.png", EncodePng(PhotoLike(64, 48, 1)));
     const TBatchResult r = Run(Options("plain", false), LabelScene());
@@ -381,6 +439,7 @@ TEST_F(BatchLossless, OneWorkerAndManyWriteTheSameBytes) {
         void (*change)(TBatchOptions&);
     } cases[] = {
         {"lossless jpeg", [](TBatchOptions&) {}},
+        {"lossless jpeg, gray after", [](TBatchOptions& o) { o.Gray = true; }},
         {"jpeg", [](TBatchOptions& o) { o.LosslessJpeg = false; }},
         {"gray after",
          [](TBatchOptions& o) {

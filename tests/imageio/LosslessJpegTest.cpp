@@ -303,6 +303,59 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
     EXPECT_EQ(EncodeJpegKeepingBlocks(request).Bytes, result.Bytes);
 }
 
+// Gray after the labels, on the coefficients: chroma becomes neutral everywhere and every luma
+// block outside the touched MCUs stays the input's, so the picture shows the input's own luma; it
+// differs from the described weights (0.3, 0.59, 0.11) on the decoded colours only by rounding.
+TEST_P(LosslessJpegTest, GrayAfterKeepsTheLumaOfEveryBlockOutsideTheLabels) {
+    const TSampling& s = GetParam();
+    const QImage photo = PhotoLike(251, 173, 5);
+    const QByteArray input = EncodeJpeg(photo, s.H, s.V, s.Progressive, 88);
+    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&composite);
+        DrawLabel(p, QPoint());
+    }
+    TLosslessJpegRequest request;
+    request.Jpeg = input;
+    request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
+    request.Composite = composite;
+    request.CompactCoding = s.Compact;
+    request.GrayAfter = true;
+    const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+    ASSERT_EQ(result.Status, TLosslessJpegStatus::Done) << result.Reason.toStdString();
+    EXPECT_FALSE(result.Spliced);
+
+    const TCoefficients before = ReadCoefficients(input);
+    const TCoefficients after = ReadCoefficients(result.Bytes);
+    std::vector<QRect> touched;
+    for (const QRect& r : kLabelRects)
+        touched.push_back(McuAligned(r, before.McuW, before.McuH, photo.size()));
+    for (int by = 0; by < before.Down[0]; ++by)
+        for (int bx = 0; bx < before.Across[0]; ++bx) {
+            const int mx = bx / before.H[0], my = by / before.V[0];
+            if (Inside(touched, mx * before.McuW, my * before.McuH))
+                continue;
+            const size_t i = size_t(by) * before.Across[0] + bx;
+            ASSERT_EQ(std::memcmp(before.Blocks[0][i], after.Blocks[0][i], sizeof(JBLOCK)), 0)
+                << bx << "," << by;
+        }
+    for (size_t c = 1; c < after.Blocks.size(); ++c)
+        for (const JBLOCK& block : after.Blocks[c])
+            for (JCOEF v : block)
+                ASSERT_EQ(v, 0) << "component " << c;
+
+    const QImage out = DecodeJpeg(result.Bytes);
+    double diff = 0;
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = out.pixel(x, y);
+            ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+            const QRgb c = composite.pixel(x, y);
+            diff += std::abs(qRed(p) - (0.3 * qRed(c) + 0.59 * qGreen(c) + 0.11 * qBlue(c)));
+        }
+    EXPECT_LT(diff / (out.width() * out.height()), 2.5);
+}
+
 TEST_P(LosslessJpegTest, PaintingOnlyTheTouchedMcusMatchesTheComposite) {
     const TSampling& s = GetParam();
     const QByteArray input = EncodeJpeg(PhotoLike(240, 160, 5), s.H, s.V, s.Progressive, 92);
@@ -436,9 +489,6 @@ TEST_P(LosslessJpegFallback, IsReportedWithAReason) {
     case TLosslessJpegStatus::Translucent:
         request.Translucent = true;
         break;
-    case TLosslessJpegStatus::GrayAfter:
-        request.GrayAfter = true;
-        break;
     case TLosslessJpegStatus::Orientation:
         request.Orientation = 6;
         request.DropsOrientation = true;
@@ -463,7 +513,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LosslessJpegFallback,
                                            TFallback{"Grayscale", TLosslessJpegStatus::UnsupportedColour},
                                            TFallback{"Resize", TLosslessJpegStatus::Resized},
                                            TFallback{"Opacity", TLosslessJpegStatus::Translucent},
-                                           TFallback{"GrayAfter", TLosslessJpegStatus::GrayAfter},
                                            TFallback{"Orientation", TLosslessJpegStatus::Orientation},
                                            TFallback{"SizeMismatch", TLosslessJpegStatus::SizeMismatch}),
                          [](const auto& info) { return std::string(info.param.Name); });
