@@ -7,9 +7,11 @@
 #include "core/FileErrors.h"
 #include "core/PaintImage.h"
 #include "imageio/PictureIo.h"
+#include "imageio/PictureMetadata.h"
 #include "library/Arrangement.h"
 #include "library/ImageStore.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
@@ -61,6 +63,17 @@ QString LosslessObstacle(const TDecodedPicture& decoded, const PictureOptions& o
     if (ImageDataEndsEarly(bytes))
         return QCoreApplication::translate("Cli", "原图数据不完整");
     return {};
+}
+
+// Writes the block-keeping output whole or not at all, and names it as the usual path does.
+int WriteKept(const QByteArray& bytes, const QString& written) {
+    QSaveFile file(written);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        PrintError(QCoreApplication::translate("Cli", "无法保存图像文件: %1").arg(Native(written)));
+        return ExitFailed;
+    }
+    std::printf("%s\n", Native(written).toUtf8().constData());
+    return 0;
 }
 
 int Render(const QStringList& args) {
@@ -136,6 +149,51 @@ int Render(const QStringList& args) {
     if (!AttachLibrary(scene, line.Value(QStringLiteral("library"), DefaultLibraryPath())))
         return ExitFailed;
 
+    // A JPEG kept outside its labels needs no decode of the whole picture: its size, metadata and
+    // the labels' places are enough, and only the labels' blocks are decoded.
+    const bool lossless = line.IsSet(QStringLiteral("lossless-jpeg")) && format == 1;
+    bool losslessTried = false, warningsShown = false, clipsShown = false;
+    if (lossless && pictureOptions.Strip == TStripMode::None && picture.startsWith("\xFF\xD8") &&
+        !ImageDataEndsEarly(picture)) {
+        QBuffer buffer(&picture);
+        buffer.open(QIODevice::ReadOnly);
+        QSize upright = QImageReader(&buffer, "jpeg").size();
+        if (upright.isValid()) {
+            QStringList warnings;
+            const TPictureMetadata metadata = ReadPictureMetadata(picture, &warnings);
+            const int orientation = pictureOptions.AutoOrient ? metadata.Orientation() : 1;
+            if (orientation >= 5 && orientation <= 8)
+                upright.transpose();
+            PrintMetadataWarnings(input, warnings);
+            warningsShown = true;
+            TPictureFacts facts = FileFacts(input, upright.width(), upright.height(), 1);
+            AddExifFacts(facts, metadata);
+            if (const QString clipped = ClippedLabels(LayoutScene(scene, facts, upright));
+                !clipped.isEmpty()) {
+                if (clip == QLatin1String("skip")) {
+                    PrintError(QCoreApplication::translate(
+                                   "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
+                                   .arg(Native(input), clipped));
+                    return ExitFailed;
+                }
+                PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
+                               .arg(Native(input), clipped));
+                clipsShown = true;
+            }
+            TLosslessLabelsRequest request;
+            request.Jpeg = picture;
+            request.Scene = scene;
+            request.Orientation = orientation;
+            request.Facts = facts;
+            const TLosslessJpegResult kept = DrawLabelsKeepingBlocks(request);
+            if (kept.Status == TLosslessJpegStatus::Done)
+                return WriteKept(kept.Bytes, written);
+            PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
+                           .arg(Native(input), kept.Reason));
+            losslessTried = true;
+        }
+    }
+
     // Upright and with its metadata; the compositor takes bytes, so a turned picture, or one Qt
     // cannot read, goes to it as PNG. A picture our decoder refuses is left to the compositor.
     // Our decoder takes pictures as large as the compositor does (Qt's default stops at 256 MB).
@@ -146,7 +204,8 @@ int Render(const QStringList& args) {
 
     const QByteArray inputBytes = picture; // the compositor may get a turned copy instead
     const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
-    PrintMetadataWarnings(input, decoded.Warnings);
+    if (!warningsShown)
+        PrintMetadataWarnings(input, decoded.Warnings);
     if (!decoded.Image.isNull() &&
         ((decoded.Oriented && decoded.SourceOrientation != 1) || decoded.Format == TPictureFormat::Heif))
         picture = EncodePicture(decoded.Image, TOutputFormat::Png);
@@ -166,7 +225,7 @@ int Render(const QStringList& args) {
     TPictureFacts facts = FileFacts(input, width, height, 1);
     AddExifFacts(facts, decoded.Metadata);
     draw->SetPictureFacts(facts);
-    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty()) {
+    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty() && !clipsShown) {
         if (clip == QLatin1String("skip")) {
             PrintError(QCoreApplication::translate(
                            "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
@@ -176,7 +235,7 @@ int Render(const QStringList& args) {
         PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
                        .arg(Native(input), clipped));
     }
-    if (line.IsSet(QStringLiteral("lossless-jpeg")) && format == 1) {
+    if (lossless && !losslessTried) {
         const QString why = LosslessObstacle(decoded, pictureOptions, inputBytes);
         if (why.isEmpty()) {
             TLosslessLabelsRequest request;
@@ -184,20 +243,11 @@ int Render(const QStringList& args) {
             request.Scene = draw->Scene();
             request.Orientation = pictureOptions.AutoOrient ? decoded.SourceOrientation : 1;
             request.Facts = facts;
-            const TLosslessJpegResult lossless = DrawLabelsKeepingBlocks(request);
-            if (lossless.Status == TLosslessJpegStatus::Done) {
-                QSaveFile file(written);
-                if (!file.open(QIODevice::WriteOnly) || file.write(lossless.Bytes) != lossless.Bytes.size() ||
-                    !file.commit()) {
-                    PrintError(
-                        QCoreApplication::translate("Cli", "无法保存图像文件: %1").arg(Native(written)));
-                    return ExitFailed;
-                }
-                std::printf("%s\n", Native(written).toUtf8().constData());
-                return 0;
-            }
+            const TLosslessJpegResult kept = DrawLabelsKeepingBlocks(request);
+            if (kept.Status == TLosslessJpegStatus::Done)
+                return WriteKept(kept.Bytes, written);
             PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
-                           .arg(Native(input), lossless.Reason));
+                           .arg(Native(input), kept.Reason));
         } else {
             PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
                            .arg(Native(input), why));

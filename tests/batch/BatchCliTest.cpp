@@ -182,4 +182,33 @@ TEST_F(BatchCli, RenderWithLosslessJpegKeepsTheBlocksOrSaysWhyNot) {
         EXPECT_EQ(err.contains(QStringLiteral("未能无损保留")), c.fallsBack) << err.toStdString();
         EXPECT_FALSE(QImage(output).isNull());
     }
+    // The picture rendered alone is the picture the batch writes, byte for byte.
+    WritePicture(in + "/in.jpg", MakePicture(64, 48));
+    const QString out = tmp.filePath("batch");
+    ASSERT_EQ(RunCli({"--arrangement", arrangement, "--library", library, in, "--out-dir", out, "--format",
+                      "jpg", "--lossless-jpeg"})
+                  .code,
+              0);
+    EXPECT_EQ(ReadFile(out + "/in.jpg"), ReadFile(tmp.filePath("r0.jpg")));
+}
+
+// A label partly outside the picture is reported once, whether the blocks are kept or not.
+TEST_F(BatchCli, RenderWithLosslessJpegReportsAClipOnce) {
+    const QString input = tmp.filePath("in.jpg");
+    WritePicture(input, MakePicture(64, 48));
+    const QString clipped = tmp.filePath("clipped.json");
+    WriteFile(clipped, R"({"version": 1, "image_labels": [],
+                      "text_labels": [{"text": "墨印工坊", "font": "DejaVu Sans", "size": 12, "color": "#ff0000",
+                      "bold": false, "italic": false, "underline": false, "strikeout": false,
+                      "left": 50, "top": 5}]})");
+    for (const QStringList& extra : {QStringList{}, QStringList{"--strip", "all"}}) {
+        QProcess p;
+        p.start(QStringLiteral(MOYIN_CLI_PATH),
+                QStringList{"render", "--arrangement", clipped, "--lossless-jpeg"} + extra +
+                    QStringList{input, tmp.filePath("c.jpg")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("超出图片范围")), 1) << err.toStdString();
+    }
 }
