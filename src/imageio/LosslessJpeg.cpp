@@ -311,9 +311,27 @@ void ReencodeAreas(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const 
 // touched MCUs' bits (and the DC differences right after them) are rewritten, which spares a
 // Huffman decode and encode of the whole picture. Empty when the input is of another kind or
 // anything is not understood; the coefficient path then runs.
+// libjpeg checks the tables when a scan starts, not when the header is read: the first rows are
+// decoded so that a header it would refuse is refused here too, and never kept as it is.
+bool LibjpegStartsTheScan(const QByteArray& jpeg) {
+    TDecompress probe;
+    try {
+        SetSource(&probe.Info, jpeg);
+        jpeg_read_header(&probe.Info, TRUE);
+        probe.Info.dct_method = JDCT_IFAST;
+        jpeg_start_decompress(&probe.Info);
+        std::vector<JSAMPLE> row(size_t(probe.Info.output_width) * size_t(probe.Info.output_components));
+        JSAMPROW line = row.data();
+        jpeg_read_scanlines(&probe.Info, &line, 1);
+        return true;
+    } catch (const TJpegFailure&) {
+        return false;
+    }
+}
+
 std::optional<TLosslessJpegResult> Splice(const TLosslessJpegRequest& request, int orientation) {
     TJpegSplice splice;
-    if (!splice.Parse(request.Jpeg))
+    if (!splice.Parse(request.Jpeg) || !LibjpegStartsTheScan(request.Jpeg))
         return std::nullopt;
     TDecompress src;
     jpeg_decompress_struct& info = src.Info;

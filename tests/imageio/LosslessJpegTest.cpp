@@ -831,6 +831,45 @@ TEST(LosslessJpeg, CodesALabelNeedsAreAddedToTheInputsTablesOrTheCoefficientPath
 
 // Damaged scans: the scan-keeping writer either refuses them or reads them as libjpeg does, so
 // its output decodes as the coefficient writer's.
+// Damage before the scan (tables, frame and scan headers) or a file cut short: whatever libjpeg
+// can read is written readably, and a picture libjpeg refuses is refused too, never written.
+TEST(LosslessJpeg, DamagedHeadersAndCutFilesAreRefusedOrWrittenReadably) {
+    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4});
+    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
+    std::mt19937 random(7);
+    int written = 0, refused = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray damaged = clean;
+        if (i % 4 == 3) {
+            damaged.truncate(qsizetype(random() % unsigned(clean.size())));
+        } else {
+            for (int n = 0; n < 1 + i % 3; ++n)
+                damaged[2 + qsizetype(random() % unsigned(scan - 2))] = char(random() % 256);
+        }
+        bool readable = true;
+        try {
+            DecodeJpeg(damaged, false);
+        } catch (const std::exception&) {
+            readable = false;
+        }
+        TLosslessJpegRequest request;
+        request.Jpeg = damaged;
+        request.Touched = {QRect(40, 20, 12, 12)};
+        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
+        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+        if (result.Status != TLosslessJpegStatus::Done) {
+            EXPECT_TRUE(result.Bytes.isEmpty());
+            ++refused;
+            continue;
+        }
+        ++written;
+        EXPECT_TRUE(readable) << "case " << i << ": an unreadable picture was written";
+        EXPECT_NO_THROW(DecodeJpeg(result.Bytes, false)) << "case " << i;
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_GT(refused, 0);
+}
+
 TEST(LosslessJpeg, DamagedScansAreReadAsLibjpegReadsThemOrLeftToIt) {
     const QByteArray clean = EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4});
     const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
