@@ -153,6 +153,21 @@ int Render(const QStringList& args) {
     // the labels' places are enough, and only the labels' blocks are decoded.
     const bool lossless = line.IsSet(QStringLiteral("lossless-jpeg")) && format == 1;
     bool losslessTried = false, warningsShown = false, clipsShown = false;
+    // Labels partly outside the picture are named once; false when the picture is not to be written.
+    const auto reportClips = [&](const QString& clipped) {
+        if (clipped.isEmpty())
+            return true;
+        clipsShown = true;
+        if (clip == QLatin1String("skip")) {
+            PrintError(QCoreApplication::translate(
+                           "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
+                           .arg(Native(input), clipped));
+            return false;
+        }
+        PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
+                       .arg(Native(input), clipped));
+        return true;
+    };
     if (lossless && pictureOptions.Strip == TStripMode::None && picture.startsWith("\xFF\xD8") &&
         !ImageDataEndsEarly(picture)) {
         QBuffer buffer(&picture);
@@ -168,18 +183,8 @@ int Render(const QStringList& args) {
             warningsShown = true;
             TPictureFacts facts = FileFacts(input, upright.width(), upright.height(), 1);
             AddExifFacts(facts, metadata);
-            if (const QString clipped = ClippedLabels(LayoutScene(scene, facts, upright));
-                !clipped.isEmpty()) {
-                if (clip == QLatin1String("skip")) {
-                    PrintError(QCoreApplication::translate(
-                                   "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
-                                   .arg(Native(input), clipped));
-                    return ExitFailed;
-                }
-                PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
-                               .arg(Native(input), clipped));
-                clipsShown = true;
-            }
+            if (!reportClips(ClippedLabels(LayoutScene(scene, facts, upright))))
+                return ExitFailed;
             TLosslessLabelsRequest request;
             request.Jpeg = picture;
             request.Scene = scene;
@@ -225,16 +230,8 @@ int Render(const QStringList& args) {
     TPictureFacts facts = FileFacts(input, width, height, 1);
     AddExifFacts(facts, decoded.Metadata);
     draw->SetPictureFacts(facts);
-    if (const QString clipped = ClippedLabels(draw->PlannedLayout()); !clipped.isEmpty() && !clipsShown) {
-        if (clip == QLatin1String("skip")) {
-            PrintError(QCoreApplication::translate(
-                           "Cli", "图片 \"%1\" 上有标签超出图片范围 (%2), 按 --clip skip 未写出.")
-                           .arg(Native(input), clipped));
-            return ExitFailed;
-        }
-        PrintError(QCoreApplication::translate("Cli", "警告: 图片 \"%1\" 上有标签超出图片范围 (%2)")
-                       .arg(Native(input), clipped));
-    }
+    if (!clipsShown && !reportClips(ClippedLabels(draw->PlannedLayout())))
+        return ExitFailed;
     if (lossless && !losslessTried) {
         const QString why = LosslessObstacle(decoded, pictureOptions, inputBytes);
         if (why.isEmpty()) {
