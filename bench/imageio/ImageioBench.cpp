@@ -8,6 +8,7 @@
 // restart markers) and a progressive one, a small text label drawn, written by a plain Qt decode, paint and
 // encode and by EncodeJpegKeepingBlocks, both its writer that keeps the input's scan (baseline inputs) and
 // its coefficient writer. Times are the best of R runs, in CPU time of the one thread.
+#include "../../tests/common/LibjpegCodec.h"
 #include "imageio/FastPng.h"
 #include "imageio/LosslessJpeg.h"
 
@@ -125,33 +126,10 @@ void DrawLabel(QPainter& p) {
 
 // Qt always writes 4:2:0 without restart markers; other inputs come from libjpeg.
 QByteArray EncodeLibjpeg(const QImage& image, int quality, bool full, int restartRows) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(rgb.width());
-    info.image_height = JDIMENSION(rgb.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.comp_info[0].h_samp_factor = full ? 1 : 2;
-    info.comp_info[0].v_samp_factor = full ? 1 : 2;
-    info.restart_in_rows = restartRows;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    test::TCoding coding;
+    coding.Restart = restartRows;
+    coding.RestartInRows = true;
+    return test::EncodeJpeg(image, full ? 1 : 2, full ? 1 : 2, false, quality, {}, false, coding);
 }
 
 void Line(const char* what, double ms, qsizetype bytes, double baseMs, qsizetype baseBytes) {

@@ -2,6 +2,7 @@
 // picture decodes exactly as the input, the labels look as the normal path draws them, the jobs
 // it cannot do are drawn the normal way and named, and workers never change a byte.
 #include "batch/BatchLossless.h"
+#include "../common/LibjpegCodec.h"
 #include "BatchTestUtils.h"
 #include "FixtureImages.h"
 #include "batch/BatchJob.h"
@@ -17,85 +18,10 @@
 #include <random>
 #include <stdexcept>
 
-#include <jpeglib.h>
-
 using namespace moyin;
 using namespace moyin::test;
 
 namespace {
-
-void Throw(j_common_ptr info) {
-    char message[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, message);
-    throw std::runtime_error(message);
-}
-
-QImage PhotoLike(int w, int h, unsigned seed) {
-    QImage image(w, h, QImage::Format_RGB888);
-    std::mt19937 random(seed);
-    for (int y = 0; y < h; ++y) {
-        uchar* line = image.scanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const int n = int(random() % 13);
-            line[3 * x] = uchar((x * 255 / w + n) & 255);
-            line[3 * x + 1] = uchar((y * 255 / h + n) & 255);
-            line[3 * x + 2] = uchar(((x + y) / 3 + 2 * n) & 255);
-        }
-    }
-    return image;
-}
-
-// A JPEG with the chroma sampling asked for (1x1: 4:4:4, 2x1: 4:2:2, 2x2: 4:2:0).
-QByteArray EncodeJpeg(const QImage& image, int h, int v, int quality = 90) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    err.error_exit = Throw;
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(image.width());
-    info.image_height = JDIMENSION(image.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    info.comp_info[0].h_samp_factor = h;
-    info.comp_info[0].v_samp_factor = v;
-    jpeg_start_compress(&info, TRUE);
-    for (int y = 0; y < image.height(); ++y) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(y));
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
-}
-
-// libjpeg's luma channel of a YCbCr JPEG, as it decodes it.
-QImage DecodeLuma(const QByteArray& bytes) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    err.error_exit = Throw;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 (unsigned long)bytes.size());
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    QImage image(int(info.output_width), int(info.output_height), QImage::Format_Grayscale8);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.scanLine(int(info.output_scanline));
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    return image;
-}
 
 QByteArray EncodePng(const QImage& image) {
     QByteArray bytes;
@@ -166,7 +92,7 @@ protected:
 
 TEST_F(BatchLossless, OutsideTheTouchedBlocksTheOutputDecodesAsTheInput) {
     const QImage photo = PhotoLike(320, 240, 7);
-    const QByteArray input = EncodeJpeg(photo, 1, 1);
+    const QByteArray input = EncodeJpeg(photo, 1, 1, false);
     WriteFile(in + "/photo.jpg", input);
     const DrawScene scene = LabelScene();
 
@@ -218,7 +144,8 @@ TEST_F(BatchLossless, OutsideTheTouchedBlocksTheOutputDecodesAsTheInput) {
 // label outside it is a clip, reported and (with SkipClipped) left out.
 TEST_F(BatchLossless, EachPictureGetsItsOwnFactsAndClips) {
     for (int i = 0; i < 3; ++i)
-        WriteFile(in + QStringLiteral("/p%1.jpg").arg(i), EncodeJpeg(PhotoLike(240, 160, 11 + i), 1, 1));
+        WriteFile(in + QStringLiteral("/p%1.jpg").arg(i),
+                  EncodeJpeg(PhotoLike(240, 160, 11 + i), 1, 1, false));
     DrawScene scene;
     scene.TextLabels.push_back(
         {"#{index}", "DejaVu Sans", 28, Qt::yellow, true, false, false, false, 40, 40});
@@ -266,7 +193,7 @@ TEST_F(BatchLossless, EveryChromaSamplingKeepsTheUntouchedMcus) {
         SCOPED_TRACE(testing::Message() << c.h << "x" << c.v);
         QDir(in).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(in));
-        const QByteArray input = EncodeJpeg(PhotoLike(256, 200, 11), c.h, c.v);
+        const QByteArray input = EncodeJpeg(PhotoLike(256, 200, 11), c.h, c.v, false);
         WriteFile(in + "/p.jpg", input);
         const QString outName = QStringLiteral("out%1%2").arg(c.h).arg(c.v);
         const TBatchResult r = Run(Options(outName, true), scene);
@@ -301,7 +228,7 @@ TEST_F(BatchLossless, ATurnedPhotoGetsItsLabelsUprightAndKeepsItsTag) {
     // 8-pixel grid.
     TFixtureMetadata tags;
     tags.Exif = {{"Exif.Image.Orientation", "6"}, {"Exif.Image.Make", "Moyin Phone"}};
-    const QByteArray input = WithMetadata(EncodeJpeg(PhotoLike(160, 96, 5), 1, 1), tags);
+    const QByteArray input = WithMetadata(EncodeJpeg(PhotoLike(160, 96, 5), 1, 1, false), tags);
     WriteFile(in + "/turned.jpg", input);
     DrawScene scene;
     scene.TextLabels.push_back({"UP", "DejaVu Sans", 14, Qt::yellow, true, false, false, false, 8, 100});
@@ -378,7 +305,7 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
         if (c.pngInput)
             WriteFile(in + "/a.png", EncodePng(photo));
         else
-            WriteFile(in + "/a.jpg", EncodeJpeg(photo, 2, 2));
+            WriteFile(in + "/a.jpg", EncodeJpeg(photo, 2, 2, false));
         TBatchOptions o = Options(QStringLiteral("fb%1").arg(n++), true);
         DrawScene scene = LabelScene();
         c.change(o, scene);
@@ -395,7 +322,7 @@ TEST_F(BatchLossless, JobsItCannotDoAreDrawnNormallyAndNamed) {
 // JPEG's rounding of it.
 TEST_F(BatchLossless, GrayAfterTheLabelsKeepsTheLumaOfTheUntouchedMcus) {
     const QImage photo = PhotoLike(256, 200, 9);
-    const QByteArray input = EncodeJpeg(photo, 2, 2);
+    const QByteArray input = EncodeJpeg(photo, 2, 2, false);
     WriteFile(in + "/a.jpg", input);
     TBatchOptions kept = Options("gray-kept", true), normal = Options("gray-normal", false);
     kept.Gray = normal.Gray = true;
@@ -433,7 +360,7 @@ TEST_F(BatchLossless, WithoutTheOptionNothingIsReported) {
 TEST_F(BatchLossless, OneWorkerAndManyWriteTheSameBytes) {
     for (int i = 0; i < 6; ++i)
         WriteFile(in + QStringLiteral("/p%1.jpg").arg(i),
-                  EncodeJpeg(PhotoLike(200 + 8 * i, 150, unsigned(i)), 2, 2));
+                  EncodeJpeg(PhotoLike(200 + 8 * i, 150, unsigned(i)), 2, 2, false));
     struct Case {
         const char* name;
         void (*change)(TBatchOptions&);
