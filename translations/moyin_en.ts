@@ -338,6 +338,10 @@
         <source>%1 个图像过大, 无法处理, 已跳过.</source>
         <translation>Too large to process, skipped: %1.</translation>
     </message>
+    <message>
+        <source>%1 个图像上有标签超出图片范围, 未输出.</source>
+        <translation>Images with labels beyond the picture, not written: %1.</translation>
+    </message>
 </context>
 <context>
     <name>CaptureHost</name>
@@ -1318,6 +1322,14 @@ The original image in the image library will be replaced.</translation>
     <message>
         <source>JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, 其余部分与原图完全相同 (成品图灰度时取原图的亮度); 缩放, 底图灰度, 不透明度, 去除元数据或平铺标签时按常规方式处理</source>
         <translation>When a JPEG original is saved as JPEG, only the small blocks under the labels are encoded again and the rest stays identical to the original (a gray result takes the original&apos;s luma); resizing, a gray base image, opacity, removing metadata or tiled labels are processed the usual way</translation>
+    </message>
+    <message>
+        <source>标签超出图片时不输出</source>
+        <translation>Skip pictures with clipped labels</translation>
+    </message>
+    <message>
+        <source>有标签部分落在图片以外时不写出该图片, 结束时列出; 不选时照常写出并列出</source>
+        <translation>A picture with a label partly outside it is not written and is listed at the end; when unchecked it is written as usual and listed</translation>
     </message>
 </context>
 <context>

@@ -69,10 +69,15 @@ TBatchEndMessage BatchEndMessage(const TBatchResult& r, const TBatchOptions& opt
                           : QCoreApplication::translate("BatchSummary", "%1 个图像数据不完整, 未输出."))
                          .arg(r.Damaged);
         if (r.Clipped > 0)
-            lines << QCoreApplication::translate("BatchSummary", "%1 个图像上有标签超出图片范围.")
+            lines << (options.SkipClipped
+                          ? QCoreApplication::translate("BatchSummary",
+                                                        "%1 个图像上有标签超出图片范围, 未输出.")
+                          : QCoreApplication::translate("BatchSummary", "%1 个图像上有标签超出图片范围."))
                          .arg(r.Clipped);
-        if (r.Failed > 0)
-            lines << QCoreApplication::translate("BatchSummary", "%1 个读取或写入失败.").arg(r.Failed);
+        // Pictures left out for their clipped labels are counted as not written, not as failures.
+        const int failed = options.SkipClipped ? r.Failed - r.Clipped : r.Failed;
+        if (failed > 0)
+            lines << QCoreApplication::translate("BatchSummary", "%1 个读取或写入失败.").arg(failed);
         const int left = r.Found - r.Processed;
         if (left > 0)
             lines << QCoreApplication::translate("BatchSummary", "%1 个未处理.").arg(left);
@@ -373,7 +378,11 @@ TBatchDrawImageForm::TBatchDrawImageForm(IMainHost& host, QWidget* parent)
     cb_LosslessJpeg->setToolTip(tr("JPEG 原图输出为 JPEG 时, 只重新编码标签所在的小块, "
                                    "其余部分与原图完全相同 (成品图灰度时取原图的亮度); "
                                    "缩放, 底图灰度, 不透明度, 去除元数据或平铺标签时按常规方式处理"));
-    photo->addWidget(cb_LosslessJpeg, 2, 0, 1, 4);
+    photo->addWidget(cb_LosslessJpeg, 2, 0, 1, 2);
+    cb_SkipClipped = new QCheckBox(tr("标签超出图片时不输出"), Gb_PhotoOptions);
+    cb_SkipClipped->setObjectName(QStringLiteral("cb_SkipClipped"));
+    cb_SkipClipped->setToolTip(tr("有标签部分落在图片以外时不写出该图片, 结束时列出; 不选时照常写出并列出"));
+    photo->addWidget(cb_SkipClipped, 2, 2, 1, 2);
     root->addWidget(Gb_PhotoOptions);
 
     auto* runRow = new QHBoxLayout;
@@ -517,6 +526,7 @@ void TBatchDrawImageForm::FormShow() {
     cb_AllFormats->setChecked(false);
     cb_Arrangement->setChecked(false); // the file chosen stays for the next time
     cb_LosslessJpeg->setChecked(false);
+    cb_SkipClipped->setChecked(false);
     SizeKindClick();
     Cb_ArrExtChange();
     adjustSize();
@@ -664,6 +674,7 @@ TBatchOptions TBatchDrawImageForm::OptionsFromControls() const {
     o.AllFormats = cb_AllFormats->isChecked();
     o.Recursive = cb_Recursive->isChecked();
     o.LosslessJpeg = cb_LosslessJpeg->isChecked();
+    o.SkipClipped = cb_SkipClipped->isChecked();
     return o;
 }
 

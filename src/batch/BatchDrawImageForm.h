@@ -132,6 +132,7 @@ public:
     QPushButton* Btn_Preview = nullptr;
     TBatchPreviewDialog* PreviewDialog = nullptr; // made on the first look
     QCheckBox* cb_LosslessJpeg = nullptr;         // JPEG to JPEG keeps every block outside the labels
+    QCheckBox* cb_SkipClipped = nullptr;          // pictures with labels partly outside them are not written
 
     void done(int result) override;
 

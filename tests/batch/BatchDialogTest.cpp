@@ -730,6 +730,39 @@ private slots:
         }
     }
 
+    // "标签超出图片时不输出": the picture a label does not fit is left out and named; it is not a
+    // failure. Without the box it is written and named.
+    void clippedPicturesAreLeftOutWhenAsked_data() {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("written and named") << false;
+        QTest::newRow("left out") << true;
+    }
+
+    void clippedPicturesAreLeftOutWhenAsked() {
+        QFETCH(bool, skip);
+        WritePicture(in + "/wide.png", White(400, 240));
+        WritePicture(in + "/tiny.png", White(50, 40)); // narrower than the label
+        Seam seam;
+        SetFolders(in, out);
+        dlg->cb_Arrangement->setChecked(true);
+        dlg->Edit_Arrangement->setText(ArrangementFile());
+        QVERIFY(!dlg->cb_SkipClipped->isChecked());
+        dlg->cb_SkipClipped->setChecked(skip);
+        QCOMPARE(dlg->OptionsFromControls().SkipClipped, skip);
+        QVERIFY(RunAndWait());
+        QCOMPARE(FilesIn(out), skip ? QStringList{"wide.png"} : QStringList({"tiny.png", "wide.png"}));
+        const QStringList info = seam.Texts(TModalRequest::Information);
+        QCOMPARE(info.size(), 1);
+        QVERIFY2(info[0].contains(skip ? QStringLiteral("1 个图像上有标签超出图片范围, 未输出.")
+                                       : QStringLiteral("1 个图像上有标签超出图片范围.")),
+                 qPrintable(info[0]));
+        QVERIFY2(!info[0].contains(QStringLiteral("读取或写入失败")), qPrintable(info[0]));
+        // Asked for run by run.
+        dlg->hide();
+        dlg->show();
+        QVERIFY(!dlg->cb_SkipClipped->isChecked());
+    }
+
     void previewGridFillsAndMarksClippedPictures() {
         for (int i = 0; i < 4; ++i)
             WritePicture(in + QStringLiteral("/big%1.jpg").arg(i), White(1200, 800));
