@@ -2,6 +2,7 @@
 //
 //   bench_batch [--dir DIR] [--files N] [--width W --height H] [--big N] [--skip-big] [--repeat R]
 //               [--large N] [--skip-large] [--huge N] [--huge-size WxH] [--skip-huge] [--only-tiled]
+//               [--variants]
 //
 // Makes N (default 40) JPEG photos of W x H (default 4000 x 3000, 12 megapixels) with noise and
 // gradients in DIR (default a folder under the system's temporary folder, kept for the next
@@ -10,7 +11,10 @@
 // small solid-colour PNG files that decode to huge pictures (default 20000 x 24000, 480
 // megapixels). Every figure comes from a fresh child process, so its peak memory (VmHWM) is its
 // own. The "tiled" case draws one tiled, rotated text label at 40 % opacity instead of the five
-// labels; --only-tiled measures it and the plain one-thread figure alone.
+// labels; --only-tiled measures it and the plain one-thread figure alone. --variants runs every
+// output variant (PNG, JPEG, gray after and before, opacity, resize, block-keeping JPEG plain and
+// gray, BMP, WebP) on one worker and on every core against a plain Qt decode and encode of the same
+// format on as many threads.
 #include "batch/BatchJob.h"
 #include "batch/ThreadPool.h"
 
@@ -133,8 +137,8 @@ int Child(const QStringList& a) {
     const double cpu0 = CpuSeconds();
     double megapixels = 0;
     int written = 0;
-    if (mode == "plain" || mode == "plain-png") {
-        const char* format = mode == "plain" ? "jpeg" : "png";
+    if (mode.startsWith("plain")) {
+        const QByteArray format = mode == "plain" ? QByteArray("jpeg") : mode.mid(6).toLatin1();
         std::atomic<int> next{0};
         std::atomic<long long> pixels{0};
         std::vector<std::thread> threads;
@@ -167,9 +171,13 @@ int Child(const QStringList& a) {
         o.OutZip = mode == "zip";
         o.ZipFolder = true;
         o.OutPath = o.OutZip ? out + "/out.zip" : out;
-        o.ExtIndex = mode == "png" ? 0 : 1;
-        o.Gray = mode == "gray";
-        o.LosslessJpeg = mode == "lossless";
+        o.ExtIndex = mode == "png" ? 0 : mode == "bmp" ? 2 : mode == "webp" ? 3 : 1;
+        o.Gray = mode == "gray" || mode == "gray-before" || mode == "opacity" || mode == "lossless-gray";
+        o.GrayBefore = mode == "gray-before";
+        o.Alpha = mode == "opacity" ? 60 : 100;
+        if (mode == "resize")
+            o.LongSide = 2000;
+        o.LosslessJpeg = mode.startsWith("lossless");
         o.Jobs = jobs;
         std::atomic<bool> stop{false};
         const TBatchResult r = RunBatch(o, mode == "tiled" ? TiledScene() : BenchScene(), stop);
@@ -248,7 +256,8 @@ int Variants(const QString& in, const QString& out, int files, int w, int h, int
         std::vector<Figure> runs;
     };
     std::vector<Config> configs;
-    for (const char* mode : {"plain-png", "png", "plain", "folder", "gray", "lossless"})
+    for (const char* mode : {"plain-png", "png", "plain", "folder", "gray", "gray-before", "opacity",
+                             "resize", "lossless", "lossless-gray", "plain-bmp", "bmp", "plain-webp", "webp"})
         for (int jobs : {1, cores})
             configs.push_back({mode, jobs, {}});
     for (int round = 0; round < repeat; ++round)
@@ -268,7 +277,13 @@ int Variants(const QString& in, const QString& out, int files, int w, int h, int
         {"png", "plain-png", "PNG out"},
         {"folder", "plain", "JPEG out"},
         {"gray", "plain", "gray after, JPEG out"},
+        {"gray-before", "plain", "gray before, JPEG out"},
+        {"opacity", "plain", "opacity 60, JPEG out"},
+        {"resize", "plain", "long side 2000, JPEG"},
         {"lossless", "plain", "lossless JPEG"},
+        {"lossless-gray", "plain", "lossless, gray after"},
+        {"bmp", "plain-bmp", "BMP out"},
+        {"webp", "plain-webp", "WebP out"},
     };
     std::printf("%-22s %7s %8s %8s %7s %8s %8s %9s %9s\n", "", "workers", "wall s", "cpu s", "MP/s",
                 "peak MiB", "out MiB", "plain MiB", "plain pk");
