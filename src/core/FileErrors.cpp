@@ -52,6 +52,40 @@ bool HitsEveryFile(int Errno) {
 
 namespace {
 
+// Writes Bytes under a new temporary name in Folder (ending in '/') and syncs them; the name, or
+// empty with Error set (and nothing left behind).
+QByteArray StageBytes(const QString& Folder, const QByteArray& Bytes, int& Error) {
+    static std::atomic<unsigned> counter{0};
+    // A short temporary name, so it fits wherever the final name fits.
+    const QByteArray temp =
+        QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(Folder).arg(::getpid()).arg(counter++));
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        Error = errno;
+        return {};
+    }
+    int error = 0;
+    for (qsizetype done = 0; done < Bytes.size() && !error;) {
+        const ssize_t n = ::write(fd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
+        if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n > 0)
+            done += n;
+    }
+    // A full disk often shows only when the data reaches it.
+    if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (error) {
+        ::unlink(temp.constData());
+        Error = error;
+        return {};
+    }
+    Error = 0;
+    return temp;
+}
+
 QString FolderOf(const QString& Path) {
     return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
 }
@@ -67,34 +101,10 @@ TStagedFile::TStagedFile(const QString& Folder, const QByteArray& Bytes) {
     QString folder = Folder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    static std::atomic<unsigned> counter{0};
-    // A short temporary name, so it fits wherever the final name fits.
-    FTemp =
-        QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(folder).arg(::getpid()).arg(counter++));
-    FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (FFd < 0) {
-        FError = errno;
-        FTemp.clear();
-        return;
-    }
-    for (qsizetype done = 0; done < Bytes.size() && !FError;) {
-        const ssize_t n = ::write(FFd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            FError = errno;
-        else if (n > 0)
-            done += n;
-    }
-#ifdef __linux__
-    // The data starts for the disk now, while the picture waits for its turn; Commit then only
-    // waits for what is left.
-    if (!FError)
-        ::sync_file_range(FFd, 0, 0, SYNC_FILE_RANGE_WRITE);
-#endif
+    FTemp = StageBytes(folder, Bytes, FError);
 }
 
 TStagedFile::~TStagedFile() {
-    if (FFd >= 0)
-        ::close(FFd);
     if (!FTemp.isEmpty() && !FCommitted)
         ::unlink(FTemp.constData());
 }
@@ -104,19 +114,6 @@ int TStagedFile::Commit(const QString& Path) {
         return FError;
     if (FCommitted)
         return EEXIST;
-    if (FFd >= 0) {
-        // A full disk often shows only when the data reaches it.
-        int error = 0;
-        if (::fdatasync(FFd) != 0 && errno != EINVAL)
-            error = errno;
-        if (::close(FFd) != 0 && !error && errno != EINTR)
-            error = errno;
-        FFd = -1;
-        if (error) {
-            FError = error;
-            return error;
-        }
-    }
     if (std::rename(FTemp.constData(), QFile::encodeName(Path).constData()) != 0)
         return errno;
     FCommitted = true;

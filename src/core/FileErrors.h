@@ -15,9 +15,9 @@ bool HitsEveryFile(int Errno);
 // errno of the failing step.
 int WriteWholeFile(const QString& Path, const QByteArray& Bytes);
 
-// WriteWholeFile in two steps, the first done where the bytes are made: written under a
-// temporary name in Folder, on their way to the disk. Commit waits until they are on it and gives
-// the file its name (in the same file system); a staged file never committed is removed.
+// The costly half of WriteWholeFile done ahead, where the bytes are made: written and synced
+// under a temporary name in Folder. Commit gives the file its name (in the same file system);
+// a staged file never committed is removed.
 class TStagedFile {
 public:
     TStagedFile(const QString& Folder, const QByteArray& Bytes);
@@ -25,15 +25,13 @@ public:
     TStagedFile(const TStagedFile&) = delete;
     TStagedFile& operator=(const TStagedFile&) = delete;
 
-    // 0 when the bytes were written under the temporary name, else the errno of the failing step.
+    // 0 when the bytes are on disk under the temporary name, else the errno of the failing step.
     int Error() const { return FError; }
-    // Syncs the staged file and renames it to Path; 0 or the errno (after a failed rename the
-    // staged file stays for another try).
+    // Renames the staged file to Path; 0 or the errno (the staged file stays for another try).
     int Commit(const QString& Path);
 
 private:
     QByteArray FTemp;
-    int FFd = -1;
     int FError = 0;
     bool FCommitted = false;
 };
