@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
@@ -230,10 +229,6 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
     limits.MaxPixels = Options.MaxPixelsInFlight > 0 ? Options.MaxPixelsInFlight : DefaultMaxPixelsInFlight;
     limits.Ahead = 2 * jobs; // rendered pictures waiting for their turn: bounds the encoded bytes
     std::exception_ptr unexpected;
-    // Folder outputs are staged in the output folder (a subfolder of a tree is renamed into).
-    std::optional<QString> stageFolder;
-    if (!Options.OutZip && QFileInfo(Options.OutPath).isDir())
-        stageFolder = Options.OutPath;
     {
         TBatchScheduler scheduler(
             limits, result.Found, [&](int i) { return PicturePixels(plan.Files[i], settings->Options); },
@@ -242,11 +237,6 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                 timer.start();
                 pictures[i] = RenderPicture(plan.Files[i], *settings, cancel,
                                             plan.Positions.empty() ? i + 1 : plan.Positions[i]);
-                // Writing and syncing is most of the cost of a large output: done here, on the
-                // workers, the writer only names the files in order.
-                TPictureResult& done = pictures[i];
-                if (stageFolder && done.Outcome == TPictureResult::Ok && !done.Encoded.isEmpty() && !cancel)
-                    done.Staged = std::make_shared<TStagedFile>(*stageFolder, done.Encoded);
                 if (report)
                     milliseconds[i] = timer.elapsed();
             });

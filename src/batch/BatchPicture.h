@@ -3,14 +3,12 @@
 // hooks, encode (and compress for an archive). Nothing here writes a file.
 #include "BatchJob.h"
 #include "ZipWriter.h"
-#include "core/FileErrors.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 
 namespace moyin {
@@ -41,9 +39,6 @@ struct TPictureResult {
     bool Clipped = false;               // labels fall partly outside the picture
     QString ClipReason;
     QString LosslessFallback; // why the lossless JPEG path was not taken, when asked for
-    // Encoded, already written and synced under a temporary name in the output folder by the
-    // worker, for the writer to name in order (folder output only).
-    std::shared_ptr<TStagedFile> Staged;
 };
 
 // Renders File, the Index-th (1-based) picture of the run, as the run's settings say; Cancel is

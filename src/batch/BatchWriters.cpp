@@ -25,7 +25,7 @@ public:
     TWriteResult Write(const QString& Base, TPictureResult& Picture) override {
         const auto [path, renamed] = FNames.Pick(Base, FExt);
         TWriteResult w;
-        if (const int error = Place(path, Picture)) {
+        if (const int error = WriteWholeFile(path, Picture.Encoded)) {
             w.Reason = QCoreApplication::translate("BatchOutput", "无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));
             w.EndsRun = HitsEveryFile(error);
@@ -46,7 +46,7 @@ public:
         if (!QDir().mkpath(folder))
             error = QFileInfo(folder).exists() ? ENOTDIR : (errno ? errno : EACCES);
         if (!error)
-            error = Place(path, Picture);
+            error = WriteWholeFile(path, Picture.Encoded);
         if (error) {
             w.Reason = QCoreApplication::translate("BatchOutput", "无法写入 \"%1\": %2.")
                            .arg(QDir::toNativeSeparators(path), SystemReason(error));
@@ -63,17 +63,6 @@ public:
     TWriterEnd Finish(bool) override { return {}; }
 
 private:
-    // The staged file renamed into place; without one, or where it cannot be renamed (another
-    // file system), the bytes written there, so any failure is the final path's own.
-    static int Place(const QString& Path, const TPictureResult& Picture) {
-        if (Picture.Staged && !Picture.Staged->Error()) {
-            const int error = Picture.Staged->Commit(Path);
-            if (error != EXDEV)
-                return error;
-        }
-        return WriteWholeFile(Path, Picture.Encoded);
-    }
-
     TFolderNames FNames;
     QString FExt;
 };

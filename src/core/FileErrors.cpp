@@ -50,20 +50,15 @@ bool HitsEveryFile(int Errno) {
     }
 }
 
-namespace {
-
-// Writes Bytes under a new temporary name in Folder (ending in '/') and syncs them; the name, or
-// empty with Error set (and nothing left behind).
-QByteArray StageBytes(const QString& Folder, const QByteArray& Bytes, int& Error) {
+int WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
+    const QString Folder = Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
     static std::atomic<unsigned> counter{0};
     // A short temporary name, so it fits wherever the final name fits.
     const QByteArray temp =
         QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(Folder).arg(::getpid()).arg(counter++));
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        Error = errno;
-        return {};
-    }
+    if (fd < 0)
+        return errno;
     int error = 0;
     for (qsizetype done = 0; done < Bytes.size() && !error;) {
         const ssize_t n = ::write(fd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
@@ -77,47 +72,11 @@ QByteArray StageBytes(const QString& Folder, const QByteArray& Bytes, int& Error
         error = errno;
     if (::close(fd) != 0 && !error && errno != EINTR)
         error = errno;
-    if (error) {
+    if (!error && std::rename(temp.constData(), QFile::encodeName(Path).constData()) != 0)
+        error = errno;
+    if (error)
         ::unlink(temp.constData());
-        Error = error;
-        return {};
-    }
-    Error = 0;
-    return temp;
-}
-
-QString FolderOf(const QString& Path) {
-    return Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-} // namespace
-
-int WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
-    TStagedFile staged(FolderOf(Path), Bytes);
-    return staged.Error() ? staged.Error() : staged.Commit(Path);
-}
-
-TStagedFile::TStagedFile(const QString& Folder, const QByteArray& Bytes) {
-    QString folder = Folder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    FTemp = StageBytes(folder, Bytes, FError);
-}
-
-TStagedFile::~TStagedFile() {
-    if (!FTemp.isEmpty() && !FCommitted)
-        ::unlink(FTemp.constData());
-}
-
-int TStagedFile::Commit(const QString& Path) {
-    if (FError)
-        return FError;
-    if (FCommitted)
-        return EEXIST;
-    if (std::rename(FTemp.constData(), QFile::encodeName(Path).constData()) != 0)
-        return errno;
-    FCommitted = true;
-    return 0;
+    return error;
 }
 
 } // namespace moyin

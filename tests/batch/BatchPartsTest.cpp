@@ -3,11 +3,8 @@
 #include "batch/BatchPicture.h"
 #include "batch/BatchWriters.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <atomic>
-#include <cerrno>
 
 using namespace moyin;
 using namespace moyin::test;
@@ -110,9 +107,8 @@ TEST(BatchWriters, WhereTheArchiveGoes) {
             std::to_string(c.existed) + std::to_string(c.entries) + std::to_string(c.complete);
         EXPECT_EQ(QFileInfo(end.Archive).fileName(), c.archive) << what;
         EXPECT_FALSE(end.Lost) << what;
-        if (c.existed && c.archive != "out.zip") {
+        if (c.existed && c.archive != "out.zip")
             EXPECT_EQ(ReadFile(target), old) << what;
-        }
         if (!c.archive.isEmpty()) {
             const ZipListing z = ReadZipWithPython(end.Archive);
             ASSERT_TRUE(z.valid) << what << z.error.toStdString();
@@ -149,66 +145,6 @@ TEST(BatchWriters, FolderOutputsNeverReplaceInputsOrEachOther) {
     EXPECT_EQ(ReadFile(in), before);
     EXPECT_EQ(FilesIn(tmp.path()), QStringList({"a (2).png", "a (3).png", "a (4).png", "a.png"}));
     EXPECT_EQ(ReadFile(tmp.filePath("a (4).png")), "2");
-}
-
-// Outputs staged by the workers: the writer gives each its name in order, what it never names is
-// removed, and a staging that failed is written again under the final name (so its failure is
-// that name's own).
-TEST(BatchWriters, StagedOutputsAreNamedByTheWriterAndNeverLeftBehind) {
-    QTemporaryDir tmp;
-    TBatchOptions o;
-    o.OutPath = tmp.path();
-    TBatchPlan plan;
-    plan.Ext = ".png";
-    auto writer = NewFolderWriter(o, plan);
-    {
-        TPictureResult first, second, dropped;
-        for (TPictureResult* p : {&first, &second, &dropped}) {
-            p->Outcome = TPictureResult::Ok;
-            p->Encoded = QByteArray::number(qintptr(p == &second) + 1);
-            p->Staged = std::make_shared<TStagedFile>(tmp.path(), p->Encoded);
-            ASSERT_EQ(p->Staged->Error(), 0);
-        }
-        EXPECT_EQ(FilesIn(tmp.path()).size(), 3); // three temporaries, hidden
-        EXPECT_TRUE(writer->Write("a", first).Ok);
-        EXPECT_TRUE(writer->Write("a", second).Ok);
-        EXPECT_EQ(second.Staged->Commit(tmp.filePath("again.png")), EEXIST); // named once only
-    }
-    EXPECT_EQ(FilesIn(tmp.path()), QStringList({"a (2).png", "a.png"}));
-    EXPECT_EQ(ReadFile(tmp.filePath("a.png")), "1");
-    EXPECT_EQ(ReadFile(tmp.filePath("a (2).png")), "2");
-
-    TPictureResult lost;
-    lost.Outcome = TPictureResult::Ok;
-    lost.Encoded = "3";
-    lost.Staged = std::make_shared<TStagedFile>(tmp.filePath("missing"), lost.Encoded);
-    EXPECT_EQ(lost.Staged->Error(), ENOENT);
-    EXPECT_TRUE(writer->Write("b", lost).Ok);
-    EXPECT_EQ(ReadFile(tmp.filePath("b.png")), "3");
-}
-
-// A run stopped part way, or ended by an error, leaves only whole outputs: no temporary behind.
-TEST(BatchWriters, AStoppedRunLeavesNoTemporaries) {
-    QTemporaryDir tmp;
-    const QString in = tmp.filePath("in"), out = tmp.filePath("out");
-    QDir().mkpath(in);
-    QDir().mkpath(out);
-    for (int i = 0; i < 12; ++i)
-        WritePicture(in + QStringLiteral("/p%1.png").arg(i, 2, 10, QLatin1Char('0')), MakePicture(300, 200));
-    TBatchOptions o;
-    o.ImageFolder = in;
-    o.OutPath = out;
-    o.Jobs = 4;
-    std::atomic<bool> stop{false};
-    const TBatchResult r = RunBatch(o, DrawScene{}, stop, [&](int, int done) {
-        if (done == 2)
-            stop = true;
-    });
-    EXPECT_TRUE(r.Stopped);
-    const QStringList files = FilesIn(out);
-    EXPECT_EQ(files.size(), r.Written);
-    for (const QString& f : files)
-        EXPECT_FALSE(f.startsWith('.')) << f.toStdString();
 }
 
 TEST(BatchWriters, SystemReasonsInTheProgramsWords) {
