@@ -208,6 +208,9 @@ struct Figure {
 };
 
 Figure Measure(const QString& mode, const QString& in, const QString& out, int jobs) {
+    // The previous run's outputs are still being written back (hundreds of MiB for BMP); each run
+    // starts on a quiet disk.
+    ::sync();
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), {"--child", mode, in, out, QString::number(jobs)});

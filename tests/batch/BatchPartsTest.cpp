@@ -107,8 +107,9 @@ TEST(BatchWriters, WhereTheArchiveGoes) {
             std::to_string(c.existed) + std::to_string(c.entries) + std::to_string(c.complete);
         EXPECT_EQ(QFileInfo(end.Archive).fileName(), c.archive) << what;
         EXPECT_FALSE(end.Lost) << what;
-        if (c.existed && c.archive != "out.zip")
+        if (c.existed && c.archive != "out.zip") {
             EXPECT_EQ(ReadFile(target), old) << what;
+        }
         if (!c.archive.isEmpty()) {
             const ZipListing z = ReadZipWithPython(end.Archive);
             ASSERT_TRUE(z.valid) << what << z.error.toStdString();
