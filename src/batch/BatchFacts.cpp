@@ -47,10 +47,14 @@ bool UsesCaptureFacts(const DrawScene& scene) {
     return uses(scene.TextLabels) || (scene.Portrait && uses(scene.Portrait->TextLabels));
 }
 
-QSize BatchOutputSize(QSize upright, const TBatchOptions& o) {
-    if (o.CustomSize && o.Width > 0 && o.Height > 0)
-        return QSize(o.Width, o.Height);
+bool UsesCustomSize(const TBatchOptions& o) {
+    return o.CustomSize && o.Width > 0 && o.Height > 0;
+}
+
+TResizeSpec ResizeSpecOf(const TBatchOptions& o) {
     TResizeSpec spec;
+    if (UsesCustomSize(o))
+        return spec; // the stretch takes the place of the others
     spec.Upscale = o.Upscale;
     if (o.FitWidth > 0 && o.FitHeight > 0) {
         spec.Mode = TResizeMode::FitWithin;
@@ -58,10 +62,15 @@ QSize BatchOutputSize(QSize upright, const TBatchOptions& o) {
     } else if (o.LongSide > 0) {
         spec.Mode = TResizeMode::LongSide;
         spec.LongSide = o.LongSide;
-    } else {
-        return upright;
     }
-    return ResizeTarget(upright, spec);
+    return spec;
+}
+
+QSize BatchOutputSize(QSize upright, const TBatchOptions& o) {
+    if (UsesCustomSize(o))
+        return QSize(o.Width, o.Height);
+    const TResizeSpec spec = ResizeSpecOf(o);
+    return spec.Mode == TResizeMode::None ? upright : ResizeTarget(upright, spec);
 }
 
 QString ClippedLabelNames(const std::vector<TPlacedLabel>& layout) {

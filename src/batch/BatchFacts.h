@@ -5,6 +5,7 @@
 #include "core/DrawImage.h"
 #include "core/TextVariables.h"
 #include "imageio/PictureMetadata.h"
+#include "imageio/PictureResize.h"
 
 #include <QSize>
 #include <QString>
@@ -24,6 +25,10 @@ TPictureFacts BatchPictureFacts(const QString& file, int index, const TPictureMe
 // the output does not keep it.
 bool UsesCaptureFacts(const DrawScene& scene);
 
+// The run stretches every picture to Width x Height (both above 0).
+bool UsesCustomSize(const TBatchOptions& options);
+// The run's proportional resize; none when it stretches instead.
+TResizeSpec ResizeSpecOf(const TBatchOptions& options);
 // The size a picture of size upright has once the run's stretch or proportional resize is done.
 QSize BatchOutputSize(QSize upright, const TBatchOptions& options);
 

@@ -27,25 +27,6 @@ TDeflateEffort EffortFor(int ExtIndex) {
 
 namespace {
 
-bool UsesCustomSize(const TBatchOptions& o) {
-    return o.CustomSize && o.Width > 0 && o.Height > 0;
-}
-
-TResizeSpec ResizeSpecOf(const TBatchOptions& o) {
-    TResizeSpec spec;
-    if (UsesCustomSize(o))
-        return spec; // the stretch takes the place of the others
-    spec.Upscale = o.Upscale;
-    if (o.FitWidth > 0 && o.FitHeight > 0) {
-        spec.Mode = TResizeMode::FitWithin;
-        spec.Box = QSize(o.FitWidth, o.FitHeight);
-    } else if (o.LongSide > 0) {
-        spec.Mode = TResizeMode::LongSide;
-        spec.LongSide = o.LongSide;
-    }
-    return spec;
-}
-
 // Metadata goes into every output but BMP, which has no place for it.
 bool KeepsMetadata(const TBatchOptions& o) {
     return o.Strip != TStripMode::All && o.ExtIndex != 2;

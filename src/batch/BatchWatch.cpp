@@ -231,26 +231,21 @@ TWatchTotals WatchBatch(const TBatchOptions& Options, const DrawScene& Scene, co
     if (!o.Names)
         o.Names = std::make_shared<TOutputNames>();
     TWatcher watcher(o);
-    o.FileList = watcher.Start();
-    if (!o.FileList.isEmpty()) {
+    // One run over the files that are ready, added to the totals.
+    const auto runOn = [&](const QStringList& files) {
+        if (files.isEmpty())
+            return;
+        o.FileList = files;
         const TBatchResult r = RunBatch(o, Scene, Stop);
         Add(totals, r);
         if (OnRun)
             OnRun(r);
         if (!r.Error.isEmpty())
             totals.Error = r.Error;
-    }
-    while (!Stop && totals.Error.isEmpty()) {
-        o.FileList = watcher.Ready();
-        if (o.FileList.isEmpty())
-            continue;
-        const TBatchResult r = RunBatch(o, Scene, Stop);
-        Add(totals, r);
-        if (OnRun)
-            OnRun(r);
-        if (!r.Error.isEmpty())
-            totals.Error = r.Error;
-    }
+    };
+    runOn(watcher.Start());
+    while (!Stop && totals.Error.isEmpty())
+        runOn(watcher.Ready());
     if (ownReport)
         o.Report->Summary(totals.Found, totals.Written, totals.Renamed, totals.Skipped, totals.Failed, !!Stop,
                           totals.Error);

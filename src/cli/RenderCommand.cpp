@@ -232,23 +232,12 @@ int Render(const QStringList& args) {
     draw->SetPictureFacts(facts);
     if (!clipsShown && !reportClips(ClippedLabels(draw->PlannedLayout())))
         return ExitFailed;
+    // The blocks were kept above whenever that could be tried; here only the reason remains.
     if (lossless && !losslessTried) {
         const QString why = LosslessObstacle(decoded, pictureOptions, inputBytes);
-        if (why.isEmpty()) {
-            TLosslessLabelsRequest request;
-            request.Jpeg = inputBytes;
-            request.Scene = draw->Scene();
-            request.Orientation = pictureOptions.AutoOrient ? decoded.SourceOrientation : 1;
-            request.Facts = facts;
-            const TLosslessJpegResult kept = DrawLabelsKeepingBlocks(request);
-            if (kept.Status == TLosslessJpegStatus::Done)
-                return WriteKept(kept.Bytes, written);
-            PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
-                           .arg(Native(input), kept.Reason));
-        } else {
-            PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
-                           .arg(Native(input), why));
-        }
+        PrintError(QCoreApplication::translate("Cli", "未能无损保留, 已按常规方式处理: %1: %2")
+                       .arg(Native(input),
+                            why.isEmpty() ? LosslessJpegReason(TLosslessJpegStatus::Unreadable) : why));
     }
     TEncodeOptions encode = KeepingMetadataOf(decoded);
     encode.Quality =
