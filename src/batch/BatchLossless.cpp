@@ -29,16 +29,6 @@ template <typename Label> int Reach(const Label& label, int outline) {
     return reach;
 }
 
-QByteArray BmpOf(const QImage& piece) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "bmp");
-    if (!writer.write(piece))
-        return {};
-    return bytes;
-}
-
 TLosslessJpegResult Refused(TLosslessJpegStatus status, const QString& reason) {
     TLosslessJpegResult r;
     r.Status = status;
@@ -102,10 +92,8 @@ TLosslessJpegResult DrawLabelsKeepingBlocks(const TLosslessLabelsRequest& Reques
     // Each piece gets the compositor of the normal path, shifted: the same placement, glyphs and
     // sampling, so inside the labels only JPEG's rounding differs.
     request.Paint = [&scene, &facts](QImage& canvas, const QPoint& origin) {
-        TDrawImage draw(BmpOf(canvas), QString(), scene);
-        draw.SetPictureFacts(facts);
-        draw.SetPieceOrigin(origin);
-        canvas = draw.Render().convertToFormat(QImage::Format_RGB32);
+        DrawLabelsOnPiece(canvas, origin, scene, facts);
+        canvas.convertTo(QImage::Format_RGB32);
     };
     return EncodeJpegKeepingBlocks(request);
 }

@@ -249,6 +249,34 @@ std::vector<TPlacedLabel> LayoutScene(const DrawScene& scene, const TPictureFact
     return layout;
 }
 
+std::shared_ptr<TLabelImageCache> NewLabelImageCache() {
+    return std::make_shared<TLabelImageCache>();
+}
+
+QImage TLabelImageCache::Get(int id, const QByteArray& bytes) {
+    {
+        std::lock_guard<std::mutex> hold(Lock_);
+        const auto it = Entries_.find(id);
+        if (it != Entries_.end() && it->second.Bytes == bytes)
+            return it->second.Image;
+    }
+    // Decoded outside the lock: workers asking for other logos do not wait on this one.
+    QImage image = ImageFromStream(bytes);
+    std::lock_guard<std::mutex> hold(Lock_);
+    Entries_[id] = {bytes, image};
+    return image;
+}
+
+void DrawLabelsOnPiece(QImage& piece, QPoint origin, const DrawScene& scene, const TPictureFacts& facts) {
+    if (piece.format() != QImage::Format_ARGB32_Premultiplied)
+        piece.convertTo(QImage::Format_ARGB32_Premultiplied);
+    piece.setDotsPerMeterX(TextDotsPerMeter);
+    piece.setDotsPerMeterY(TextDotsPerMeter);
+    QPainter painter(&piece);
+    painter.translate(-origin);
+    DrawSceneLabels(painter, scene, facts, QSize(facts.Width, facts.Height));
+}
+
 std::vector<TPlacedLabel> DrawSceneLabels(QPainter& painter, const DrawScene& scene,
                                           const TPictureFacts& facts, QSize picture,
                                           const TOnProDraw& progress) {
@@ -262,7 +290,7 @@ std::vector<TPlacedLabel> DrawSceneLabels(QPainter& painter, const DrawScene& sc
         layout.push_back({false, int(i), box, IsClip(box, picture, bool(label.Tile))});
         QByteArray bytes;
         if (scene.ReadImage && scene.ReadImage(label.ID, bytes)) {
-            const QImage image = ImageFromStream(bytes);
+            const QImage image = scene.Decoded ? scene.Decoded->Get(label.ID, bytes) : ImageFromStream(bytes);
             // Placed or sized for the picture but not styled: drawn straight, as a label of that
             // box always was.
             if (!image.isNull() && !Styled(label)) {
@@ -411,9 +439,7 @@ QImage TDrawImage::Render() {
     const QSize picture(facts.Width, facts.Height);
 
     QPainter painter(&out);
-    if (FPieceOrigin) {
-        painter.translate(-*FPieceOrigin);
-    } else if (picture != QSize(W, H)) {
+    if (picture != QSize(W, H)) {
         painter.scale(double(W) / picture.width(), double(H) / picture.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }

@@ -6,6 +6,8 @@
 
 #include <QRect>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,25 @@ std::vector<TPlacedLabel> DrawSceneLabels(QPainter& painter, const DrawScene& sc
                                           const TPictureFacts& facts, QSize picture,
                                           const TOnProDraw& progress = {});
 
+// Draws the labels of scene over piece, the part of a picture whose top-left corner lies at origin
+// on it, exactly as the compositor draws them over the whole (the facts give the whole's size).
+// The piece becomes ARGB32_Premultiplied, as the compositor's canvas is.
+void DrawLabelsOnPiece(QImage& piece, QPoint origin, const DrawScene& scene, const TPictureFacts& facts);
+
+class TLabelImageCache {
+public:
+    // The picture bytes decode to; decoded once while the same bytes keep coming for id.
+    QImage Get(int id, const QByteArray& bytes);
+
+private:
+    struct TEntry {
+        QByteArray Bytes;
+        QImage Image;
+    };
+    std::mutex Lock_;
+    std::map<int, TEntry> Entries_;
+};
+
 class IDrawImage : public virtual IPaintImage {
 public:
     // Renders and encodes into Stream from its current position, then seeks it to 0.
@@ -91,9 +112,6 @@ public:
     QImage Render();
     void SetPictureFacts(const TPictureFacts& facts) override { FFacts = facts; }
     std::vector<TPlacedLabel> PlannedLayout() override;
-    // The base picture is the piece at Origin of the picture the facts describe (their width and
-    // height must be set): labels are placed for the whole and drawn shifted onto the piece.
-    void SetPieceOrigin(QPoint Origin) { FPieceOrigin = Origin; }
     // The boxes of the last rendering.
     const std::vector<TPlacedLabel>& Layout() const { return FLayout; }
     const QString& FileName() const { return FFileName; }
@@ -109,7 +127,6 @@ private:
     DrawScene FScene;
     TPictureFacts FFacts;
     std::vector<TPlacedLabel> FLayout;
-    std::optional<QPoint> FPieceOrigin;
 };
 
 std::shared_ptr<IDrawImage> NewDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -138,6 +139,10 @@ struct TLabelSet {
 // Fills out with the encoded picture stored under id; false when there is none.
 using ImageSource = std::function<bool(int id, QByteArray& out)>;
 
+// Library pictures as decoded for drawing, kept by id with the bytes they came from.
+class TLabelImageCache;
+std::shared_ptr<TLabelImageCache> NewLabelImageCache();
+
 // A value snapshot of the workspace labels, in list order. Taken from the widgets on the
 // window thread; workers only ever see this copy.
 struct DrawScene {
@@ -146,6 +151,9 @@ struct DrawScene {
     ImageSource ReadImage; // may be empty: image labels then draw nothing
     // Used instead of the lists above for pictures taller than wide.
     std::optional<TLabelSet> Portrait;
+    // Shared by every copy of the scene, so a batch decodes each logo once rather than once per
+    // picture (or per piece); a picture whose bytes have changed since is decoded again.
+    std::shared_ptr<TLabelImageCache> Decoded = NewLabelImageCache();
 };
 
 // The labels drawn on a picture of width x height: the portrait set for a picture taller than

@@ -115,6 +115,26 @@ TEST(DrawImage, ImageLabelsAreStretchedIntoTheirRectangle) {
     EXPECT_EQ(out.pixel(117, 67), 0xffff0000u);
 }
 
+// Copies of a scene share its decoded logos; a logo replaced in the library under the same id
+// must not be drawn from what was decoded before.
+TEST(DrawImage, ALogoReplacedUnderItsIdIsDrawnAsItIsNow) {
+    auto stored = std::make_shared<QByteArray>(Encode(Filled(8, 8, 0xff00ff00), "png"));
+    DrawScene scene;
+    scene.ReadImage = [stored](int, QByteArray& out) {
+        out = *stored;
+        return true;
+    };
+    scene.ImageLabels = {{7, 20, 10, 40, 40}};
+    EXPECT_EQ(Rendered(PlainBase(), scene).pixel(30, 20), 0xff00ff00u);
+    const DrawScene copy = scene;
+    EXPECT_EQ(Rendered(PlainBase(), copy).pixel(30, 20), 0xff00ff00u);
+    *stored = Encode(Filled(8, 8, 0xff0000ff), "png");
+    EXPECT_EQ(Rendered(PlainBase(), copy).pixel(30, 20), 0xff0000ffu);
+    EXPECT_EQ(Rendered(PlainBase(), scene).pixel(30, 20), 0xff0000ffu);
+    *stored = "not a picture";
+    EXPECT_EQ(Rendered(PlainBase(), scene).pixel(30, 20), Base);
+}
+
 TEST(DrawImage, UnreadableLibraryPicturesAreLeftOutButCounted) {
     DrawScene scene;
     scene.ReadImage = Library();
@@ -176,16 +196,16 @@ TEST(DrawImage, APieceGetsTheWholePicturesLabelsShifted) {
     TextLabelData turned = Text("Piece", 60, 40, 22);
     turned.Rotation = 30;
     scene.TextLabels = {Text("Moyin", 20, 10, 18), turned};
+    scene.ReadImage = Library();
+    scene.ImageLabels = {{3, 50, 30, 70, 50}};
     TDrawImage full(Encode(whole, "bmp"), QString(), scene);
     const QImage expected = full.Render();
     TPictureFacts facts;
     facts.Width = whole.width();
     facts.Height = whole.height();
     for (const QRect piece : {QRect(0, 0, 64, 48), QRect(40, 24, 96, 64), QRect(136, 72, 64, 48)}) {
-        TDrawImage part(Encode(whole.copy(piece), "bmp"), QString(), scene);
-        part.SetPictureFacts(facts);
-        part.SetPieceOrigin(piece.topLeft());
-        const QImage got = part.Render();
+        QImage got = whole.copy(piece);
+        DrawLabelsOnPiece(got, piece.topLeft(), scene, facts);
         ASSERT_EQ(got.size(), piece.size());
         EXPECT_EQ(FirstDifference(got, expected.copy(piece)), QPoint(-1, -1))
             << piece.x() << "," << piece.y();
