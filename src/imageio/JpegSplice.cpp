@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace moyin {
 namespace {
@@ -19,6 +21,17 @@ constexpr int kMaxBlocks = 10; // per MCU, the format's limit
 // Zero bytes after the destuffed data, so that a damaged MCU read past its interval stays inside
 // the buffer until the check after it.
 constexpr size_t kTail = 8192;
+
+// Byte buffers that grow without being zeroed first: they are written before they are read, and
+// zeroing megabytes per picture showed up in profiles.
+template <typename T> struct TNoZeroing : std::allocator<T> {
+    template <typename U> struct rebind { using other = TNoZeroing<U>; };
+    template <typename U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... A> void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+};
+using TBytes = std::vector<uint8_t, TNoZeroing<uint8_t>>;
 
 struct THuffman {
     bool Defined = false;
@@ -192,34 +205,41 @@ inline bool DecodeBlock(const uint8_t* data, uint64_t& pos, const THuffman& dc, 
     return true;
 }
 
-// Bits read ahead in a register, reloaded when fewer than 32 are left: the next code's look-up
-// then waits on a shift rather than on a load.
+// Bits read ahead in a register. Topped up before every code, without a branch: the load's
+// address depends only on the previous top-up, not on the code just read, so it runs ahead of the
+// table look-ups rather than waiting on them.
 struct TReader {
     const uint8_t* Data;
-    uint64_t Pos = 0; // of the first bit in Buf
-    uint64_t Buf = 0;
-    int Avail = 0;
+    const uint8_t* Next = nullptr; // the first byte not yet in Buf
+    uint64_t Buf = 0;              // valid bits at the top, zeros below
+    int Count = 0;                 // valid bits in Buf
 
     void Seek(uint64_t pos) {
-        Pos = pos;
-        Buf = Load(Data, pos);
-        Avail = 64 - int(pos & 7);
+        Next = Data + (pos >> 3);
+        Buf = 0;
+        Count = 0;
+        Refill();
+        Skip(int(pos & 7));
     }
-    uint64_t Peek() {
-        if (Avail < 32)
-            Seek(Pos);
-        return Buf;
+    // At least 56 bits in Buf afterwards.
+    void Refill() {
+        uint64_t w;
+        std::memcpy(&w, Next, 8);
+        Buf |= __builtin_bswap64(w) >> Count;
+        Next += (63 - Count) >> 3;
+        Count |= 56;
     }
-    void Skip(int n) { // n < 32
+    uint64_t Pos() const { return uint64_t(Next - Data) * 8 - uint64_t(Count); }
+    void Skip(int n) {
         Buf <<= n;
-        Avail -= n;
-        Pos += uint64_t(n);
+        Count -= n;
     }
 };
 
 // Passes over one block, keeping track of the DC predictor only.
 inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
-    uint64_t w = in.Peek();
+    in.Refill();
+    uint64_t w = in.Buf;
     int length = 0;
     const int s = Decode(dc, w, &length);
     if (s < 0 || s > 11)
@@ -230,7 +250,8 @@ inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& 
     if (pred < -32768 || pred > 32767)
         return false;
     for (int k = 1; k < 64;) {
-        w = in.Peek();
+        in.Refill();
+        w = in.Buf;
         const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
         // Whole when the block cannot end inside it.
         if (m && k + int((m >> 8) & 0x7F) < 64) {
@@ -278,7 +299,7 @@ inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& 
 class TBitWriter {
 public:
     // Appends to `out`, whose size is its capacity meanwhile; Finish trims it.
-    explicit TBitWriter(std::vector<uint8_t>& out) : Out_(out), Used_(out.size()) {}
+    explicit TBitWriter(TBytes& out) : Out_(out), Used_(out.size()) {}
 
     void Put(uint32_t bits, int n) { // n <= 32, bits above n are zero
         Room(16);
@@ -296,7 +317,35 @@ public:
         Out_.resize(Used_);
     }
     void Copy(const uint8_t* data, uint64_t from, uint64_t to) {
-        Room(size_t((to - from) / 8) * 2 + 16); // every byte might need stuffing
+        Room(size_t((to - from) / 8) * 2 + 32); // every byte might need stuffing
+        if (to - from >= 128) {
+            // Long runs go out seven whole bytes at a time: first the pending bits are completed
+            // to a byte from the input, then every output byte is an input byte shifted.
+            while (Bits_ >= 8) {
+                Bits_ -= 8;
+                Byte(uint8_t(Acc_ >> Bits_));
+            }
+            if (Bits_) {
+                const int n = 8 - Bits_;
+                Acc_ = (Acc_ << n) | (Load(data, from) >> (64 - n));
+                from += uint64_t(n);
+                Bits_ = 0;
+                Byte(uint8_t(Acc_));
+            }
+            while (to - from >= 56) {
+                const uint64_t v = Load(data, from) & ~uint64_t(0xFF);
+                const uint64_t x = ~v; // a zero byte here is an 0xFF byte there
+                if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
+                    const uint64_t be = __builtin_bswap64(v);
+                    std::memcpy(Out_.data() + Used_, &be, 8);
+                    Used_ += 7;
+                } else {
+                    for (int b = 56; b > 0; b -= 8)
+                        Byte(uint8_t(v >> b));
+                }
+                from += 56;
+            }
+        }
         while (to - from >= 32) {
             Add(uint32_t(Load(data, from) >> 32), 32);
             from += 32;
@@ -338,7 +387,7 @@ private:
             Byte(uint8_t(v));
         }
     }
-    std::vector<uint8_t>& Out_;
+    TBytes& Out_;
     size_t Used_;
     uint64_t Acc_ = 0;
     int Bits_ = 0;
@@ -392,7 +441,7 @@ bool EncodeBlock(TBitWriter& w, const int16_t* block, THuffman& dc, THuffman& ac
     return true;
 }
 
-void Append(std::vector<uint8_t>& out, const uint8_t* from, size_t n) {
+template <typename Bytes> void Append(Bytes& out, const uint8_t* from, size_t n) {
     const size_t at = out.size();
     out.resize(at + n);
     std::memcpy(out.data() + at, from, n);
@@ -424,7 +473,7 @@ struct TJpegSplice::TData {
     std::vector<TInterval> Intervals;
     std::vector<int> ScanOrder; // scan component -> frame component
     std::vector<TBlockPlace> Blocks;
-    std::vector<uint8_t> Plain;
+    TBytes Plain;
     std::vector<TMcu> Mcus;
 
     int IntervalOf(int mcu, int restart) const { return restart ? mcu / restart : 0; }
@@ -597,7 +646,7 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
             plainSize += data.Intervals[i].End - data.Intervals[i].Begin;
     if (plainSize >= (size_t(1) << 29))
         return false; // bit offsets are kept in 32 bits
-    data.Plain.assign(plainSize, 0);
+    data.Plain.resize(plainSize);
 
     const THuffman* dc[3];
     const THuffman* ac[3];
@@ -628,18 +677,19 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
         }
         interval.Walked = true;
         interval.PlainEnd = uint64_t(at) * 8;
+        std::memset(plain + at, 0, kTail);
         TReader in{plain};
         in.Seek(uint64_t(first) * 8);
         int pred[3] = {0, 0, 0};
         const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
         for (int m = m0; m < m1; ++m) {
             TData::TMcu& mcu = data.Mcus[size_t(m)];
-            mcu.Start = uint32_t(in.Pos);
+            mcu.Start = uint32_t(in.Pos());
             for (int s = 0; s < 3; ++s)
                 mcu.Pred[s] = int16_t(pred[s]);
             if (needed[size_t(m)]) {
                 const int mx = m % McusAcross_, my = m / McusAcross_;
-                uint64_t pos = in.Pos;
+                uint64_t pos = in.Pos();
                 for (const TData::TBlockPlace& b : data.Blocks) {
                     if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
                         return false;
@@ -654,9 +704,10 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
                     if (!SkipBlock(in, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
                         return false;
             }
-            if (in.Pos > interval.PlainEnd)
+            const uint64_t end = in.Pos();
+            if (end > interval.PlainEnd)
                 return false;
-            mcu.End = uint32_t(in.Pos);
+            mcu.End = uint32_t(end);
         }
     }
     return true;
@@ -670,7 +721,7 @@ bool TJpegSplice::Write(const std::vector<char>& changed, const TBlockVisitor& f
     if (int(changed.size()) != mcus)
         return false;
     // The scan first: the header follows once it is known whether a Huffman table grew.
-    std::vector<uint8_t> out;
+    TBytes out;
     out.reserve(size_t(Jpeg_->size()) + size_t(Jpeg_->size()) / 8 + 1024);
     THuffman* dc[3];
     THuffman* ac[3];
