@@ -317,7 +317,7 @@ public:
         Out_.resize(Used_);
     }
     void Copy(const uint8_t* data, uint64_t from, uint64_t to) {
-        Room(size_t((to - from) / 8) * 2 + 32); // every byte might need stuffing
+        Room(64); // all but the long run below: under 32 bytes, each maybe stuffed
         if (to - from >= 128) {
             // Long runs go out seven whole bytes at a time: first the pending bits are completed
             // to a byte from the input, then every output byte is an input byte shifted.
@@ -332,19 +332,29 @@ public:
                 Bits_ = 0;
                 Byte(uint8_t(Acc_));
             }
+            constexpr uint64_t kChunk = 56 * 4096; // bits; room is asked for a chunk at a time
             while (to - from >= 56) {
-                const uint64_t v = Load(data, from) & ~uint64_t(0xFF);
-                const uint64_t x = ~v; // a zero byte here is an 0xFF byte there
-                if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
-                    const uint64_t be = __builtin_bswap64(v);
-                    std::memcpy(Out_.data() + Used_, &be, 8);
-                    Used_ += 7;
-                } else {
-                    for (int b = 56; b > 0; b -= 8)
-                        Byte(uint8_t(v >> b));
+                const uint64_t end = from + std::min((to - from) / 56 * 56, kChunk);
+                Room(size_t(kChunk / 8) * 2 + 64);
+                uint8_t* o = Out_.data() + Used_; // kept local: stores through it may alias Out_
+                for (; from < end; from += 56) {
+                    const uint64_t v = Load(data, from) & ~uint64_t(0xFF);
+                    const uint64_t x = ~v; // a zero byte here is an 0xFF byte there
+                    if (((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) == 0) {
+                        const uint64_t be = __builtin_bswap64(v);
+                        std::memcpy(o, &be, 8);
+                        o += 7;
+                    } else {
+                        for (int b = 56; b > 0; b -= 8) {
+                            *o++ = uint8_t(v >> b);
+                            if (uint8_t(v >> b) == 0xFF)
+                                *o++ = 0;
+                        }
+                    }
                 }
-                from += 56;
+                Used_ = size_t(o - Out_.data());
             }
+            Room(64);
         }
         while (to - from >= 32) {
             Add(uint32_t(Load(data, from) >> 32), 32);
@@ -358,8 +368,9 @@ public:
 
 private:
     void Room(size_t n) {
+        // Up to the capacity reserved (no copy); past it the vector grows as it does.
         if (Used_ + n > Out_.size())
-            Out_.resize(std::max(Out_.size() * 2, Used_ + n));
+            Out_.resize(std::max(Out_.capacity(), Used_ + n));
     }
     void Add(uint32_t bits, int n) {
         Acc_ = (Acc_ << n) | bits;
