@@ -469,7 +469,7 @@ struct TJpegSplice::TData {
     struct TInterval {
         size_t Begin, End; // stuffed entropy bytes, up to the next marker
         bool Walked = false;
-        uint64_t PlainEnd = 0; // in bits
+        uint64_t PlainBegin = 0, PlainEnd = 0; // in bits
     };
     struct TMcu {
         uint32_t Start = 0, End = 0; // bits into Plain
@@ -615,20 +615,34 @@ bool TJpegSplice::Parse(const QByteArray& jpeg) {
 
     // The restart intervals: each ends at a marker, which must be the next RSTn or, after the
     // last, EOI.
+    // They are destuffed on the way into Plain, so that decoding needs no marker checks.
     const int count = Restart_ ? (McuCount() + Restart_ - 1) / Restart_ : 1;
+    if (size - data.ScanStart + kTail >= (size_t(1) << 29))
+        return false; // bit offsets are kept in 32 bits
+    data.Plain.resize(size - data.ScanStart + kTail);
+    uint8_t* plain = data.Plain.data();
+    size_t at = 0, plainBegin = 0;
     size_t begin = data.ScanStart;
     size_t q = begin;
     for (;;) {
         const void* ff = std::memchr(d + q, 0xFF, size - q);
         if (!ff || size_t(static_cast<const uint8_t*>(ff) - d) + 1 >= size)
             return false;
-        q = size_t(static_cast<const uint8_t*>(ff) - d);
+        const size_t stop = size_t(static_cast<const uint8_t*>(ff) - d);
+        std::memcpy(plain + at, d + q, stop - q);
+        at += stop - q;
+        q = stop;
         const uint8_t next = d[q + 1];
         if (next == 0x00) {
+            plain[at++] = 0xFF;
             q += 2;
             continue;
         }
-        data.Intervals.push_back({begin, q});
+        TData::TInterval interval{begin, q};
+        interval.PlainBegin = uint64_t(plainBegin) * 8;
+        interval.PlainEnd = uint64_t(at) * 8;
+        data.Intervals.push_back(interval);
+        plainBegin = at;
         const int index = int(data.Intervals.size());
         if (next == 0xD9)
             break;
@@ -637,12 +651,12 @@ bool TJpegSplice::Parse(const QByteArray& jpeg) {
         q += 2;
         begin = q;
     }
+    std::memset(plain + at, 0, kTail);
     return int(data.Intervals.size()) == count;
 }
 
 bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& store) {
     TData& data = *D_;
-    const auto* d = reinterpret_cast<const uint8_t*>(Jpeg_->constData());
     const int mcus = McuCount();
     if (int(needed.size()) != mcus)
         return false;
@@ -651,14 +665,6 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
     for (int m = 0; m < mcus; ++m)
         if (needed[size_t(m)])
             walk[size_t(data.IntervalOf(m, Restart_))] = 1;
-    size_t plainSize = kTail;
-    for (size_t i = 0; i < walk.size(); ++i)
-        if (walk[i])
-            plainSize += data.Intervals[i].End - data.Intervals[i].Begin;
-    if (plainSize >= (size_t(1) << 29))
-        return false; // bit offsets are kept in 32 bits
-    data.Plain.resize(plainSize);
-
     const THuffman* dc[3];
     const THuffman* ac[3];
     for (int scan = 0; scan < 3; ++scan) {
@@ -667,30 +673,15 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
         ac[scan] = &data.Ac[c.Ac];
     }
     const int perInterval = Restart_ ? Restart_ : mcus;
-    uint8_t* plain = data.Plain.data();
-    size_t at = 0;
+    const uint8_t* plain = data.Plain.data();
     alignas(16) int16_t block[64];
     for (size_t i = 0; i < walk.size(); ++i) {
         if (!walk[i])
             continue;
         TData::TInterval& interval = data.Intervals[i];
-        // Destuffed, so that decoding needs no marker checks.
-        const size_t first = at;
-        for (size_t p = interval.Begin; p < interval.End;) {
-            const void* ff = std::memchr(d + p, 0xFF, interval.End - p);
-            const size_t stop = ff ? size_t(static_cast<const uint8_t*>(ff) - d) : interval.End;
-            std::memcpy(plain + at, d + p, stop - p);
-            at += stop - p;
-            if (stop == interval.End)
-                break;
-            plain[at++] = 0xFF;
-            p = stop + 2;
-        }
         interval.Walked = true;
-        interval.PlainEnd = uint64_t(at) * 8;
-        std::memset(plain + at, 0, kTail);
         TReader in{plain};
-        in.Seek(uint64_t(first) * 8);
+        in.Seek(interval.PlainBegin);
         int pred[3] = {0, 0, 0};
         const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
         for (int m = m0; m < m1; ++m) {
