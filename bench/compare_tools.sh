@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Moyin's batch against common command-line tools on the same photos, PNG and JPEG out, with one
-# job and with one per core: wall seconds and output bytes. The tools only decode and encode; Moyin
-# also draws a text label. Tools that are not installed are skipped (Debian: libvips-tools for
-# vips, imagemagick for convert).
+# Moyin's batch against common command-line tools on the same photos, PNG, JPEG, BMP and WebP out,
+# with one job and with one per core: wall seconds and output bytes. The tools only decode and
+# encode; Moyin also draws a text label. Tools that are not installed are skipped (Debian:
+# libvips-tools for vips, imagemagick for convert).
 #
 #   bench/compare_tools.sh [PHOTO_DIR] [BUILD_DIR]
 #
@@ -56,7 +56,7 @@ each() { # jobs, output folder, extension, tool command with {} for the input an
     ls "$photos"/*.jpg | parallel -j "$jobs" "$@" {} "$out/{/.}.$ext"
 }
 
-for fmt in png jpg; do
+for fmt in png jpg bmp webp; do
     for jobs in 1 "$cores"; do
         run "moyin-cli batch $fmt, $jobs job(s)" "$work/moyin" \
             "$cli" batch --arrangement "$work/a.json" "$photos" --out-dir "$work/moyin" --format "$fmt" \
