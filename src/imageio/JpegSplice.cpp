@@ -295,6 +295,94 @@ inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& 
     return true;
 }
 
+// Passing over one block a code at a time, so that two blocks can be passed over in lockstep.
+struct TBlockSkip {
+    int K = 1;
+    bool Done = false, Ok = true;
+
+    // The DC difference; false when it cannot be there.
+    [[gnu::always_inline]] static bool Dc(TReader& in, const THuffman& dc, int& pred) {
+        in.Refill();
+        const uint64_t w = in.Buf;
+        int length = 0;
+        const int s = Decode(dc, w, &length);
+        if (s < 0 || s > 11)
+            return false;
+        if (s)
+            pred += Extend(uint32_t((w << length) >> (64 - s)), s);
+        in.Skip(length + s);
+        return pred >= -32768 && pred <= 32767;
+    }
+    // The next AC codes (as many as one look-up gives), as SkipBlock passes over them.
+    [[gnu::always_inline]] void Ac(TReader& in, const THuffman& ac) {
+        in.Refill();
+        const uint64_t w = in.Buf;
+        const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
+        if (m && K + int((m >> 8) & 0x7F) < 64) {
+            in.Skip(int(m & 0xFF));
+            K += int((m >> 8) & 0x7F);
+            Done = (m & 0x8000) != 0;
+            return;
+        }
+        int length = 0, run = 0, size = 0;
+        if (const unsigned e = ac.Skip[w >> (64 - kSkipBits)]) {
+            in.Skip(int(e >> 8));
+            const unsigned step = e & 0xFF;
+            if (!step) {
+                Done = true;
+                return;
+            }
+            run = step & 0x80 ? 15 : int(step) - 1;
+            size = step & 0x80 ? 0 : 1;
+        } else {
+            const int rs = Decode(ac, w, &length);
+            if (rs < 0) {
+                Done = true;
+                Ok = false;
+                return;
+            }
+            run = rs >> 4;
+            size = rs & 15;
+            in.Skip(size ? length + size : length);
+            if (!size && run != 15) {
+                Done = true;
+                return;
+            }
+        }
+        K += size ? run + 1 : 16;
+        if (size && K > 64)
+            Ok = false;
+        Done = K >= 64;
+    }
+};
+
+// Two blocks, one from each reader, passed over in lockstep: each reader's chain of table
+// look-ups runs beside the other's. Returns a's result; b's failure is left in `bOk`.
+[[gnu::always_inline]] inline bool SkipBlocks(TReader& a, int& pa, TReader& b, int& pb, const THuffman& dc,
+                                              const THuffman& ac, bool& bOk) {
+    if (!TBlockSkip::Dc(a, dc, pa))
+        return false;
+    TBlockSkip sa, sb;
+    if (!TBlockSkip::Dc(b, dc, pb)) {
+        bOk = false;
+        sb.Done = true;
+    }
+    for (bool any = true; any;) {
+        any = false;
+        if (!sa.Done) {
+            sa.Ac(a, ac);
+            any = true;
+        }
+        if (!sb.Done) {
+            sb.Ac(b, ac);
+            any = true;
+        }
+    }
+    if (!sb.Ok)
+        bOk = false;
+    return sa.Ok;
+}
+
 // Entropy-coded output: bytes with 0xFF stuffed.
 class TBitWriter {
 public:
@@ -655,6 +743,170 @@ bool TJpegSplice::Parse(const QByteArray& jpeg) {
     return int(data.Intervals.size()) == count;
 }
 
+namespace {
+
+// Indexes one interval's MCUs (where each starts and ends, the DC predictors at its start) by
+// passing over their blocks.
+class TIndexer {
+public:
+    TIndexer(const uint8_t* plain, const THuffman* const* dc, const THuffman* const* ac,
+             const std::vector<int>& scans, std::vector<TJpegSplice::TData::TMcu>& mcus)
+        : Plain_(plain), Dc_(dc), Ac_(ac), Scans_(scans), Mcus_(mcus) {}
+
+    bool Run(uint64_t begin, uint64_t end, int m0, int m1);
+    int Adopted = 0; // MCUs taken from the second reader
+
+private:
+    struct TRecord {
+        uint32_t Start, End;
+        int Pred[3];
+    };
+    // One MCU from the reader's position: false on a code that cannot be there.
+    bool Step(TReader& in, int* pred) const {
+        for (const int s : Scans_)
+            if (!SkipBlock(in, *Dc_[s], *Ac_[s], pred[s]))
+                return false;
+        return true;
+    }
+    // The same for two readers at once; false when the first fails (the second's failure is left
+    // in `bOk`).
+    bool Step2(TReader& a, int* pa, TReader& b, int* pb, bool& bOk) const {
+        // Local copies, so that the readers stay in registers.
+        TReader ra = a, rb = b;
+        bool ok = true, bGood = bOk;
+        for (const int s : Scans_) {
+            if (bGood ? !SkipBlocks(ra, pa[s], rb, pb[s], *Dc_[s], *Ac_[s], bGood)
+                      : !SkipBlock(ra, *Dc_[s], *Ac_[s], pa[s])) {
+                ok = false;
+                break;
+            }
+        }
+        a = ra;
+        b = rb;
+        bOk = bGood;
+        return ok;
+    }
+    bool Sequential(TReader& in, int* pred, uint64_t end, int m, int m1);
+
+    const uint8_t* Plain_;
+    const THuffman* const* Dc_;
+    const THuffman* const* Ac_;
+    const std::vector<int>& Scans_; // the scan component of each block of an MCU
+    std::vector<TJpegSplice::TData::TMcu>& Mcus_;
+};
+
+bool TIndexer::Sequential(TReader& in, int* pred, uint64_t end, int m, int m1) {
+    for (; m < m1; ++m) {
+        auto& mcu = Mcus_[size_t(m)];
+        mcu.Start = uint32_t(in.Pos());
+        for (int s = 0; s < 3; ++s)
+            mcu.Pred[s] = int16_t(pred[s]);
+        if (!Step(in, pred))
+            return false;
+        const uint64_t at = in.Pos();
+        if (at > end)
+            return false;
+        mcu.End = uint32_t(at);
+    }
+    return true;
+}
+
+// A long interval is read from both ends of its first half at once: one reader from its start,
+// the other from its middle, where it cannot know the MCU boundaries or the predictors and so
+// guesses an MCU starts at that bit. Huffman codes fall back into step within a few codes, and the
+// guessed reader into the MCU rhythm soon after. It notes where each of its MCUs starts; as soon as
+// the first reader, which knows, starts an MCU at one of those places, everything the second found
+// from there on is the true MCU boundaries, and its predictors are off by one constant per
+// component. Nothing the second reader found is used unless it has been matched so, and wherever
+// its chain breaks the first reader goes on by itself: the result is the sequential one.
+bool TIndexer::Run(uint64_t begin, uint64_t end, int m0, int m1) {
+    TReader a{Plain_};
+    a.Seek(begin);
+    int pa[3] = {0, 0, 0};
+    constexpr uint64_t kTwoReaderBits = 1 << 14;
+    if (end - begin < kTwoReaderBits || m1 - m0 < 64)
+        return Sequential(a, pa, end, m0, m1);
+
+    const uint64_t mid = begin + (end - begin) / 2;
+    std::vector<TRecord> records;
+    records.reserve(size_t(m1 - m0) / 2 + 16);
+    TReader b{Plain_};
+    b.Seek(mid);
+    int pb[3] = {0, 0, 0};
+    int m = m0;
+    while (m < m1 && a.Pos() < mid) {
+        auto& mcu = Mcus_[size_t(m)];
+        mcu.Start = uint32_t(a.Pos());
+        for (int s = 0; s < 3; ++s)
+            mcu.Pred[s] = int16_t(pa[s]);
+        const uint64_t bStart = b.Pos();
+        bool bOk = bStart < end;
+        const int before[3] = {pb[0], pb[1], pb[2]};
+        if (!(bOk ? Step2(a, pa, b, pb, bOk) : Step(a, pa)))
+            return false;
+        const uint64_t at = a.Pos();
+        if (at > end)
+            return false;
+        mcu.End = uint32_t(at);
+        ++m;
+        if (bOk) {
+            records.push_back({uint32_t(bStart), uint32_t(b.Pos()), {before[0], before[1], before[2]}});
+        } else if (bStart < end) {
+            // Out of step: guess again one bit further on.
+            b.Seek(bStart + 1);
+            pb[0] = pb[1] = pb[2] = 0;
+        }
+    }
+    // The first reader goes on until it starts an MCU where the second did.
+    size_t j = 0;
+    for (; m < m1; ++m) {
+        const uint64_t at = a.Pos();
+        while (j < records.size() && records[j].Start < at)
+            ++j;
+        if (j < records.size() && records[j].Start == at)
+            break;
+        if (!Sequential(a, pa, end, m, m + 1))
+            return false;
+    }
+    if (m == m1)
+        return true;
+    int delta[3];
+    for (int s = 0; s < 3; ++s)
+        delta[s] = pa[s] - records[j].Pred[s];
+    for (;;) {
+        const TRecord& r = records[j];
+        int pred[3];
+        for (int s = 0; s < 3; ++s) {
+            pred[s] = r.Pred[s] + delta[s];
+            if (pred[s] < -32768 || pred[s] > 32767)
+                return false;
+        }
+        const bool last = m == m1 - 1;
+        const bool chained = j + 1 < records.size() && records[j + 1].Start == r.End;
+        if (!last && !chained) {
+            // The second reader's chain ends here: the first takes this MCU and the rest.
+            a.Seek(r.Start);
+            for (int s = 0; s < 3; ++s)
+                pa[s] = pred[s];
+            return Sequential(a, pa, end, m, m1);
+        }
+        if (r.End > end)
+            return false;
+        auto& mcu = Mcus_[size_t(m)];
+        mcu.Start = r.Start;
+        mcu.End = r.End;
+        for (int s = 0; s < 3; ++s)
+            mcu.Pred[s] = int16_t(pred[s]);
+        ++Adopted;
+        if (last)
+            return true;
+        ++m;
+        ++j;
+    }
+}
+
+} // namespace
+
 bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& store) {
     TData& data = *D_;
     const int mcus = McuCount();
@@ -672,45 +924,43 @@ bool TJpegSplice::Walk(const std::vector<char>& needed, const TBlockVisitor& sto
         dc[scan] = &data.Dc[c.Dc];
         ac[scan] = &data.Ac[c.Ac];
     }
+    std::vector<int> scans;
+    for (const TData::TBlockPlace& b : data.Blocks)
+        scans.push_back(b.Scan);
     const int perInterval = Restart_ ? Restart_ : mcus;
     const uint8_t* plain = data.Plain.data();
-    alignas(16) int16_t block[64];
+    TIndexer indexer(plain, dc, ac, scans, data.Mcus);
+    SecondReaderMcus_ = 0;
     for (size_t i = 0; i < walk.size(); ++i) {
         if (!walk[i])
             continue;
         TData::TInterval& interval = data.Intervals[i];
         interval.Walked = true;
-        TReader in{plain};
-        in.Seek(interval.PlainBegin);
-        int pred[3] = {0, 0, 0};
         const int m0 = int(i) * perInterval, m1 = std::min(mcus, m0 + perInterval);
-        for (int m = m0; m < m1; ++m) {
-            TData::TMcu& mcu = data.Mcus[size_t(m)];
-            mcu.Start = uint32_t(in.Pos());
-            for (int s = 0; s < 3; ++s)
-                mcu.Pred[s] = int16_t(pred[s]);
-            if (needed[size_t(m)]) {
-                const int mx = m % McusAcross_, my = m / McusAcross_;
-                uint64_t pos = in.Pos();
-                for (const TData::TBlockPlace& b : data.Blocks) {
-                    if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
-                        return false;
-                    const TComponent& c = Components_[size_t(b.Frame)];
-                    const int bx = mx * c.H + b.Bx, by = my * c.V + b.By;
-                    if (bx < c.BlocksAcross && by < c.BlocksDown)
-                        store(b.Frame, bx, by, block);
-                }
-                in.Seek(pos);
-            } else {
-                for (const TData::TBlockPlace& b : data.Blocks)
-                    if (!SkipBlock(in, *dc[b.Scan], *ac[b.Scan], pred[b.Scan]))
-                        return false;
-            }
-            const uint64_t end = in.Pos();
-            if (end > interval.PlainEnd)
+        const bool indexed = indexer.Run(interval.PlainBegin, interval.PlainEnd, m0, m1);
+        SecondReaderMcus_ = indexer.Adopted;
+        if (!indexed)
+            return false;
+    }
+    // The needed MCUs, now that each one's place and predictors are known.
+    alignas(16) int16_t block[64];
+    for (int m = 0; m < mcus; ++m) {
+        if (!needed[size_t(m)])
+            continue;
+        const TData::TMcu& mcu = data.Mcus[size_t(m)];
+        const int mx = m % McusAcross_, my = m / McusAcross_;
+        uint64_t pos = mcu.Start;
+        int pred[3] = {mcu.Pred[0], mcu.Pred[1], mcu.Pred[2]};
+        for (const TData::TBlockPlace& b : data.Blocks) {
+            if (!DecodeBlock(plain, pos, *dc[b.Scan], *ac[b.Scan], pred[b.Scan], block))
                 return false;
-            mcu.End = uint32_t(end);
+            const TComponent& c = Components_[size_t(b.Frame)];
+            const int bx = mx * c.H + b.Bx, by = my * c.V + b.By;
+            if (bx < c.BlocksAcross && by < c.BlocksDown)
+                store(b.Frame, bx, by, block);
         }
+        if (pos != mcu.End)
+            return false;
     }
     return true;
 }

@@ -53,6 +53,9 @@ public:
     // there are no restart markers), handing every real block of a needed MCU to `store`. False
     // on anything not understood or damaged.
     bool Walk(const std::vector<char>& needed, const TBlockVisitor& store);
+    // How many MCUs the last Walk found through its second reader (a long interval is read from
+    // its start and its middle at once); for tests and benchmarks.
+    int McusFromSecondReader() const { return SecondReaderMcus_; }
 
     // The output file: the header as read (APPn and COM segments other than JFIF and Adobe
     // dropped unless `copyMarkers`), then the scan with the MCUs flagged in `changed` encoded from
@@ -66,6 +69,7 @@ public:
 private:
     const QByteArray* Jpeg_ = nullptr;
     int Width_ = 0, Height_ = 0, McusAcross_ = 0, McusDown_ = 0, Restart_ = 0;
+    int SecondReaderMcus_ = 0;
     std::vector<TComponent> Components_;
     TData* D_ = nullptr;
 };

@@ -3,6 +3,7 @@
 // progressive inputs.
 #include "imageio/LosslessJpeg.h"
 #include "../common/LibjpegCodec.h"
+#include "imageio/JpegSplice.h"
 #include "imageio/Orientation.h"
 
 #include <QPainter>
@@ -774,6 +775,61 @@ TEST(LosslessJpeg, DamagedScansAreReadAsLibjpegReadsThemOrLeftToIt) {
         TLosslessJpegRequest request;
         request.Jpeg = damaged;
         request.Touched = {QRect(40, 20, 12, 12)};
+        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
+        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+        if (!result.Spliced)
+            continue;
+        ++spliced;
+        request.SpliceScan = false;
+        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << i;
+        ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << i;
+    }
+    EXPECT_GT(spliced, 0);
+}
+
+// A long scan is indexed from its start and from its middle at once. What the second reader finds
+// is used only from where the first one meets it, so every block handed out is libjpeg's, in
+// either half.
+TEST(LosslessJpeg, AScanIndexedFromBothEndsOfItsFirstHalfGivesLibjpegsBlocks) {
+    for (const auto& [h, v] : {std::pair{2, 2}, std::pair{1, 1}, std::pair{2, 1}}) {
+        const QByteArray jpeg = EncodeJpeg(Busy(PhotoLike(640, 480, 9), 9), h, v, false, 90);
+        const TCoefficients expected = ReadCoefficients(jpeg);
+        TJpegSplice splice;
+        ASSERT_TRUE(splice.Parse(jpeg));
+        const int mcus = splice.McuCount();
+        std::vector<char> needed(size_t(mcus), 0);
+        for (const int m : {0, mcus / 2 - 1, mcus / 2, mcus / 2 + 3, mcus * 3 / 4, mcus - 2, mcus - 1})
+            needed[size_t(m)] = 1;
+        int checked = 0;
+        ASSERT_TRUE(splice.Walk(needed, [&](int c, int bx, int by, int16_t* coefficients) {
+            ++checked;
+            ASSERT_EQ(std::memcmp(coefficients,
+                                  expected.Blocks[size_t(c)][size_t(by * expected.Across[size_t(c)] + bx)],
+                                  sizeof(JBLOCK)),
+                      0)
+                << h << "x" << v << " component " << c << " block " << bx << "," << by;
+        }));
+        EXPECT_EQ(checked, 7 * (h * v + 2)) << h << "x" << v;
+        EXPECT_GT(splice.McusFromSecondReader(), mcus / 4) << h << "x" << v;
+    }
+}
+
+// Damage anywhere in such a scan: the second reader never makes the result differ from libjpeg's.
+TEST(LosslessJpeg, DamagedLongScansAreReadAsLibjpegReadsThemOrLeftToIt) {
+    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(320, 240, 4), 4), 2, 2, false, 85);
+    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
+    std::mt19937 random(11);
+    int spliced = 0;
+    for (int i = 0; i < 150; ++i) {
+        QByteArray damaged = clean;
+        for (int n = 0; n < 1 + i % 3; ++n) {
+            const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
+            damaged[at] = char(random() % 256);
+        }
+        TLosslessJpegRequest request;
+        request.Jpeg = damaged;
+        request.Touched = {QRect(280, 200, 20, 20), QRect(10, 10, 12, 12)};
         request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
         const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
         if (!result.Spliced)
