@@ -247,6 +247,13 @@ Figure Median(std::vector<Figure> runs) {
     return m;
 }
 
+// The least disturbed run: on a shared virtual machine, other guests and the disk's writeback add
+// seconds to single runs that medians of three do not always hide.
+Figure Best(const std::vector<Figure>& runs) {
+    return *std::min_element(runs.begin(), runs.end(),
+                             [](const Figure& a, const Figure& b) { return a.wall < b.wall; });
+}
+
 // PNG out, gray after the labels and lossless JPEG, each on one worker and on every core, against
 // a plain Qt decode and encode of the same output format on as many threads.
 int Variants(const QString& in, const QString& out, int files, int w, int h, int cores, int repeat) {
@@ -266,10 +273,11 @@ int Variants(const QString& in, const QString& out, int files, int w, int h, int
     for (int round = 0; round < repeat; ++round)
         for (Config& c : configs)
             c.runs.push_back(Measure(c.mode, in, out, c.jobs));
+    bool best = false;
     auto find = [&](const char* mode, int jobs) {
         for (const Config& c : configs)
             if (QLatin1String(c.mode) == QLatin1String(mode) && c.jobs == jobs)
-                return Median(c.runs);
+                return best ? Best(c.runs) : Median(c.runs);
         return Figure{};
     };
     const struct {
@@ -297,17 +305,21 @@ int Variants(const QString& in, const QString& out, int files, int w, int h, int
                         f.mp / f.wall, f.peakKiB / 1024, f.bytes / 1048576.0, p.bytes / 1048576.0,
                         p.peakKiB / 1024);
         }
-    std::printf("\nagainst plain Qt of the same format on the same threads (below 1: faster); speed-up of %d "
-                "over 1\n",
-                cores);
-    std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s\n", "", "wall 1", "cpu 1", "wall all", "cpu all",
-                "speed-up", "cpu 1/all", "plain s-u");
-    for (const auto& row : rows) {
-        const Figure f1 = find(row.mode, 1), fn = find(row.mode, cores), p1 = find(row.plain, 1),
-                     pn = find(row.plain, cores);
-        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", row.what, f1.wall / p1.wall,
-                    f1.cpu / p1.cpu, fn.wall / pn.wall, fn.cpu / pn.cpu, f1.wall / fn.wall, f1.cpu / fn.cpu,
-                    p1.wall / pn.wall);
+    for (const bool b : {false, true}) {
+        best = b;
+        std::printf(
+            "\nagainst plain Qt of the same format on the same threads (below 1: faster); speed-up of %d "
+            "over 1; %s\n",
+            cores, best ? "the fastest round of each" : "medians");
+        std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s\n", "", "wall 1", "cpu 1", "wall all", "cpu all",
+                    "speed-up", "cpu 1/all", "plain s-u");
+        for (const auto& row : rows) {
+            const Figure f1 = find(row.mode, 1), fn = find(row.mode, cores), p1 = find(row.plain, 1),
+                         pn = find(row.plain, cores);
+            std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", row.what, f1.wall / p1.wall,
+                        f1.cpu / p1.cpu, fn.wall / pn.wall, fn.cpu / pn.cpu, f1.wall / fn.wall,
+                        f1.cpu / fn.cpu, p1.wall / pn.wall);
+        }
     }
     return 0;
 }
