@@ -86,6 +86,8 @@ void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, Q
 // the cheapest to write and read again, PNG keeps the alpha channel.
 QByteArray BaseBytes(const QImage& picture) {
     QByteArray bytes;
+    if (!picture.hasAlphaChannel())
+        bytes.reserve(qsizetype(picture.width()) * picture.height() * 4 + 1024);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, picture.hasAlphaChannel() ? "png" : "bmp");

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace moyin {
@@ -50,23 +53,102 @@ bool HitsEveryFile(int Errno) {
     }
 }
 
+namespace {
+
+int WriteAll(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        if (n > 0)
+            done += std::size_t(n);
+    }
+    return 0;
+}
+
+#ifdef O_DIRECT
+// Large outputs go to the disk without the page cache: they are synced before they are named
+// anyway, so caching them buys nothing, and the copy into the cache cost the writing thread more
+// time than anything else in a BMP batch on every core.
+constexpr qsizetype DirectFrom = qsizetype(1) << 20;
+constexpr std::size_t DirectAlign = 4096;
+constexpr std::size_t DirectChunk = std::size_t(4) << 20;
+
+// Bytes through an aligned buffer, the last block padded and the file then cut to size. EINVAL
+// when the file system or the device will not take it so (the caller then writes as usual).
+int WriteDirect(int fd, const QByteArray& Bytes) {
+    struct TFree {
+        void operator()(char* p) const { std::free(p); }
+    };
+    thread_local std::unique_ptr<char, TFree> buffer;
+    if (!buffer) {
+        void* p = nullptr;
+        if (::posix_memalign(&p, DirectAlign, DirectChunk) != 0)
+            return EINVAL;
+        buffer.reset(static_cast<char*>(p));
+    }
+    const std::size_t size = std::size_t(Bytes.size());
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t n = std::min(DirectChunk, size - done);
+        const std::size_t padded = (n + DirectAlign - 1) / DirectAlign * DirectAlign;
+        std::memcpy(buffer.get(), Bytes.constData() + done, n);
+        std::memset(buffer.get() + n, 0, padded - n);
+        for (std::size_t put = 0; put < padded;) {
+            const ssize_t w = ::write(fd, buffer.get() + put, padded - put);
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return errno;
+            if (w == 0 || std::size_t(w) % DirectAlign != 0)
+                return EINVAL; // a short write leaves an offset the next one cannot start at
+            put += std::size_t(w);
+        }
+        done += n;
+    }
+    return ::ftruncate(fd, off_t(size)) != 0 ? errno : 0;
+}
+#endif
+
+} // namespace
+
 int WriteWholeFile(const QString& Path, const QByteArray& Bytes) {
     const QString Folder = Path.left(Path.lastIndexOf(QLatin1Char('/')) + 1);
     static std::atomic<unsigned> counter{0};
     // A short temporary name, so it fits wherever the final name fits.
     const QByteArray temp =
         QFile::encodeName(QStringLiteral("%1.moyin-%2-%3.tmp").arg(Folder).arg(::getpid()).arg(counter++));
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     int error = 0;
-    for (qsizetype done = 0; done < Bytes.size() && !error;) {
-        const ssize_t n = ::write(fd, Bytes.constData() + done, std::size_t(Bytes.size() - done));
-        if (n < 0 && errno != EINTR)
-            error = errno;
-        else if (n > 0)
-            done += n;
+    int fd = -1;
+    bool written = false;
+#ifdef O_DIRECT
+    if (Bytes.size() >= DirectFrom) {
+        fd = ::open(temp.constData(), flags | O_DIRECT, 0666);
+        if (fd >= 0) {
+            error = WriteDirect(fd, Bytes);
+            written = !error;
+            if (error == EINVAL) {
+                // Not this way here: written as usual instead.
+                error = 0;
+                if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_DIRECT) != 0 || ::ftruncate(fd, 0) != 0 ||
+                    ::lseek(fd, 0, SEEK_SET) != 0)
+                    error = errno;
+            }
+        } else if (errno == EINVAL) {
+            // Refused after the name was made on some file systems: the name is ours (O_EXCL).
+            ::unlink(temp.constData());
+        } else {
+            return errno;
+        }
     }
+#endif
+    if (fd < 0) {
+        fd = ::open(temp.constData(), flags, 0666);
+        if (fd < 0)
+            return errno;
+    }
+    if (!written && !error)
+        error = WriteAll(fd, Bytes.constData(), std::size_t(Bytes.size()));
     // A full disk often shows only when the data reaches it.
     if (!error && ::fdatasync(fd) != 0 && errno != EINVAL)
         error = errno;

@@ -139,6 +139,10 @@ QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncod
         if (bytes.isEmpty())
             return {};
     } else {
+        // A BMP is as large as its pixels: room for it at once spares growing (and copying) tens
+        // of megabytes step by step.
+        if (format == TOutputFormat::Bmp)
+            bytes.reserve(qsizetype(image.width()) * image.height() * 4 + 1024);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, OutputFormatName(format));
