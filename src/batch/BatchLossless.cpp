@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <algorithm>
 #include <cstdlib>
 
