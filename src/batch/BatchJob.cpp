@@ -17,8 +17,13 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace moyin {
 
@@ -316,8 +321,29 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
 
 } // namespace
 
+namespace {
+
+// glibc hands out buffers of a few megabytes (a JPEG's bytes, its scan, the output) as fresh
+// mappings whose threshold moves with what was freed last, and gives them back after each
+// picture: every picture then faults its pages in again, and with a worker per core that cost
+// a tenth of the block-keeping JPEG path's time. Fixed thresholds keep such buffers in the heap
+// for the next picture; at most 64 MiB of it stays unused per arena. Pictures themselves (tens of
+// megabytes) are still mapped and returned.
+void KeepPictureBuffers() {
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    });
+#endif
+}
+
+} // namespace
+
 TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
                       const TBatchProgress& Progress) {
+    KeepPictureBuffers();
     // The coordinating loop gets a thread of its own, whoever calls: it only waits and writes,
     // and never takes a worker the pictures could use.
     TBatchResult result;
