@@ -236,10 +236,10 @@ struct TReader {
     }
 };
 
-// Passes over one block, keeping track of the DC predictor only.
-inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
+// A block's DC difference, added to `pred`; false when it cannot be there.
+[[gnu::always_inline]] inline bool SkipDc(TReader& in, const THuffman& dc, int& pred) {
     in.Refill();
-    uint64_t w = in.Buf;
+    const uint64_t w = in.Buf;
     int length = 0;
     const int s = Decode(dc, w, &length);
     if (s < 0 || s > 11)
@@ -247,8 +247,15 @@ inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& 
     if (s)
         pred += Extend(uint32_t((w << length) >> (64 - s)), s);
     in.Skip(length + s);
-    if (pred < -32768 || pred > 32767)
+    return pred >= -32768 && pred <= 32767;
+}
+
+// Passes over one block, keeping track of the DC predictor only.
+inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
+    if (!SkipDc(in, dc, pred))
         return false;
+    uint64_t w = 0;
+    int length = 0;
     for (int k = 1; k < 64;) {
         in.Refill();
         w = in.Buf;
@@ -300,19 +307,6 @@ struct TBlockSkip {
     int K = 1;
     bool Done = false, Ok = true;
 
-    // The DC difference; false when it cannot be there.
-    [[gnu::always_inline]] static bool Dc(TReader& in, const THuffman& dc, int& pred) {
-        in.Refill();
-        const uint64_t w = in.Buf;
-        int length = 0;
-        const int s = Decode(dc, w, &length);
-        if (s < 0 || s > 11)
-            return false;
-        if (s)
-            pred += Extend(uint32_t((w << length) >> (64 - s)), s);
-        in.Skip(length + s);
-        return pred >= -32768 && pred <= 32767;
-    }
     // The next AC codes (as many as one look-up gives), as SkipBlock passes over them.
     [[gnu::always_inline]] void Ac(TReader& in, const THuffman& ac) {
         in.Refill();
@@ -360,10 +354,10 @@ struct TBlockSkip {
 // look-ups runs beside the other's. Returns a's result; b's failure is left in `bOk`.
 [[gnu::always_inline]] inline bool SkipBlocks(TReader& a, int& pa, TReader& b, int& pb, const THuffman& dc,
                                               const THuffman& ac, bool& bOk) {
-    if (!TBlockSkip::Dc(a, dc, pa))
+    if (!SkipDc(a, dc, pa))
         return false;
     TBlockSkip sa, sb;
-    if (!TBlockSkip::Dc(b, dc, pb)) {
+    if (!SkipDc(b, dc, pb)) {
         bOk = false;
         sb.Done = true;
     }

@@ -762,30 +762,46 @@ TEST(LosslessJpeg, DamagedHeadersAndCutFilesAreRefusedOrWrittenReadably) {
 }
 
 TEST(LosslessJpeg, DamagedScansAreReadAsLibjpegReadsThemOrLeftToIt) {
-    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4});
-    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
-    std::mt19937 random(5);
-    int spliced = 0;
-    for (int i = 0; i < 150; ++i) {
-        QByteArray damaged = clean;
-        for (int n = 0; n < 1 + i % 3; ++n) {
-            const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
-            damaged[at] = char(random() % 256);
+    // A short scan in restart intervals, and a long one without, which is read from two places
+    // at once: damage never makes the result differ from libjpeg's.
+    const struct {
+        QByteArray Clean;
+        QList<QRect> Touched;
+        unsigned Seed;
+    } cases[] = {
+        {EncodeJpeg(Busy(PhotoLike(96, 64, 3), 3), 2, 2, false, 85, {}, false, {4}),
+         {QRect(40, 20, 12, 12)},
+         5},
+        {EncodeJpeg(Busy(PhotoLike(320, 240, 4), 4), 2, 2, false, 85),
+         {QRect(280, 200, 20, 20), QRect(10, 10, 12, 12)},
+         11},
+    };
+    for (const auto& c : cases) {
+        const QByteArray& clean = c.Clean;
+        const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
+        std::mt19937 random(c.Seed);
+        int spliced = 0;
+        for (int i = 0; i < 150; ++i) {
+            QByteArray damaged = clean;
+            for (int n = 0; n < 1 + i % 3; ++n) {
+                const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
+                damaged[at] = char(random() % 256);
+            }
+            TLosslessJpegRequest request;
+            request.Jpeg = damaged;
+            request.Touched = c.Touched;
+            request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
+            const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
+            if (!result.Spliced)
+                continue;
+            ++spliced;
+            request.SpliceScan = false;
+            const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
+            ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << c.Seed << " " << i;
+            ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << c.Seed << " " << i;
         }
-        TLosslessJpegRequest request;
-        request.Jpeg = damaged;
-        request.Touched = {QRect(40, 20, 12, 12)};
-        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
-        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
-        if (!result.Spliced)
-            continue;
-        ++spliced;
-        request.SpliceScan = false;
-        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
-        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << i;
-        ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << i;
+        EXPECT_GT(spliced, 0) << c.Seed;
     }
-    EXPECT_GT(spliced, 0);
 }
 
 // A long scan is indexed from its start and from its middle at once. What the second reader finds
@@ -813,34 +829,6 @@ TEST(LosslessJpeg, AScanIndexedFromBothEndsOfItsFirstHalfGivesLibjpegsBlocks) {
         EXPECT_EQ(checked, 7 * (h * v + 2)) << h << "x" << v;
         EXPECT_GT(splice.McusFromSecondReader(), mcus / 4) << h << "x" << v;
     }
-}
-
-// Damage anywhere in such a scan: the second reader never makes the result differ from libjpeg's.
-TEST(LosslessJpeg, DamagedLongScansAreReadAsLibjpegReadsThemOrLeftToIt) {
-    const QByteArray clean = EncodeJpeg(Busy(PhotoLike(320, 240, 4), 4), 2, 2, false, 85);
-    const qsizetype scan = clean.indexOf("\xFF\xDA") + 14;
-    std::mt19937 random(11);
-    int spliced = 0;
-    for (int i = 0; i < 150; ++i) {
-        QByteArray damaged = clean;
-        for (int n = 0; n < 1 + i % 3; ++n) {
-            const qsizetype at = scan + qsizetype(random() % unsigned(damaged.size() - scan - 2));
-            damaged[at] = char(random() % 256);
-        }
-        TLosslessJpegRequest request;
-        request.Jpeg = damaged;
-        request.Touched = {QRect(280, 200, 20, 20), QRect(10, 10, 12, 12)};
-        request.Paint = [](QImage& canvas, const QPoint&) { canvas.fill(Qt::blue); };
-        const TLosslessJpegResult result = EncodeJpegKeepingBlocks(request);
-        if (!result.Spliced)
-            continue;
-        ++spliced;
-        request.SpliceScan = false;
-        const TLosslessJpegResult whole = EncodeJpegKeepingBlocks(request);
-        ASSERT_EQ(whole.Status, TLosslessJpegStatus::Done) << i;
-        ASSERT_EQ(DecodeJpeg(result.Bytes, false), DecodeJpeg(whole.Bytes, false)) << i;
-    }
-    EXPECT_GT(spliced, 0);
 }
 
 } // namespace
