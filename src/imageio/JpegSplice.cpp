@@ -237,7 +237,7 @@ struct TReader {
 };
 
 // A block's DC difference, added to `pred`; false when it cannot be there.
-[[gnu::always_inline]] inline bool SkipDc(TReader& in, const THuffman& dc, int& pred) {
+inline bool SkipDc(TReader& in, const THuffman& dc, int& pred) {
     in.Refill();
     const uint64_t w = in.Buf;
     int length = 0;
@@ -250,65 +250,14 @@ struct TReader {
     return pred >= -32768 && pred <= 32767;
 }
 
-// Passes over one block, keeping track of the DC predictor only.
-inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
-    if (!SkipDc(in, dc, pred))
-        return false;
-    uint64_t w = 0;
-    int length = 0;
-    for (int k = 1; k < 64;) {
-        in.Refill();
-        w = in.Buf;
-        const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
-        // Whole when the block cannot end inside it.
-        if (m && k + int((m >> 8) & 0x7F) < 64) {
-            in.Skip(int(m & 0xFF));
-            k += int((m >> 8) & 0x7F);
-            if (m & 0x8000)
-                break;
-            continue;
-        }
-        const unsigned e = ac.Skip[w >> (64 - kSkipBits)];
-        if (e) {
-            in.Skip(int(e >> 8));
-            const unsigned step = e & 0xFF;
-            if (!step)
-                break;
-            if (step & 0x80) {
-                k += 16;
-            } else {
-                k += int(step);
-                if (k > 64)
-                    return false;
-            }
-            continue;
-        }
-        const int rs = Decode(ac, w, &length);
-        if (rs < 0)
-            return false;
-        const int r = rs >> 4, size = rs & 15;
-        if (size) {
-            k += r + 1;
-            if (k > 64)
-                return false;
-            in.Skip(length + size);
-        } else {
-            in.Skip(length);
-            if (r != 15)
-                break;
-            k += 16;
-        }
-    }
-    return true;
-}
-
-// Passing over one block a code at a time, so that two blocks can be passed over in lockstep.
+// Passing over one block's AC codes a look-up at a time, so that two blocks can also be passed
+// over in lockstep.
 struct TBlockSkip {
     int K = 1;
     bool Done = false, Ok = true;
 
-    // The next AC codes (as many as one look-up gives), as SkipBlock passes over them.
-    [[gnu::always_inline]] void Ac(TReader& in, const THuffman& ac) {
+    // The next AC codes, as many as one look-up gives.
+    void Ac(TReader& in, const THuffman& ac) {
         in.Refill();
         const uint64_t w = in.Buf;
         const unsigned m = ac.Multi[w >> (64 - kMultiBits)];
@@ -350,10 +299,20 @@ struct TBlockSkip {
     }
 };
 
+// Passes over one block, keeping track of the DC predictor only.
+inline bool SkipBlock(TReader& in, const THuffman& dc, const THuffman& ac, int& pred) {
+    if (!SkipDc(in, dc, pred))
+        return false;
+    TBlockSkip block;
+    while (!block.Done)
+        block.Ac(in, ac);
+    return block.Ok;
+}
+
 // Two blocks, one from each reader, passed over in lockstep: each reader's chain of table
 // look-ups runs beside the other's. Returns a's result; b's failure is left in `bOk`.
-[[gnu::always_inline]] inline bool SkipBlocks(TReader& a, int& pa, TReader& b, int& pb, const THuffman& dc,
-                                              const THuffman& ac, bool& bOk) {
+inline bool SkipBlocks(TReader& a, int& pa, TReader& b, int& pb, const THuffman& dc, const THuffman& ac,
+                       bool& bOk) {
     if (!SkipDc(a, dc, pa))
         return false;
     TBlockSkip sa, sb;
@@ -765,20 +724,11 @@ private:
     // The same for two readers at once; false when the first fails (the second's failure is left
     // in `bOk`).
     bool Step2(TReader& a, int* pa, TReader& b, int* pb, bool& bOk) const {
-        // Local copies, so that the readers stay in registers.
-        TReader ra = a, rb = b;
-        bool ok = true, bGood = bOk;
-        for (const int s : Scans_) {
-            if (bGood ? !SkipBlocks(ra, pa[s], rb, pb[s], *Dc_[s], *Ac_[s], bGood)
-                      : !SkipBlock(ra, *Dc_[s], *Ac_[s], pa[s])) {
-                ok = false;
-                break;
-            }
-        }
-        a = ra;
-        b = rb;
-        bOk = bGood;
-        return ok;
+        for (const int s : Scans_)
+            if (bOk ? !SkipBlocks(a, pa[s], b, pb[s], *Dc_[s], *Ac_[s], bOk)
+                    : !SkipBlock(a, *Dc_[s], *Ac_[s], pa[s]))
+                return false;
+        return true;
     }
     bool Sequential(TReader& in, int* pred, uint64_t end, int m, int m1);
 
