@@ -106,17 +106,22 @@ inline QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive
     return bytes;
 }
 
-// Decodes with libjpeg's defaults (fancy upsampling, as Qt does) or without fancy upsampling,
-// where each pixel depends only on its own MCU; JCS_GRAYSCALE gives a YCbCr picture's own luma.
-inline QImage DecodeJpeg(const QByteArray& bytes, bool fancy = true, J_COLOR_SPACE space = JCS_RGB) {
-    jpeg_decompress_struct info{};
-    jpeg_error_mgr err{};
+// Reads the header of bytes with libjpeg; its errors are thrown.
+inline void StartReading(jpeg_decompress_struct& info, jpeg_error_mgr& err, const QByteArray& bytes) {
     info.err = jpeg_std_error(&err);
     err.error_exit = JpegThrow;
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  (unsigned long)bytes.size());
     jpeg_read_header(&info, TRUE);
+}
+
+// Decodes with libjpeg's defaults (fancy upsampling, as Qt does) or without fancy upsampling,
+// where each pixel depends only on its own MCU; JCS_GRAYSCALE gives a YCbCr picture's own luma.
+inline QImage DecodeJpeg(const QByteArray& bytes, bool fancy = true, J_COLOR_SPACE space = JCS_RGB) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    StartReading(info, err, bytes);
     info.out_color_space = space;
     info.do_fancy_upsampling = fancy ? TRUE : FALSE;
     jpeg_start_decompress(&info);

@@ -32,12 +32,7 @@ struct TCoefficients {
 TCoefficients ReadCoefficients(const QByteArray& bytes) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    err.error_exit = JpegThrow;
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 (unsigned long)bytes.size());
-    jpeg_read_header(&info, TRUE);
+    StartReading(info, err, bytes);
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
     TCoefficients out;
     out.McuW = 8 * info.max_h_samp_factor;
@@ -99,6 +94,14 @@ void DrawLabel(QPainter& p, const QPoint& offset) {
 }
 const std::vector<QRect> kLabelRects = {QRect(37, 29, 50, 19), QRect(148, 98, 44, 34)};
 
+// The picture with the label drawn on, as the normal path composes it.
+QImage Labelled(const QImage& picture) {
+    QImage composite = picture.convertToFormat(QImage::Format_RGB32);
+    QPainter p(&composite);
+    DrawLabel(p, QPoint());
+    return composite;
+}
+
 struct TSampling {
     const char* Name;
     int H, V;
@@ -116,11 +119,7 @@ TEST_P(LosslessJpegTest, KeepsEveryBlockOutsideTheLabels) {
     const QByteArray input = EncodeJpeg(photo, s.H, s.V, s.Progressive, 88,
                                         {{JPEG_APP0 + 1, exif}, {JPEG_APP0 + 2, icc}, {JPEG_COM, "hello"}});
     const QImage decodedInput = DecodeJpeg(input);
-    QImage composite = decodedInput.convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter p(&composite);
-        DrawLabel(p, QPoint());
-    }
+    const QImage composite = Labelled(decodedInput);
 
     TLosslessJpegRequest request;
     request.Jpeg = input;
@@ -201,11 +200,7 @@ TEST_P(LosslessJpegTest, GrayAfterKeepsTheLumaOfEveryBlockOutsideTheLabels) {
     const TSampling& s = GetParam();
     const QImage photo = PhotoLike(251, 173, 5);
     const QByteArray input = EncodeJpeg(photo, s.H, s.V, s.Progressive, 88);
-    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter p(&composite);
-        DrawLabel(p, QPoint());
-    }
+    const QImage composite = Labelled(DecodeJpeg(input));
     TLosslessJpegRequest request;
     request.Jpeg = input;
     request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
@@ -250,11 +245,7 @@ TEST_P(LosslessJpegTest, GrayAfterKeepsTheLumaOfEveryBlockOutsideTheLabels) {
 TEST_P(LosslessJpegTest, PaintingOnlyTheTouchedMcusMatchesTheComposite) {
     const TSampling& s = GetParam();
     const QByteArray input = EncodeJpeg(PhotoLike(240, 160, 5), s.H, s.V, s.Progressive, 92);
-    QImage composite = DecodeJpeg(input).convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter p(&composite);
-        DrawLabel(p, QPoint());
-    }
+    const QImage composite = Labelled(DecodeJpeg(input));
     TLosslessJpegRequest request;
     request.Jpeg = input;
     request.Touched = QList<QRect>(kLabelRects.begin(), kLabelRects.end());
@@ -311,11 +302,7 @@ TEST_P(LosslessJpegTurned, LabelsLandUprightAndTheRestIsKept) {
     const QByteArray input = EncodeJpeg(PhotoLike(stored.width(), stored.height(), 9), 2, 2, false, 90);
     const QImage upright = ApplyExifOrientation(DecodeJpeg(input), turn.Orientation);
     ASSERT_EQ(upright.size(), QSize(240, 160));
-    QImage composite = upright.convertToFormat(QImage::Format_RGB32);
-    {
-        QPainter p(&composite);
-        DrawLabel(p, QPoint());
-    }
+    const QImage composite = Labelled(upright);
     TLosslessJpegRequest request;
     request.Jpeg = input;
     request.Orientation = turn.Orientation;
