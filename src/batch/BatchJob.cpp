@@ -8,6 +8,7 @@
 #include "FileSearch.h"
 #include "core/DrawImage.h"
 #include "imageio/PictureIo.h"
+#include "imageio/SpareBytes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -277,6 +278,7 @@ TBatchResult Coordinate(const TBatchOptions& Options, const DrawScene& Scene,
                             result.Error = w.Reason; // said once: it would hit every further picture
                     }
                 }
+                KeepSpareBytes(std::move(picture.Encoded));
                 if (report)
                     report->Picture(line);
                 ++result.Processed;
@@ -327,23 +329,53 @@ namespace {
 // mappings whose threshold moves with what was freed last, and gives them back after each
 // picture: every picture then faults its pages in again, and with a worker per core that cost
 // a tenth of the block-keeping JPEG path's time. Fixed thresholds keep such buffers in the heap
-// for the next picture; at most 64 MiB of it stays unused per arena. Pictures themselves (tens of
-// megabytes) are still mapped and returned.
-void KeepPictureBuffers() {
+// for the next picture. While a batch runs, pictures of tens of megabytes come from the heap too
+// (no mappings at all), so each worker's next picture reuses the memory of the one before; when
+// the last batch ends, mappings are allowed again and the unused heap goes back to the system.
+class TBatchMemory {
+public:
+    TBatchMemory() {
+        std::lock_guard hold(Lock());
+        if (Running()++ > 0)
+            return;
 #if defined(__GLIBC__)
-    static std::once_flag once;
-    std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 32 << 20);
-        mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    });
+        static std::once_flag once;
+        std::call_once(once, [] {
+            mallopt(M_MMAP_THRESHOLD, 32 << 20);
+            mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        });
+        mallopt(M_MMAP_MAX, 0);
 #endif
-}
+    }
+    ~TBatchMemory() {
+        std::lock_guard hold(Lock());
+        if (--Running() > 0)
+            return;
+        DropSpareBytes();
+#if defined(__GLIBC__)
+        mallopt(M_MMAP_MAX, 65536); // glibc's own default
+        malloc_trim(0);
+#endif
+    }
+    TBatchMemory(const TBatchMemory&) = delete;
+    TBatchMemory& operator=(const TBatchMemory&) = delete;
+
+private:
+    static std::mutex& Lock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static int& Running() {
+        static int running = 0;
+        return running;
+    }
+};
 
 } // namespace
 
 TBatchResult RunBatch(const TBatchOptions& Options, const DrawScene& Scene, const std::atomic<bool>& StopDraw,
                       const TBatchProgress& Progress) {
-    KeepPictureBuffers();
+    const TBatchMemory memory;
     // The coordinating loop gets a thread of its own, whoever calls: it only waits and writes,
     // and never takes a worker the pictures could use.
     TBatchResult result;

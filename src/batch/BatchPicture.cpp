@@ -8,6 +8,7 @@
 #include "imageio/Orientation.h"
 #include "imageio/PictureIo.h"
 #include "imageio/PictureResize.h"
+#include "imageio/SpareBytes.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -300,7 +301,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
     }
     if (s.DeflateHere) {
         r.Entry = DeflateForZip(r.Encoded, EffortFor(o.ExtIndex));
-        r.Encoded = QByteArray();
+        KeepSpareBytes(std::move(r.Encoded));
     }
     r.Outcome = TPictureResult::Ok;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +75,25 @@ constexpr qsizetype DirectFrom = qsizetype(1) << 20;
 constexpr std::size_t DirectAlign = 4096;
 constexpr std::size_t DirectChunk = std::size_t(4) << 20;
 
-// Bytes through an aligned buffer, the last block padded and the file then cut to size. EINVAL
-// when the file system or the device will not take it so (the caller then writes as usual).
+// Whole blocks at the start of bytes that themselves start on a block boundary.
+int WriteAlignedBlocks(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t w = ::write(fd, data + done, std::min(DirectChunk, size - done));
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0)
+            return errno;
+        if (w == 0 || std::size_t(w) % DirectAlign != 0)
+            return EINVAL; // a short write leaves an offset the next one cannot start at
+        done += std::size_t(w);
+    }
+    return 0;
+}
+
+// Bytes through an aligned buffer, the last block padded and the file then cut to size; bytes
+// already on a block boundary go to the disk from where they are, and only their last part is
+// copied. EINVAL when the file system or the device will not take it so (the caller then writes
+// as usual).
 int WriteDirect(int fd, const QByteArray& Bytes) {
     struct TFree {
         void operator()(char* p) const { std::free(p); }
@@ -88,21 +106,19 @@ int WriteDirect(int fd, const QByteArray& Bytes) {
         buffer.reset(static_cast<char*>(p));
     }
     const std::size_t size = std::size_t(Bytes.size());
-    for (std::size_t done = 0; done < size;) {
+    std::size_t done = 0;
+    if (reinterpret_cast<std::uintptr_t>(Bytes.constData()) % DirectAlign == 0) {
+        done = size / DirectAlign * DirectAlign;
+        if (const int error = WriteAlignedBlocks(fd, Bytes.constData(), done))
+            return error;
+    }
+    while (done < size) {
         const std::size_t n = std::min(DirectChunk, size - done);
         const std::size_t padded = (n + DirectAlign - 1) / DirectAlign * DirectAlign;
         std::memcpy(buffer.get(), Bytes.constData() + done, n);
         std::memset(buffer.get() + n, 0, padded - n);
-        for (std::size_t put = 0; put < padded;) {
-            const ssize_t w = ::write(fd, buffer.get() + put, padded - put);
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return errno;
-            if (w == 0 || std::size_t(w) % DirectAlign != 0)
-                return EINVAL; // a short write leaves an offset the next one cannot start at
-            put += std::size_t(w);
-        }
+        if (const int error = WriteAlignedBlocks(fd, buffer.get(), padded))
+            return error;
         done += n;
     }
     return ::ftruncate(fd, off_t(size)) != 0 ? errno : 0;

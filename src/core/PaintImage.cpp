@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QPainter>
+#include <cstdint>
 #include <cstring>
 
 namespace moyin {
@@ -13,11 +14,39 @@ QByteArray ReadImageFileBytes(const QString& fileName); // ImageFunctions.cpp
 
 namespace {
 
+// True when every pixel's top byte is 0xff. Read-only and eight bytes at a time.
+bool TopBytesSet(const QImage& img) {
+    const auto* p = img.constBits();
+    const qsizetype n = img.sizeInBytes();
+    std::uint64_t all[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i + 8 * k, 8);
+            all[k] &= word;
+        }
+    std::uint32_t rest = ~0u;
+    for (; i + 4 <= n; i += 4) {
+        std::uint32_t px;
+        std::memcpy(&px, p + i, 4);
+        rest &= px;
+    }
+    const std::uint64_t words = all[0] & all[1] & all[2] & all[3];
+    const std::uint32_t px = std::uint32_t(words) & std::uint32_t(words >> 32) & rest;
+    return (px >> 24) == 0xff;
+}
+
 QImage DecodePremultiplied(const QByteArray& bytes) {
     QImage img = ImageFromStream(bytes);
-    if (!img.isNull() && img.format() != QImage::Format_ARGB32_Premultiplied)
-        img = std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return img;
+    if (img.isNull() || img.format() == QImage::Format_ARGB32_Premultiplied)
+        return img;
+    // Qt's own conversion from RGB32 sets the alpha byte of every pixel, one at a time: a tenth of
+    // a batch picture's time. Decoders already write it as 0xff, which a read is enough to see.
+    if (img.format() == QImage::Format_RGB32 && img.bytesPerLine() == img.width() * 4 && TopBytesSet(img) &&
+        img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
+        return img;
+    return std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QByteArray Encoded(const QImage& img, std::uint8_t extIndex) {

@@ -1,5 +1,6 @@
 #include "imageio/PictureIo.h"
 
+#include "imageio/FastBmp.h"
 #include "imageio/FastPng.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
@@ -138,11 +139,11 @@ QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncod
         bytes = EncodePngFast(image, png);
         if (bytes.isEmpty())
             return {};
+    } else if (format == TOutputFormat::Bmp && FastBmpSupports(image)) {
+        bytes = EncodeBmpFast(image);
+        if (bytes.isEmpty())
+            return {};
     } else {
-        // A BMP is as large as its pixels: room for it at once spares growing (and copying) tens
-        // of megabytes step by step.
-        if (format == TOutputFormat::Bmp)
-            bytes.reserve(qsizetype(image.width()) * image.height() * 4 + 1024);
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, OutputFormatName(format));

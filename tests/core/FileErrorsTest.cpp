@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <random>
 
 using namespace moyin;
@@ -35,24 +38,37 @@ QStringList Leftovers(const QString& dir) {
 } // namespace
 
 // Every size around the page-cache threshold, the 4 KiB blocks and the 4 MiB chunks comes back
-// byte for byte, at its own length, over an older file of another size.
+// byte for byte, at its own length, over an older file of another size: from bytes anywhere in
+// memory (copied through the writer's own buffer) and from bytes on a 4 KiB boundary (written
+// from where they are, but for their last part).
 TEST(WriteWholeFile, EverySizeComesBackExactly) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const qsizetype mib = qsizetype(1) << 20;
     const qsizetype sizes[] = {0,   1,       4095,    4096,          4097,          mib - 1,
                                mib, mib + 1, 4 * mib, 4 * mib + 123, 9 * mib + 4097};
+    struct TFree {
+        void operator()(void* p) const { std::free(p); }
+    };
+    void* block = nullptr;
+    ASSERT_EQ(posix_memalign(&block, 4096, std::size_t(10 * mib)), 0);
+    const std::unique_ptr<void, TFree> aligned(block);
     unsigned seed = 1;
-    for (const qsizetype size : sizes) {
-        const QString path = tmp.filePath("out.bin");
-        ASSERT_EQ(WriteWholeFile(path, Noise(size / 2 + 7, seed++)), 0);
-        const QByteArray bytes = Noise(size, seed++);
-        ASSERT_EQ(WriteWholeFile(path, bytes), 0) << size;
-        const QByteArray back = ReadAll(path);
-        EXPECT_EQ(back.size(), size);
-        EXPECT_TRUE(back == bytes) << size;
-        EXPECT_TRUE(Leftovers(tmp.path()).isEmpty()) << size;
-    }
+    for (const bool onBoundary : {false, true})
+        for (const qsizetype size : sizes) {
+            const QString path = tmp.filePath("out.bin");
+            ASSERT_EQ(WriteWholeFile(path, Noise(size / 2 + 7, seed++)), 0);
+            QByteArray bytes = Noise(size, seed++);
+            if (onBoundary) {
+                std::memcpy(aligned.get(), bytes.constData(), std::size_t(size));
+                bytes = QByteArray::fromRawData(static_cast<const char*>(aligned.get()), size);
+            }
+            ASSERT_EQ(WriteWholeFile(path, bytes), 0) << size;
+            const QByteArray back = ReadAll(path);
+            EXPECT_EQ(back.size(), size);
+            EXPECT_TRUE(back == bytes) << size << (onBoundary ? " on a boundary" : "");
+            EXPECT_TRUE(Leftovers(tmp.path()).isEmpty()) << size;
+        }
 }
 
 TEST(WriteWholeFile, AFolderThatIsNotThereIsSaidSo) {

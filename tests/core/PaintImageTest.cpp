@@ -204,6 +204,29 @@ TEST(PaintImage, UpdateImageOverloads) {
     EXPECT_EQ(nullBlock.GetImageSize(), 0);
 }
 
+// Whatever the decoder gives, the picture held is Qt's premultiplied conversion of it, pixel for
+// pixel, whether it took Qt's conversion or was only relabelled.
+TEST(PaintImage, TheDecodedPictureIsQtsPremultipliedConversion) {
+    const QImage photo = Pattern(37, 23, 5);
+    const QByteArray inputs[] = {
+        Encode(photo, "jpeg"),
+        Encode(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"),
+        Encode(photo, "png"),
+        Encode(Translucent(37, 23), "png"),
+        Encode(photo, "bmp"),
+    };
+    for (const QByteArray& bytes : inputs) {
+        TPaintImage p;
+        p.UpdateImage(bytes);
+        const QImage decoded = Decode(bytes);
+        ASSERT_FALSE(decoded.isNull());
+        EXPECT_EQ(p.DecodedImage().format(), QImage::Format_ARGB32_Premultiplied) << int(decoded.format());
+        EXPECT_EQ(FirstDifference(p.DecodedImage(), decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+                  QPoint(-1, -1))
+            << int(decoded.format());
+    }
+}
+
 TEST(PaintImage, UpdateImageKeepsTheAdjustments) {
     TPaintImage p;
     p.SetAlpha(30);
