@@ -3,6 +3,7 @@
 #include "BatchFacts.h"
 #include "BatchLossless.h"
 #include "core/DrawImage.h"
+#include "imageio/FastBmp.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
@@ -86,9 +87,10 @@ void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, Q
 // Encodes a picture the run has turned or resized for the compositor, which takes bytes: BMP is
 // the cheapest to write and read again, PNG keeps the alpha channel.
 QByteArray BaseBytes(const QImage& picture) {
+    if (!picture.hasAlphaChannel() && FastBmpSupports(picture))
+        if (QByteArray bytes = EncodeBmpFast(picture); !bytes.isEmpty())
+            return bytes;
     QByteArray bytes;
-    if (!picture.hasAlphaChannel())
-        bytes.reserve(qsizetype(picture.width()) * picture.height() * 4 + 1024);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, picture.hasAlphaChannel() ? "png" : "bmp");

@@ -43,9 +43,8 @@ QByteArray TakeSpareBytes(qsizetype size) {
             }
     }
     QByteArray bytes(size + SpareBytesAlign - 1, Qt::Uninitialized);
-    const auto skip = qsizetype((SpareBytesAlign - reinterpret_cast<std::uintptr_t>(bytes.constData()) %
-                                                       SpareBytesAlign) %
-                                SpareBytesAlign);
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes.constData());
+    const auto skip = qsizetype((SpareBytesAlign - address % SpareBytesAlign) % SpareBytesAlign);
     // Qt drops leading bytes by moving where the data starts, not by moving the data.
     bytes.remove(0, skip);
     bytes.truncate(size);

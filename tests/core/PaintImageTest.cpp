@@ -209,10 +209,8 @@ TEST(PaintImage, UpdateImageOverloads) {
 TEST(PaintImage, TheDecodedPictureIsQtsPremultipliedConversion) {
     const QImage photo = Pattern(37, 23, 5);
     const QByteArray inputs[] = {
-        Encode(photo, "jpeg"),
-        Encode(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"),
-        Encode(photo, "png"),
-        Encode(Translucent(37, 23), "png"),
+        Encode(photo, "jpeg"), Encode(photo.convertToFormat(QImage::Format_Grayscale8), "jpeg"),
+        Encode(photo, "png"),  Encode(Translucent(37, 23), "png"),
         Encode(photo, "bmp"),
     };
     for (const QByteArray& bytes : inputs) {
@@ -221,8 +219,9 @@ TEST(PaintImage, TheDecodedPictureIsQtsPremultipliedConversion) {
         const QImage decoded = Decode(bytes);
         ASSERT_FALSE(decoded.isNull());
         EXPECT_EQ(p.DecodedImage().format(), QImage::Format_ARGB32_Premultiplied) << int(decoded.format());
-        EXPECT_EQ(FirstDifference(p.DecodedImage(), decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
-                  QPoint(-1, -1))
+        EXPECT_EQ(
+            FirstDifference(p.DecodedImage(), decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied)),
+            QPoint(-1, -1))
             << int(decoded.format());
     }
 }

@@ -72,8 +72,8 @@ TEST(FastBmp, WritesTheBytesQtsWriterWrites) {
             image.setDotsPerMeterX(c.DotsPerMeter);
             image.setDotsPerMeterY(c.DotsPerMeter + 7);
         }
-        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " format " << int(c.Format) << " alpha "
-                                        << int(c.Alpha));
+        SCOPED_TRACE(testing::Message() << c.Width << "x" << c.Height << " format " << int(c.Format)
+                                        << " alpha " << int(c.Alpha));
         ASSERT_TRUE(FastBmpSupports(image));
         const QByteArray mine = EncodeBmpFast(image);
         const QByteArray qt = QtBmp(image);
