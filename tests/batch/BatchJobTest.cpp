@@ -538,6 +538,35 @@ TEST_F(BatchJob, SeveralWorkersWriteTheSameOutputsInInputOrder) {
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+// BMP outputs of several megabytes are made in buffers kept from one picture to the next and
+// written to the disk from where they are: every output is still exactly the picture, with one
+// worker or several and with pictures of two sizes taking turns.
+TEST_F(BatchJob, LargeBmpOutputsAreEachTheirOwnPicture) {
+    const QSize sizes[] = {{1800, 1700}, {1700, 1800}};
+    for (int i = 0; i < 6; ++i) {
+        const QSize size = sizes[i % 2];
+        WritePicture(in + QStringLiteral("/p%1.jpg").arg(i),
+                     MakePicture(size.width(), size.height(), QColor::fromHsv(i * 50, 200, 200), Qt::black));
+    }
+    for (const int jobs : {1, 3}) {
+        TBatchOptions o = Folder(2);
+        o.Jobs = jobs;
+        const Outcome run = RunIt(o);
+        ASSERT_TRUE(run.result.AllWritten()) << run.result.Error.toStdString();
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE(testing::Message() << "jobs " << jobs << " picture " << i);
+            const QImage picture = Decode(in + QStringLiteral("/p%1.jpg").arg(i));
+            const QByteArray written = ReadFile(out + QStringLiteral("/p%1.bmp").arg(i));
+            const QByteArray expected = Encode(picture, "bmp");
+            ASSERT_GT(written.size(), 8 << 20);
+            ASSERT_EQ(written.size(), expected.size());
+            // All but the resolution, which the compositor sets for its text.
+            EXPECT_TRUE(written.left(38) == expected.left(38));
+            EXPECT_TRUE(written.mid(46) == expected.mid(46));
+        }
+    }
+}
+
 TEST_F(BatchJob, APoolBusyWithOtherWorkDoesNotStallTheRun) {
     for (int i = 0; i < 3; ++i)
         Picture(QStringLiteral("p%1.png").arg(i));
