@@ -23,9 +23,9 @@ void Put32(uchar*& p, quint32 v) {
     p += 4;
 }
 
-// Four pixels become twelve bytes at a time: memory holds B G R A per pixel on every platform
-// Qt's 32-bit formats are defined for, as QRgb words. Returns all pixels ANDed, whose alpha
-// tells whether the row was opaque.
+// Four pixels become twelve bytes at a time, put together from the pixels' values, so the
+// machine's byte order does not matter. Returns all pixels ANDed, whose alpha tells whether the
+// row was opaque.
 QRgb RowToBgr(const QRgb* in, int width, uchar* out) {
     QRgb all = ~0u;
     int x = 0;
