@@ -339,11 +339,8 @@ public:
         if (Running()++ > 0)
             return;
 #if defined(__GLIBC__)
-        static std::once_flag once;
-        std::call_once(once, [] {
-            mallopt(M_MMAP_THRESHOLD, 32 << 20);
-            mallopt(M_TRIM_THRESHOLD, 64 << 20);
-        });
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
         mallopt(M_MMAP_MAX, 0);
 #endif
     }

@@ -87,7 +87,7 @@ void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, Q
 // Encodes a picture the run has turned or resized for the compositor, which takes bytes: BMP is
 // the cheapest to write and read again, PNG keeps the alpha channel.
 QByteArray BaseBytes(const QImage& picture) {
-    if (!picture.hasAlphaChannel() && FastBmpSupports(picture))
+    if (!picture.hasAlphaChannel())
         if (QByteArray bytes = EncodeBmpFast(picture); !bytes.isEmpty())
             return bytes;
     QByteArray bytes;
