@@ -14,7 +14,8 @@
 // labels; --only-tiled measures it and the plain one-thread figure alone. --variants runs every
 // output variant (PNG, JPEG, gray after and before, opacity, resize, block-keeping JPEG plain and
 // gray, BMP, WebP) on one worker and on every core against a plain Qt decode and encode of the same
-// format on as many threads.
+// format on as many threads, and on one single-worker process per core, each on its share of the
+// files: the speed-up this machine gives when nothing is shared.
 #include "batch/BatchJob.h"
 #include "batch/ThreadPool.h"
 
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -207,13 +209,12 @@ struct Figure {
     long long bytes = 0;
 };
 
-Figure Measure(const QString& mode, const QString& in, const QString& out, int jobs) {
-    // The previous run's outputs are still being written back (hundreds of MiB for BMP); each run
-    // starts on a quiet disk.
-    ::sync();
-    QProcess p;
+void StartChild(QProcess& p, const QString& mode, const QString& in, const QString& out, int jobs) {
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), {"--child", mode, in, out, QString::number(jobs)});
+}
+
+Figure ChildFigure(QProcess& p, const QString& mode) {
     p.waitForFinished(-1);
     const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
     Figure r;
@@ -228,6 +229,56 @@ Figure Measure(const QString& mode, const QString& in, const QString& out, int j
     r.peakKiB = f[4].toLong();
     r.bytes = f[5].toLongLong();
     return r;
+}
+
+Figure Measure(const QString& mode, const QString& in, const QString& out, int jobs) {
+    // The previous run's outputs are still being written back (hundreds of MiB for BMP); each run
+    // starts on a quiet disk.
+    ::sync();
+    QProcess p;
+    StartChild(p, mode, in, out, jobs);
+    return ChildFigure(p, mode);
+}
+
+// What this machine gives when nothing is shared: one single-worker process per part of the
+// folder, all at once. A virtual machine's cores, memory bandwidth and disk slow each other down;
+// a batch's speed-up can only be judged against this ceiling.
+Figure MeasureApart(const QString& mode, const QStringList& parts, const QString& out) {
+    ::sync();
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int k = 0; k < parts.size(); ++k) {
+        children.push_back(std::make_unique<QProcess>());
+        StartChild(*children.back(), mode, parts[k], out + QStringLiteral("-part%1").arg(k), 1);
+    }
+    Figure all;
+    for (auto& c : children) {
+        const Figure f = ChildFigure(*c, mode);
+        all.written += f.written;
+        all.mp += f.mp;
+        all.wall = std::max(all.wall, f.wall);
+        all.cpu += f.cpu;
+        all.peakKiB = std::max(all.peakKiB, f.peakKiB);
+        all.bytes += f.bytes;
+    }
+    return all;
+}
+
+// The folder dealt out in turn into n folders of hard links.
+QStringList Parts(const QString& in, int n) {
+    const QStringList names = QDir(in).entryList(QDir::Files, QDir::Name);
+    QStringList parts;
+    for (int k = 0; k < n; ++k) {
+        parts << in + QStringLiteral("-part%1of%2").arg(k + 1).arg(n);
+        QDir().mkpath(parts.back());
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const QString target = in + "/" + names[i], link = parts[i % n] + "/" + names[i];
+        if (QFileInfo::exists(link))
+            continue;
+        if (::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+            QFile::copy(target, link);
+    }
+    return parts;
 }
 
 void Print(const char* what, int files, const Figure& f) {
@@ -254,25 +305,29 @@ Figure Best(const std::vector<Figure>& runs) {
                              [](const Figure& a, const Figure& b) { return a.wall < b.wall; });
 }
 
-// PNG out, gray after the labels and lossless JPEG, each on one worker and on every core, against
-// a plain Qt decode and encode of the same output format on as many threads.
+// Every output variant on one worker, on every core and as one single-worker process per core,
+// against a plain Qt decode and encode of the same output format on as many threads.
 int Variants(const QString& in, const QString& out, int files, int w, int h, int cores, int repeat) {
     std::printf("%d JPEG photos of %dx%d (%.1f MP), 3 text and 2 image labels, %d cores; medians of %d "
                 "rounds\n",
                 files, w, h, w * h / 1e6, cores, repeat);
+    // jobs 0: one single-worker process per core, each on its share of the files.
     struct Config {
         const char* mode;
         int jobs;
         std::vector<Figure> runs;
     };
+    const QStringList parts = Parts(in, cores);
     std::vector<Config> configs;
     for (const char* mode : {"plain-png", "png", "plain", "folder", "gray", "gray-before", "opacity",
                              "resize", "lossless", "lossless-gray", "plain-bmp", "bmp", "plain-webp", "webp"})
-        for (int jobs : {1, cores})
-            configs.push_back({mode, jobs, {}});
+        for (int jobs : {1, cores, 0})
+            if (jobs > 0 || !QLatin1String(mode).startsWith(QLatin1String("plain")))
+                configs.push_back({mode, jobs, {}});
     for (int round = 0; round < repeat; ++round)
         for (Config& c : configs)
-            c.runs.push_back(Measure(c.mode, in, out, c.jobs));
+            c.runs.push_back(c.jobs > 0 ? Measure(c.mode, in, out, c.jobs)
+                                        : MeasureApart(c.mode, parts, out));
     bool best = false;
     auto find = [&](const char* mode, int jobs) {
         for (const Config& c : configs)
@@ -309,16 +364,18 @@ int Variants(const QString& in, const QString& out, int files, int w, int h, int
         best = b;
         std::printf(
             "\nagainst plain Qt of the same format on the same threads (below 1: faster); speed-up of %d "
-            "over 1; %s\n",
-            cores, best ? "the fastest round of each" : "medians");
-        std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s\n", "", "wall 1", "cpu 1", "wall all", "cpu all",
-                    "speed-up", "cpu 1/all", "plain s-u");
+            "over 1; ceiling: the speed-up of %d single-worker processes on a share each, and the "
+            "speed-up's part of it; %s\n",
+            cores, cores, best ? "the fastest round of each" : "medians");
+        std::printf("%-22s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "", "wall 1", "cpu 1", "wall all",
+                    "cpu all", "speed-up", "cpu 1/all", "plain s-u", "ceiling", "of it");
         for (const auto& row : rows) {
             const Figure f1 = find(row.mode, 1), fn = find(row.mode, cores), p1 = find(row.plain, 1),
-                         pn = find(row.plain, cores);
-            std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", row.what, f1.wall / p1.wall,
-                        f1.cpu / p1.cpu, fn.wall / pn.wall, fn.cpu / pn.cpu, f1.wall / fn.wall,
-                        f1.cpu / fn.cpu, p1.wall / pn.wall);
+                         pn = find(row.plain, cores), apart = find(row.mode, 0);
+            std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f %9.2f\n", row.what,
+                        f1.wall / p1.wall, f1.cpu / p1.cpu, fn.wall / pn.wall, fn.cpu / pn.cpu,
+                        f1.wall / fn.wall, f1.cpu / fn.cpu, p1.wall / pn.wall, f1.wall / apart.wall,
+                        apart.wall / fn.wall);
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "BatchWriters.h"
 #include "FileSearch.h"
 #include "core/DrawImage.h"
+#include "core/PictureMemory.h"
 #include "imageio/PictureIo.h"
 #include "imageio/SpareBytes.h"
 
@@ -330,8 +331,9 @@ namespace {
 // picture: every picture then faults its pages in again, and with a worker per core that cost
 // a tenth of the block-keeping JPEG path's time. Fixed thresholds keep such buffers in the heap
 // for the next picture. While a batch runs, pictures of tens of megabytes come from the heap too
-// (no mappings at all), so each worker's next picture reuses the memory of the one before; when
-// the last batch ends, mappings are allowed again and the unused heap goes back to the system.
+// (no mappings at all), so each worker's next picture reuses the memory of the one before; decoded
+// pictures, which the per-thread heaps would give back whole, are kept explicitly. When the last
+// batch ends, mappings are allowed again and the unused memory goes back to the system.
 class TBatchMemory {
 public:
     TBatchMemory() {
@@ -343,12 +345,14 @@ public:
         mallopt(M_TRIM_THRESHOLD, 64 << 20);
         mallopt(M_MMAP_MAX, 0);
 #endif
+        KeepPictureMemory(true);
     }
     ~TBatchMemory() {
         std::lock_guard hold(Lock());
         if (--Running() > 0)
             return;
         DropSpareBytes();
+        KeepPictureMemory(false);
 #if defined(__GLIBC__)
         mallopt(M_MMAP_MAX, 65536); // glibc's own default
         malloc_trim(0);

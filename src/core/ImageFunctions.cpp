@@ -6,6 +6,7 @@
 // accepted picture and stays in force as a second guard for formats whose header gives no size.
 #include "DrawImage.h"
 #include "PaintImage.h"
+#include "PictureMemory.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -67,7 +68,9 @@ QImage ImageFromStream(const QByteArray& stream) {
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     CheckPixelCount(size.width(), size.height());
-    QImage img;
+    // Qt's JPEG reader decodes into a picture of the right size and format as it is, and writes
+    // every row or fails. Other readers are not relied on for that.
+    QImage img = reader.format() == "jpeg" ? ReusablePicture(size, reader.imageFormat()) : QImage();
     if (!reader.read(&img))
         return {};
     return img;
