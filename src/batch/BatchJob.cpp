@@ -346,12 +346,13 @@ public:
         mallopt(M_MMAP_MAX, 0);
 #endif
         KeepPictureMemory(true);
+        KeepSpareBytesOn(true);
     }
     ~TBatchMemory() {
         std::lock_guard hold(Lock());
         if (--Running() > 0)
             return;
-        DropSpareBytes();
+        KeepSpareBytesOn(false);
         KeepPictureMemory(false);
 #if defined(__GLIBC__)
         mallopt(M_MMAP_MAX, 65536); // glibc's own default

@@ -1,4 +1,5 @@
 #include "imageio/FastPng.h"
+#include "imageio/SpareBytes.h"
 
 #include <QColorSpace>
 #include <QtEndian>
@@ -20,23 +21,25 @@ struct TCompressorDeleter {
 };
 using TCompressor = std::unique_ptr<libdeflate_compressor, TCompressorDeleter>;
 
+// Writes a chunk at `at`; 12 bytes more than its data.
+size_t PutChunk(uchar* at, const char type[4], const uchar* data, size_t size) {
+    qToBigEndian<quint32>(quint32(size), at);
+    std::memcpy(at + 4, type, 4);
+    if (size > 0)
+        std::memcpy(at + 8, data, size);
+    const quint32 crc = libdeflate_crc32(0, at + 4, size + 4);
+    qToBigEndian<quint32>(crc, at + 8 + size);
+    return size + 12;
+}
+
 void AppendChunk(QByteArray& out, const char type[4], const uchar* data, size_t size) {
-    uchar header[8];
-    qToBigEndian<quint32>(quint32(size), header);
-    std::memcpy(header + 4, type, 4);
-    out.append(reinterpret_cast<const char*>(header), 8);
-    if (size > 0)
-        out.append(reinterpret_cast<const char*>(data), qsizetype(size));
-    quint32 crc = libdeflate_crc32(0, type, 4);
-    if (size > 0)
-        crc = libdeflate_crc32(crc, data, size);
-    uchar tail[4];
-    qToBigEndian<quint32>(crc, tail);
-    out.append(reinterpret_cast<const char*>(tail), 4);
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(size) + 12);
+    PutChunk(reinterpret_cast<uchar*>(out.data()) + at, type, data, size);
 }
 
 QByteArray Deflate(libdeflate_compressor* compressor, const uchar* data, size_t size) {
-    QByteArray out(qsizetype(libdeflate_zlib_compress_bound(compressor, size)), Qt::Uninitialized);
+    QByteArray out = TakeSpareBytes(qsizetype(libdeflate_zlib_compress_bound(compressor, size)));
     const size_t written = libdeflate_zlib_compress(compressor, data, size, out.data(), size_t(out.size()));
     if (written == 0)
         return {};
@@ -44,9 +47,32 @@ QByteArray Deflate(libdeflate_compressor* compressor, const uchar* data, size_t 
     return out;
 }
 
+bool HasQuads(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool IsOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
+    if (HasQuads(image)) {
+        // Premultiplying keeps alpha: the top byte is the alpha of both formats.
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            QRgb all = ~QRgb(0);
+            for (int x = 0; x < image.width(); ++x)
+                all &= line[x];
+            if (qAlpha(all) != 255)
+                return false;
+        }
+        return true;
+    }
     const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
@@ -179,6 +205,9 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     int colourType;
     int bpp;
     QImage pixels;
+    // Opaque 32-bit pictures are turned into RGB a row at a time, as they are filtered: with
+    // alpha at 255 everywhere, premultiplied or not, the colour bytes are the RGB ones.
+    bool quads = false;
     if (image.format() == QImage::Format_Grayscale8) {
         colourType = 0;
         bpp = 1;
@@ -186,7 +215,8 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     } else if (IsOpaque(image)) {
         colourType = 2;
         bpp = 3;
-        pixels = image.convertToFormat(QImage::Format_RGB888);
+        quads = HasQuads(image);
+        pixels = quads ? image : image.convertToFormat(QImage::Format_RGB888);
     } else {
         colourType = 6;
         bpp = 4;
@@ -197,30 +227,46 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     const int height = pixels.height();
     const size_t rowBytes = size_t(width) * size_t(bpp);
 
-    std::vector<uchar> filtered((rowBytes + 1) * size_t(height));
+    QByteArray filtered = TakeSpareBytes(qsizetype((rowBytes + 1) * size_t(height)));
+    auto* filteredRows = reinterpret_cast<uchar*>(filtered.data());
     const std::vector<uchar> zeroRow(rowBytes, 0);
-    for (int y = 0; y < height; ++y)
-        FilterRow(pixels.constScanLine(y), y > 0 ? pixels.constScanLine(y - 1) : zeroRow.data(), rowBytes,
-                  bpp, filtered.data() + size_t(y) * (rowBytes + 1));
+    std::vector<uchar> rgb[2];
+    if (quads)
+        rgb[0].resize(rowBytes), rgb[1].resize(rowBytes);
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pixels.constScanLine(y);
+        if (quads) {
+            const auto* in = reinterpret_cast<const QRgb*>(row);
+            uchar* out = rgb[y & 1].data();
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = uchar(qRed(in[x]));
+                out[1] = uchar(qGreen(in[x]));
+                out[2] = uchar(qBlue(in[x]));
+            }
+            row = rgb[y & 1].data();
+        }
+        const uchar* prior = y == 0  ? zeroRow.data()
+                             : quads ? rgb[(y - 1) & 1].data()
+                                     : pixels.constScanLine(y - 1);
+        FilterRow(row, prior, rowBytes, bpp, filteredRows + size_t(y) * (rowBytes + 1));
+    }
 
     TCompressor compressor(libdeflate_alloc_compressor(qBound(1, options.Level, 12)));
     if (!compressor)
         return {};
-    const QByteArray idat = Deflate(compressor.get(), filtered.data(), filtered.size());
+    QByteArray idat = Deflate(compressor.get(), filteredRows, size_t(filtered.size()));
+    KeepSpareBytes(std::move(filtered));
     if (idat.isEmpty())
         return {};
-    filtered = {};
 
-    QByteArray out;
-    out.reserve(idat.size() + 1024);
-    out.append("\x89PNG\r\n\x1a\n", 8);
+    QByteArray head("\x89PNG\r\n\x1a\n", 8);
     uchar ihdr[13];
     qToBigEndian<quint32>(quint32(width), ihdr);
     qToBigEndian<quint32>(quint32(height), ihdr + 4);
     ihdr[8] = 8;
     ihdr[9] = uchar(colourType);
     ihdr[10] = ihdr[11] = ihdr[12] = 0;
-    AppendChunk(out, "IHDR", ihdr, sizeof ihdr);
+    AppendChunk(head, "IHDR", ihdr, sizeof ihdr);
 
     const QByteArray icc = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
     if (!icc.isEmpty()) {
@@ -231,7 +277,8 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
             chunk.append('\0');
             chunk.append('\0'); // compression method: deflate
             chunk.append(packed);
-            AppendChunk(out, "iCCP", reinterpret_cast<const uchar*>(chunk.constData()), size_t(chunk.size()));
+            AppendChunk(head, "iCCP", reinterpret_cast<const uchar*>(chunk.constData()),
+                        size_t(chunk.size()));
         }
     }
     if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
@@ -239,14 +286,20 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
         qToBigEndian<quint32>(quint32(image.dotsPerMeterX()), phys);
         qToBigEndian<quint32>(quint32(image.dotsPerMeterY()), phys + 4);
         phys[8] = 1; // per metre
-        AppendChunk(out, "pHYs", phys, sizeof phys);
+        AppendChunk(head, "pHYs", phys, sizeof phys);
     }
     // Chunks of 1 MiB keep every length far from the format's 2^31 limit.
     constexpr qsizetype kIdatChunk = 1 << 20;
-    for (qsizetype at = 0; at < idat.size(); at += kIdatChunk)
-        AppendChunk(out, "IDAT", reinterpret_cast<const uchar*>(idat.constData() + at),
-                    size_t(std::min(kIdatChunk, idat.size() - at)));
-    AppendChunk(out, "IEND", nullptr, 0);
+    const qsizetype chunks = (idat.size() + kIdatChunk - 1) / kIdatChunk;
+    QByteArray out = TakeSpareBytes(head.size() + idat.size() + 12 * chunks + 12);
+    auto* at = reinterpret_cast<uchar*>(out.data());
+    std::memcpy(at, head.constData(), size_t(head.size()));
+    at += head.size();
+    for (qsizetype from = 0; from < idat.size(); from += kIdatChunk)
+        at += PutChunk(at, "IDAT", reinterpret_cast<const uchar*>(idat.constData() + from),
+                       size_t(std::min(kIdatChunk, idat.size() - from)));
+    PutChunk(at, "IEND", nullptr, 0);
+    KeepSpareBytes(std::move(idat));
     return out;
 }
 

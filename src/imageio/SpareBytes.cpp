@@ -20,6 +20,11 @@ std::deque<QByteArray>& Kept() {
     return kept;
 }
 
+bool& On() {
+    static bool on = false;
+    return on;
+}
+
 bool Aligned(const QByteArray& bytes) {
     return reinterpret_cast<std::uintptr_t>(bytes.constData()) % SpareBytesAlign == 0;
 }
@@ -57,16 +62,20 @@ void KeepSpareBytes(QByteArray&& bytes) {
     if (taken.size() < SpareBytesFrom || !Aligned(taken) || !taken.isDetached())
         return;
     std::lock_guard hold(Lock());
+    if (!On())
+        return;
     auto& kept = Kept();
     kept.push_back(std::move(taken));
     if (kept.size() > MostKept)
         kept.pop_front();
 }
 
-void DropSpareBytes() {
+void KeepSpareBytesOn(bool on) {
     std::deque<QByteArray> dropped;
     std::lock_guard hold(Lock());
-    dropped.swap(Kept());
+    On() = on;
+    if (!on)
+        dropped.swap(Kept());
 }
 
 } // namespace moyin

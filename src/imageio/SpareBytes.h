@@ -15,10 +15,11 @@ constexpr qsizetype SpareBytesAlign = 4096;
 // size bytes with unspecified contents: a kept buffer when one is large enough and not much
 // larger, else a new one.
 QByteArray TakeSpareBytes(qsizetype size);
-// Keeps bytes for a later TakeSpareBytes when they came from it and are not shared; always leaves
-// bytes empty. At most a few buffers are kept; the oldest goes first.
+// Keeps bytes for a later TakeSpareBytes when keeping is on and they came from it and are not
+// shared; always leaves bytes empty. At most a few buffers are kept; the oldest goes first.
 void KeepSpareBytes(QByteArray&& bytes);
-// Frees every kept buffer.
-void DropSpareBytes();
+// Switched on while a batch runs; switching off frees every kept buffer. Off, nothing is kept, so
+// a picture saved from the window holds no memory afterwards.
+void KeepSpareBytesOn(bool on);
 
 } // namespace moyin

@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, FastPngTest,
     ::testing::Values(TPngCase{"Rgb32", QImage::Format_RGB32, false, 2, QImage::Format_RGB888, 3},
                       TPngCase{"OpaqueArgb", QImage::Format_ARGB32, false, 2, QImage::Format_RGB888, 3},
+                      TPngCase{"OpaquePremultiplied", QImage::Format_ARGB32_Premultiplied, false, 2,
+                               QImage::Format_RGB888, 3},
                       TPngCase{"Rgb888", QImage::Format_RGB888, false, 2, QImage::Format_RGB888, 3},
                       TPngCase{"TranslucentArgb", QImage::Format_ARGB32, true, 6, QImage::Format_RGBA8888, 4},
                       TPngCase{"TranslucentRgba", QImage::Format_RGBA8888, true, 6, QImage::Format_RGBA8888,
@@ -157,6 +159,21 @@ INSTANTIATE_TEST_SUITE_P(
                                QImage::Format_RGBA8888, 4},
                       TPngCase{"Gray", QImage::Format_Grayscale8, false, 0, QImage::Format_Grayscale8, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// One pixel short of opaque, first or last, is enough for an alpha channel.
+TEST(FastPng, OneTranslucentPixelMakesItRgba) {
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied})
+        for (const QPoint at : {QPoint(0, 0), QPoint(202, 60), QPoint(100, 30)}) {
+            QImage input = PhotoLike(203, 61, QImage::Format_ARGB32).convertToFormat(format);
+            input.setPixel(at, qRgba(40, 40, 40, 254));
+            const QByteArray png = EncodePngFast(input);
+            EXPECT_EQ(ColourType(png), 6) << format << " " << at.x();
+            QImage decoded;
+            ASSERT_TRUE(decoded.loadFromData(png, "png"));
+            EXPECT_EQ(decoded.convertToFormat(QImage::Format_ARGB32),
+                      input.convertToFormat(QImage::Format_ARGB32));
+        }
+}
 
 TEST(FastPng, KeepsTheIccProfileAndResolution) {
     QImage input = PhotoLike(40, 30, QImage::Format_RGB32);

@@ -14,7 +14,7 @@ bool OnBoundary(const QByteArray& bytes) {
 }
 
 TEST(SpareBytes, ALargeBufferServesTheNextPictureOfItsSize) {
-    DropSpareBytes();
+    KeepSpareBytesOn(true);
     const qsizetype size = 36'000'054; // a 12-megapixel BMP
     QByteArray first = TakeSpareBytes(size);
     ASSERT_EQ(first.size(), size);
@@ -35,11 +35,11 @@ TEST(SpareBytes, ALargeBufferServesTheNextPictureOfItsSize) {
     EXPECT_TRUE(OnBoundary(again));
     // Once taken it is the caller's alone.
     EXPECT_NE(TakeSpareBytes(size - 1000).constData(), memory);
-    DropSpareBytes();
+    KeepSpareBytesOn(false);
 }
 
 TEST(SpareBytes, ABufferStillHeldElsewhereIsNotKept) {
-    DropSpareBytes();
+    KeepSpareBytesOn(true);
     const qsizetype size = 20 << 20;
     QByteArray taken = TakeSpareBytes(size);
     const QByteArray holder = taken; // still read elsewhere
@@ -49,7 +49,7 @@ TEST(SpareBytes, ABufferStillHeldElsewhereIsNotKept) {
     EXPECT_NE(next.constData(), memory);
     next.fill('z');
     EXPECT_EQ(holder.constData(), memory);
-    DropSpareBytes();
+    KeepSpareBytesOn(false);
 }
 
 } // namespace
