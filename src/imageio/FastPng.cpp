@@ -254,6 +254,7 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     TCompressor compressor(libdeflate_alloc_compressor(qBound(1, options.Level, 12)));
     if (!compressor)
         return {};
+    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size_t(filtered.size()));
     QByteArray idat = Deflate(compressor.get(), filteredRows, size_t(filtered.size()));
     KeepSpareBytes(std::move(filtered));
     if (idat.isEmpty())
@@ -291,7 +292,11 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     // Chunks of 1 MiB keep every length far from the format's 2^31 limit.
     constexpr qsizetype kIdatChunk = 1 << 20;
     const qsizetype chunks = (idat.size() + kIdatChunk - 1) / kIdatChunk;
-    QByteArray out = TakeSpareBytes(head.size() + idat.size() + 12 * chunks + 12);
+    const qsizetype length = head.size() + idat.size() + 12 * chunks + 12;
+    // Asked for as if the stream had taken all it could: then every large buffer of a picture of
+    // this size, scratch or output, can serve the next picture as any of them.
+    QByteArray out = TakeSpareBytes(length - idat.size() + qsizetype(bound));
+    out.truncate(length);
     auto* at = reinterpret_cast<uchar*>(out.data());
     std::memcpy(at, head.constData(), size_t(head.size()));
     at += head.size();

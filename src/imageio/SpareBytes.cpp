@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <unordered_map>
 
 namespace moyin {
 namespace {
@@ -18,6 +19,13 @@ std::mutex& Lock() {
 std::deque<QByteArray>& Kept() {
     static std::deque<QByteArray> kept;
     return kept;
+}
+
+// The full size of each kept buffer now handed out, by where it starts: a caller that shortens a
+// buffer (an encoder's output cut to what it wrote) gives back all of it.
+std::unordered_map<const char*, qsizetype>& Full() {
+    static std::unordered_map<const char*, qsizetype> full;
+    return full;
 }
 
 bool& On() {
@@ -37,12 +45,13 @@ QByteArray TakeSpareBytes(qsizetype size) {
     {
         std::lock_guard hold(Lock());
         auto& kept = Kept();
-        // Only ever shortened: growing could move the bytes off their boundary. A buffer far
-        // larger than asked for would hold memory the picture does not need.
+        // Shortened here, grown back when it comes back. A buffer far larger than asked for would
+        // hold memory the picture does not need.
         for (auto it = kept.begin(); it != kept.end(); ++it)
             if (it->size() >= size && it->size() - size <= size / 4) {
                 QByteArray bytes = std::move(*it);
                 kept.erase(it);
+                Full()[bytes.constData()] = bytes.size();
                 bytes.truncate(size);
                 return bytes;
             }
@@ -53,6 +62,9 @@ QByteArray TakeSpareBytes(qsizetype size) {
     // Qt drops leading bytes by moving where the data starts, not by moving the data.
     bytes.remove(0, skip);
     bytes.truncate(size);
+    std::lock_guard hold(Lock());
+    if (On())
+        Full()[bytes.constData()] = size;
     return bytes;
 }
 
@@ -64,6 +76,17 @@ void KeepSpareBytes(QByteArray&& bytes) {
     std::lock_guard hold(Lock());
     if (!On())
         return;
+    if (const auto full = Full().find(taken.constData()); full != Full().end()) {
+        const qsizetype size = full->second;
+        Full().erase(full);
+        // Within what was allocated, growing leaves the bytes where they are.
+        if (size > taken.size()) {
+            const char* at = taken.constData();
+            taken.resize(size);
+            if (taken.constData() != at)
+                return;
+        }
+    }
     auto& kept = Kept();
     kept.push_back(std::move(taken));
     if (kept.size() > MostKept)
@@ -74,8 +97,10 @@ void KeepSpareBytesOn(bool on) {
     std::deque<QByteArray> dropped;
     std::lock_guard hold(Lock());
     On() = on;
-    if (!on)
+    if (!on) {
         dropped.swap(Kept());
+        Full().clear();
+    }
 }
 
 } // namespace moyin

@@ -35,6 +35,14 @@ TEST(SpareBytes, ALargeBufferServesTheNextPictureOfItsSize) {
     EXPECT_TRUE(OnBoundary(again));
     // Once taken it is the caller's alone.
     EXPECT_NE(TakeSpareBytes(size - 1000).constData(), memory);
+
+    // Cut to what an encoder wrote, it still comes back whole, for a picture as large as the first.
+    again.truncate(size / 3);
+    KeepSpareBytes(std::move(again));
+    const QByteArray whole = TakeSpareBytes(size);
+    EXPECT_EQ(whole.constData(), memory);
+    EXPECT_EQ(whole.size(), size);
+    EXPECT_EQ(whole[size - 1], 'x') << "the bytes stayed where they were";
     KeepSpareBytesOn(false);
 }
 
