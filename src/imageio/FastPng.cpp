@@ -58,31 +58,6 @@ bool HasQuads(const QImage& image) {
     }
 }
 
-bool IsOpaque(const QImage& image) {
-    if (!image.hasAlphaChannel())
-        return true;
-    if (HasQuads(image)) {
-        // Premultiplying keeps alpha: the top byte is the alpha of both formats.
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            QRgb all = ~QRgb(0);
-            for (int x = 0; x < image.width(); ++x)
-                all &= line[x];
-            if (qAlpha(all) != 255)
-                return false;
-        }
-        return true;
-    }
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
-    }
-    return true;
-}
-
 inline int PaethPredictor(int a, int b, int c) {
     const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
     return pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
@@ -175,6 +150,31 @@ void FilterRow(const uchar* row, const uchar* prior, size_t length, int bpp, uch
 
 } // namespace
 
+bool PictureIsOpaque(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return true;
+    if (HasQuads(image)) {
+        // Premultiplying keeps alpha: the top byte is the alpha of both formats.
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            QRgb all = ~QRgb(0);
+            for (int x = 0; x < image.width(); ++x)
+                all &= line[x];
+            if (qAlpha(all) != 255)
+                return false;
+        }
+        return true;
+    }
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
 bool FastPngSupports(const QImage& image) {
     if (image.isNull())
         return false;
@@ -212,7 +212,7 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
         colourType = 0;
         bpp = 1;
         pixels = image;
-    } else if (IsOpaque(image)) {
+    } else if (PictureIsOpaque(image)) {
         colourType = 2;
         bpp = 3;
         quads = HasQuads(image);

@@ -12,6 +12,9 @@ struct TFastPngOptions {
     int Level = 6;
 };
 
+// True when no pixel of `image` is less than fully opaque; 32-bit pictures are read in place.
+bool PictureIsOpaque(const QImage& image);
+
 // True when EncodePngFast writes `image` without losing anything (8 bits per channel or fewer);
 // deeper pictures are left to Qt's writer.
 bool FastPngSupports(const QImage& image);

@@ -128,6 +128,25 @@ QString OutputExtension(TOutputFormat format) {
     return QStringLiteral(".png");
 }
 
+namespace {
+
+// Qt's WebP writer un-premultiplies a whole copy of any picture with an alpha channel; an opaque
+// one is handed over as RGB32 over the same pixels instead, which it writes to the same bytes.
+QImage WebpSource(const QImage& image) {
+    if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) ||
+        !PictureIsOpaque(image))
+        return image;
+    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
+    view.setColorSpace(image.colorSpace());
+    view.setDotsPerMeterX(image.dotsPerMeterX());
+    view.setDotsPerMeterY(image.dotsPerMeterY());
+    for (const QString& key : image.textKeys())
+        view.setText(key, image.text(key));
+    return view;
+}
+
+} // namespace
+
 QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncodeOptions& options,
                          QStringList* warnings) {
     QByteArray bytes;
@@ -149,7 +168,7 @@ QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncod
         QImageWriter writer(&buffer, OutputFormatName(format));
         if (options.Quality >= 0)
             writer.setQuality(qBound(1, options.Quality, 100));
-        if (!writer.write(image))
+        if (!writer.write(format == TOutputFormat::WebP ? WebpSource(image) : image))
             return {};
     }
     if (format == TOutputFormat::Bmp || options.Strip == TStripMode::All || options.Metadata.IsEmpty())

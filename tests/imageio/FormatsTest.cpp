@@ -111,6 +111,35 @@ TEST(Formats, WebpAtQuality100IsLossless) {
     EXPECT_NE(DecodePicture(lossy).Image.convertToFormat(QImage::Format_RGB32), source);
 }
 
+// The bytes are Qt's writer's for the finished (premultiplied) picture, opaque or not, lossy or
+// lossless, with a colour profile and a resolution.
+TEST(Formats, WebpIsWhatQtsWriterWrites) {
+    QImage opaque(301, 203, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            opaque.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) * 9 % 256));
+    opaque.setColorSpace(QColorSpace::DisplayP3);
+    opaque.setDotsPerMeterX(11811);
+    opaque.setDotsPerMeterY(11811);
+    QImage translucent = opaque;
+    translucent.setPixel(150, 100, qPremultiply(qRgba(200, 100, 50, 128)));
+    const struct {
+        const char* what;
+        QImage picture;
+    } cases[] = {{"opaque", opaque},
+                 {"opaque ARGB32", opaque.convertToFormat(QImage::Format_ARGB32)},
+                 {"translucent", translucent}};
+    for (const auto& c : cases)
+        for (const int quality : {75, 100}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << quality);
+            TEncodeOptions options;
+            options.Quality = quality;
+            const QByteArray ours = EncodePicture(c.picture, TOutputFormat::WebP, options);
+            ASSERT_FALSE(ours.isEmpty());
+            EXPECT_EQ(ours, test::Encode(c.picture, "webp", quality));
+        }
+}
+
 TEST(Formats, JpegQualityIsTheOneAsked) {
     const QImage source = test::MarkedPicture(40, 30);
     EXPECT_EQ(EstimateJpegQuality(EncodePicture(source, TOutputFormat::Jpeg)), 75);
