@@ -249,7 +249,6 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
         r.Reason = QString::fromStdString(e.what());
         return;
     }
-    source = QByteArray(); // the compositor holds its own copy
     if (draw->GetImageWidth() == 0 || draw->GetImageHeight() == 0) {
         // Damaged pictures allowed through may still give too little to draw.
         r.Outcome = r.DataEndsEarly ? TPictureResult::Damaged : TPictureResult::Undecodable;
@@ -284,6 +283,8 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
         return;
     }
     draw.reset();
+    // A base picture the run encoded itself (turned or resized) serves the next picture's.
+    KeepSpareBytes(std::move(source));
     if (Cancel)
         return;
     r.Size = finished.size();
