@@ -567,6 +567,52 @@ TEST_F(BatchJob, LargeBmpOutputsAreEachTheirOwnPicture) {
     }
 }
 
+// Pictures that follow others in a run get the buffers those left behind (decoded pixels, a resized
+// base, PNG scratch and output buffers): each output is still the one its picture gives alone.
+TEST_F(BatchJob, AnOutputIsTheSameWhetherItsPictureComesFirstOrAfterOthers) {
+    const QSize sizes[] = {{2400, 2000}, {2000, 2400}};
+    for (int i = 0; i < 4; ++i) {
+        const QSize size = sizes[i % 2];
+        WritePicture(in + QStringLiteral("/p%1.jpg").arg(i),
+                     MakePicture(size.width(), size.height(), QColor::fromHsv(i * 80, 200, 200), Qt::black));
+    }
+    const struct {
+        const char* what;
+        int ext;
+        const char* suffix;
+        int longSide;
+    } cases[] = {{"PNG", 0, "png", 0}, {"resized, JPEG", 1, "jpg", 2300}};
+    for (const auto& c : cases) {
+        std::vector<QByteArray> alone;
+        for (int i = 0; i < 4; ++i) {
+            const QString dir = tmp.filePath(QStringLiteral("%1-alone%2").arg(c.ext).arg(i));
+            ASSERT_TRUE(QDir().mkpath(dir + "/out"));
+            ASSERT_TRUE(
+                QFile::copy(in + QStringLiteral("/p%1.jpg").arg(i), dir + QStringLiteral("/p%1.jpg").arg(i)));
+            TBatchOptions o = Folder(c.ext);
+            o.ImageFolder = dir;
+            o.OutPath = dir + "/out";
+            o.LongSide = c.longSide;
+            ASSERT_TRUE(RunIt(o).result.AllWritten());
+            alone.push_back(ReadFile(dir + QStringLiteral("/out/p%1.%2").arg(i).arg(c.suffix)));
+            ASSERT_FALSE(alone.back().isEmpty());
+        }
+        for (const int jobs : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", jobs " << jobs);
+            TBatchOptions o = Folder(c.ext);
+            o.OutPath = tmp.filePath(QStringLiteral("%1-all%2").arg(c.ext).arg(jobs));
+            ASSERT_TRUE(QDir().mkpath(o.OutPath));
+            o.LongSide = c.longSide;
+            o.Jobs = jobs;
+            ASSERT_TRUE(RunIt(o).result.AllWritten());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(ReadFile(o.OutPath + QStringLiteral("/p%1.%2").arg(i).arg(c.suffix)) ==
+                            alone[size_t(i)])
+                    << "picture " << i;
+        }
+    }
+}
+
 TEST_F(BatchJob, APoolBusyWithOtherWorkDoesNotStallTheRun) {
     for (int i = 0; i < 3; ++i)
         Picture(QStringLiteral("p%1.png").arg(i));
