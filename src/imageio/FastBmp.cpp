@@ -1,5 +1,6 @@
 #include "imageio/FastBmp.h"
 
+#include "imageio/QuadPixels.h"
 #include "imageio/SpareBytes.h"
 
 #include <QtEndian>
@@ -51,14 +52,7 @@ QRgb RowToBgr(const QRgb* in, int width, uchar* out) {
 } // namespace
 
 bool FastBmpSupports(const QImage& image) {
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
+    return HasQuadPixels(image);
 }
 
 QByteArray EncodeBmpFast(const QImage& image) {

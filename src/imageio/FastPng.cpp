@@ -1,4 +1,5 @@
 #include "imageio/FastPng.h"
+#include "imageio/QuadPixels.h"
 #include "imageio/SpareBytes.h"
 
 #include <QColorSpace>
@@ -45,17 +46,6 @@ QByteArray Deflate(libdeflate_compressor* compressor, const uchar* data, size_t 
         return {};
     out.truncate(qsizetype(written));
     return out;
-}
-
-bool HasQuads(const QImage& image) {
-    switch (image.format()) {
-    case QImage::Format_RGB32:
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
 }
 
 inline int PaethPredictor(int a, int b, int c) {
@@ -153,7 +143,7 @@ void FilterRow(const uchar* row, const uchar* prior, size_t length, int bpp, uch
 bool PictureIsOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
-    if (HasQuads(image)) {
+    if (HasQuadPixels(image)) {
         // Premultiplying keeps alpha: the top byte is the alpha of both formats.
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -215,7 +205,7 @@ QByteArray EncodePngFast(const QImage& image, const TFastPngOptions& options) {
     } else if (PictureIsOpaque(image)) {
         colourType = 2;
         bpp = 3;
-        quads = HasQuads(image);
+        quads = HasQuadPixels(image);
         pixels = quads ? image : image.convertToFormat(QImage::Format_RGB888);
     } else {
         colourType = 6;

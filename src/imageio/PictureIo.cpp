@@ -5,6 +5,7 @@
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
+#include "imageio/QuadPixels.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -133,8 +134,7 @@ namespace {
 // Qt's WebP writer un-premultiplies a whole copy of any picture with an alpha channel; an opaque
 // one is handed over as RGB32 over the same pixels instead, which it writes to the same bytes.
 QImage WebpSource(const QImage& image) {
-    if ((image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_ARGB32) ||
-        !PictureIsOpaque(image))
+    if (!image.hasAlphaChannel() || !HasQuadPixels(image) || !PictureIsOpaque(image))
         return image;
     QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
     view.setColorSpace(image.colorSpace());
