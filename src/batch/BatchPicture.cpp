@@ -120,12 +120,15 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     }
     file.close();
     const bool heif = LooksLikeHeif(Buffer);
+    QSize size;
+    bool jpeg = false;
     if (!heif) {
         // Only the header: a picture that does not even announce a size is not rendered.
         QBuffer probe(&Buffer);
         probe.open(QIODevice::ReadOnly);
         QImageReader reader(&probe);
-        const QSize size = reader.size();
+        size = reader.size();
+        jpeg = reader.format() == "jpeg";
         if (!reader.canRead() || size.width() <= 0 || size.height() <= 0) {
             Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
             return TPictureResult::Undecodable;
@@ -149,6 +152,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     const bool keepMetadata = KeepsMetadata(o);
     const TResizeSpec resize = ResizeSpecOf(o);
     QImage picture;
+    int orientation = 1; // as stored, unless the run turns pictures upright
     if (heif) {
         // As large as the compositor takes (Qt's default stops at 256 MB).
         QImageReader::setAllocationLimit(int(MaxImagePixels * 4 / (1 << 20)) + 64);
@@ -173,17 +177,39 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
             Facts.Metadata = metadata;
             Result.Warnings << warnings;
         }
-        const int orientation = metadata.Orientation();
-        if (o.AutoOrient && orientation != 1) {
-            picture = ImageFromStream(Buffer);
-            if (picture.isNull()) {
-                Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
-                return TPictureResult::Undecodable;
-            }
+        if (o.AutoOrient)
+            orientation = metadata.Orientation();
+    }
+    const bool swaps = OrientationSwapsAxes(orientation);
+    const QSize upright = swaps ? size.transposed() : size;
+    const QSize smaller = ResizeTarget(upright, resize);
+    if (jpeg && resize.Mode != TResizeMode::None && smaller.width() < upright.width() &&
+        smaller.height() < upright.height()) {
+        // libjpeg scales while it decodes, and the run's preview decodes the same way: the
+        // picture never exists at full size and what the preview shows is what is written.
+        if (TooManyPixels(smaller.width(), smaller.height())) {
+            Result.Reason = TooLargeReason(smaller.width(), smaller.height());
+            return TPictureResult::TooLarge;
+        }
+        picture = ImageFromStream(Buffer, swaps ? smaller.transposed() : smaller);
+        if (picture.isNull()) {
+            Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
+            return TPictureResult::Undecodable;
+        }
+        if (orientation != 1) {
             const QColorSpace space = picture.colorSpace();
             picture = ApplyExifOrientation(picture, orientation);
             picture.setColorSpace(space);
         }
+    } else if (orientation != 1) {
+        picture = ImageFromStream(Buffer);
+        if (picture.isNull()) {
+            Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
+            return TPictureResult::Undecodable;
+        }
+        const QColorSpace space = picture.colorSpace();
+        picture = ApplyExifOrientation(picture, orientation);
+        picture.setColorSpace(space);
     }
     if (resize.Mode != TResizeMode::None) {
         if (picture.isNull()) {

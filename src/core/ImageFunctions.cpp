@@ -76,6 +76,24 @@ QImage ImageFromStream(const QByteArray& stream) {
     return img;
 }
 
+QImage ImageFromStream(const QByteArray& stream, QSize scaledSize) {
+    RaiseAllocationLimit();
+    if (stream.isEmpty() || scaledSize.isEmpty())
+        return {};
+    CheckPixelCount(scaledSize.width(), scaledSize.height());
+    QBuffer buffer;
+    buffer.setData(stream);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    CheckPixelCount(size.width(), size.height());
+    reader.setScaledSize(scaledSize);
+    QImage img;
+    if (!reader.read(&img) || img.size() != scaledSize)
+        return {};
+    return img;
+}
+
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode) {
     if (width <= 0 || height <= 0)
         return {};

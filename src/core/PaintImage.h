@@ -146,6 +146,10 @@ private:
 // which refuses (ImageError "图像过大,无法处理. ...") a picture whose header claims more than
 // 500 megapixels, before any pixel memory is allocated. Undecodable bytes give a null image.
 QImage ImageFromStream(const QByteArray& stream);
+// Decoded straight at ScaledSize: a JPEG is scaled by libjpeg while it decodes (in eighths) and
+// the rest of the way smoothly, so a much smaller picture never exists at full size; other
+// formats are decoded whole and scaled smoothly by Qt's reader.
+QImage ImageFromStream(const QByteArray& stream, QSize scaledSize);
 // Stretches the picture to width x height and returns it as PNG. Note: height before width.
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode);
 // Same over a file, opened read-only and shared; ImageError when it cannot be read.

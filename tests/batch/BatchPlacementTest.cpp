@@ -344,4 +344,56 @@ TEST(BatchPreviewRender, ThumbnailShowsLabelsAsOnTheFullPicture) {
     EXPECT_EQ(BoxOf(full.Image, Blue), QRect(300, 200, 400, 200));
 }
 
+// A photo made smaller by the run: the preview at full size and the written picture are the
+// same pixels, upright or stored turned, whether the size divides evenly or not.
+struct ShrinkCase {
+    int orientation;
+    int longSide, fitW, fitH;
+    QSize expected;
+};
+
+class BatchShrink : public ::testing::TestWithParam<ShrinkCase> {};
+
+TEST_P(BatchShrink, ThePreviewIsWhatTheRunWrites) {
+    const ShrinkCase& c = GetParam();
+    Folders f;
+    // Fine detail, so that scaling while decoding and scaling afterwards differ.
+    QImage upright(1600, 1000, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int v = int(seed >> 24);
+            upright.setPixel(x, y, qRgb(v, 80 + x * 100 / 1600, 80 + y * 100 / 1000));
+        }
+    TFixtureMetadata tags;
+    tags.Exif = {{"Exif.Image.Orientation", std::to_string(c.orientation)}};
+    WriteFile(f.in + "/photo.jpg",
+              WithMetadata(Encode(StoredForOrientation(upright, c.orientation), "jpeg", 90), tags));
+    DrawScene scene;
+    scene.ImageLabels.push_back(Label(1, TAnchor::BottomRight, 20, 20, 100, 50));
+    scene.ReadImage = Colours();
+    TBatchOptions o = f.Options();
+    o.LongSide = c.longSide;
+    o.FitWidth = c.fitW;
+    o.FitHeight = c.fitH;
+    const TPreviewPicture preview = RenderPreview(f.in + "/photo.jpg", 1, scene, o, QSize());
+    ASSERT_FALSE(preview.Image.isNull()) << preview.Error.toStdString();
+    ASSERT_EQ(RunAll(o, scene).Written, 1);
+    const QImage written = f.Output("photo");
+    ASSERT_EQ(written.size(), c.expected);
+    EXPECT_EQ(preview.Image.convertToFormat(QImage::Format_RGB32),
+              written.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(BoxOf(written, Blue), QRect(c.expected.width() - 120, c.expected.height() - 70, 100, 50));
+    // Blue grows downwards in the upright picture, whichever way it was stored.
+    EXPECT_GT(qBlue(written.pixel(2, c.expected.height() - 3)), 160);
+    EXPECT_LT(qBlue(written.pixel(c.expected.width() - 3, 2)), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BatchShrink,
+                         ::testing::Values(ShrinkCase{1, 800, 0, 0, {800, 500}},
+                                           ShrinkCase{6, 800, 0, 0, {800, 500}},
+                                           ShrinkCase{8, 0, 700, 700, {700, 438}},
+                                           ShrinkCase{1, 0, 300, 300, {300, 188}}));
+
 } // namespace
