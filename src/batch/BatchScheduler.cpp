@@ -28,10 +28,21 @@ void TBatchScheduler::StartWhatFits(std::unique_lock<std::mutex>& Lock) {
             std::int64_t cost = 0;
             // With one job or no bound the cost changes nothing: it is not read.
             if (FCost && FLimits.Jobs > 1 && FLimits.MaxPixels > 0) {
+                // Whoever reads it starts the item too; nothing moves FNext meanwhile.
+                if (FCosting)
+                    return;
+                FCosting = true;
                 // A header read: not under the lock, so finishing workers are never held up.
                 Lock.unlock();
-                cost = std::max<std::int64_t>(0, FCost(index));
+                try {
+                    cost = std::max<std::int64_t>(0, FCost(index));
+                } catch (...) {
+                    Lock.lock();
+                    FCosting = false;
+                    throw;
+                }
                 Lock.lock();
+                FCosting = false;
             }
             FNextCost = cost;
             if (FCancelled)
@@ -61,10 +72,17 @@ void TBatchScheduler::StartWhatFits(std::unique_lock<std::mutex>& Lock) {
 
 void TBatchScheduler::Finished(int Index) {
     {
-        std::lock_guard lock(FLock);
+        std::unique_lock lock(FLock);
         FDone[Index] = 1;
         --FRunning;
         FPixels -= FCosts[Index];
+        // The worker hands itself the next item: the taking thread may be busy writing, and a
+        // worker waiting for it is a core left idle.
+        try {
+            StartWhatFits(lock);
+        } catch (...) {
+            // A cost that cannot be read is read again by the taking thread, which reports it.
+        }
     }
     FChanged.notify_all();
 }

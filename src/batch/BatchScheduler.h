@@ -21,8 +21,8 @@ struct TSchedulerLimits {
 
 class TBatchScheduler {
 public:
-    // Cost(i) gives item i's pixels; it is called on the taking thread before the item starts,
-    // when there is a bound to keep and more than one job.
+    // Cost(i) gives item i's pixels; it is called before the item starts, on the taking thread
+    // or on a worker that has just finished, when there is a bound to keep and more than one job.
     // Work(i) runs on a worker and keeps its result where the taker finds it.
     TBatchScheduler(TSchedulerLimits Limits, int Count, std::function<std::int64_t(int)> Cost,
                     std::function<void(int)> Work);
@@ -64,6 +64,7 @@ private:
     std::int64_t FPeakPixels = 0;
     int FPeakRunning = 0;
     bool FCancelled = false;
+    bool FCosting = false;                 // a thread is reading FNext's cost with the lock released
     std::unique_ptr<TThreadPool> FWorkers; // last: destroyed first, joining the workers
 };
 

@@ -134,3 +134,32 @@ TEST(BatchScheduler, NothingStartsAfterCancel) {
     EXPECT_LE(ran.load(), 4); // the two taken and at most the two started ahead
     EXPECT_GE(ran.load(), 2);
 }
+
+TEST(BatchScheduler, AFinishedWorkerStartsTheNextItemWhileTheTakerIsAway) {
+    // The taker takes item 0 and then does not come back until every item ahead has run: the
+    // workers must start those themselves, with and without a cost to read.
+    for (const std::int64_t bound : {std::int64_t(0), std::int64_t(100)}) {
+        std::atomic<int> done{0};
+        std::atomic<int> costsRead{0};
+        TBatchScheduler s(
+            {2, bound, 6}, 7,
+            [&](int) {
+                ++costsRead;
+                return 10;
+            },
+            [&](int) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ++done;
+            });
+        s.Take(0);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (done < 7 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Items 1..6 may run ahead of the one taken next; item 0 was taken.
+        EXPECT_EQ(done.load(), 7) << "bound " << bound;
+        for (int i = 1; i < 7; ++i)
+            s.Take(i);
+        EXPECT_EQ(costsRead.load(), bound > 0 ? 7 : 0);
+        EXPECT_EQ(s.PeakRunning(), 2);
+    }
+}
