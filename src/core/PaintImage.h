@@ -147,8 +147,8 @@ private:
 // 500 megapixels, before any pixel memory is allocated. Undecodable bytes give a null image.
 QImage ImageFromStream(const QByteArray& stream);
 // Decoded straight at ScaledSize: a JPEG is scaled by libjpeg while it decodes (in eighths) and
-// the rest of the way smoothly, so a much smaller picture never exists at full size; other
-// formats are decoded whole and scaled smoothly by Qt's reader.
+// the rest of the way smoothly, so a much smaller picture never exists at full size; Qt's reader
+// scales other formats after decoding them whole. Null unless the result has that size.
 QImage ImageFromStream(const QByteArray& stream, QSize scaledSize);
 // Stretches the picture to width x height and returns it as PNG. Note: height before width.
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode);
