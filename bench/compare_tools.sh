@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Moyin's batch against common command-line tools on the same photos, PNG, JPEG, BMP and WebP out,
-# with one job and with one per core: wall seconds and output bytes. The tools only decode and
-# encode; Moyin also draws a text label. Tools that are not installed are skipped (Debian:
+# and JPEG made smaller (long side 2000), with one job and with one per core: wall seconds and
+# output bytes. The tools only decode, scale and encode; Moyin also draws a text label. Tools that are not installed are skipped (Debian:
 # libvips-tools for vips, imagemagick for convert).
 #
 #   bench/compare_tools.sh [PHOTO_DIR] [BUILD_DIR]
@@ -38,16 +38,16 @@ print(f'{total / 1e6:.0f}')
 EOF
 )
 echo "$count JPEG photos, $mp megapixels, $cores cores"
-printf '%-44s %8s %10s\n' "" "wall s" "MiB out"
+printf '%-48s %8s %10s\n' "" "wall s" "MiB out"
 
 run() { # label, output folder, command...
     local label="$1" out="$2"; shift 2
     rm -rf "$out"; mkdir -p "$out"
     local t0 t1
     t0=$(date +%s.%N)
-    "$@" > /dev/null 2>&1 || { printf '%-44s failed\n' "$label"; return; }
+    "$@" > /dev/null 2>&1 || { printf '%-48s failed\n' "$label"; return; }
     t1=$(date +%s.%N)
-    printf '%-44s %8.2f %10.1f\n' "$label" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
+    printf '%-48s %8.2f %10.1f\n' "$label" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')" \
         "$(du -sb "$out" | awk '{print $1 / 1048576}')"
 }
 
@@ -68,4 +68,19 @@ for fmt in png jpg bmp webp; do
             run "ImageMagick convert $fmt, $jobs job(s)" "$work/im" each "$jobs" "$work/im" "$fmt" convert
         fi
     done
+done
+
+for jobs in 1 "$cores"; do
+    run "moyin-cli batch jpg --long-side 2000, $jobs job(s)" "$work/moyin" \
+        "$cli" batch --arrangement "$work/a.json" "$photos" --out-dir "$work/moyin" --format jpg \
+        --long-side 2000 --jobs "$jobs"
+    if command -v vips > /dev/null; then
+        # vips thumbnail also shrinks a JPEG while decoding it.
+        run "vips thumbnail 2000 jpg, $jobs job(s)" "$work/vips" \
+            parallel -j "$jobs" vips thumbnail {} "$work/vips/{/.}.jpg" 2000 ::: "$photos"/*.jpg
+    fi
+    if convert -version 2> /dev/null | grep -q ImageMagick; then
+        run "ImageMagick -resize 2000x2000 jpg, $jobs job(s)" "$work/im" \
+            parallel -j "$jobs" convert {} -resize 2000x2000 "$work/im/{/.}.jpg" ::: "$photos"/*.jpg
+    fi
 done
