@@ -45,15 +45,23 @@ QByteArray ReadWholeFile(const QString& fileName) {
     return bytes;
 }
 
+// A reader over bytes whose header has passed the size check (ImageError otherwise).
+struct TCheckedReader {
+    QBuffer Buffer;
+    QImageReader Reader;
+    QSize Size;
+    explicit TCheckedReader(const QByteArray& bytes) {
+        Buffer.setData(bytes);
+        Buffer.open(QIODevice::ReadOnly);
+        Reader.setDevice(&Buffer);
+        Size = Reader.size();
+        CheckPixelCount(Size.width(), Size.height());
+    }
+};
+
 // Reads the header only; an invalid size when the bytes are no picture this reader knows.
 QSize HeaderSize(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    CheckPixelCount(size.width(), size.height());
-    return size;
+    return TCheckedReader(bytes).Size;
 }
 
 } // namespace
@@ -62,16 +70,11 @@ QImage ImageFromStream(const QByteArray& stream) {
     RaiseAllocationLimit();
     if (stream.isEmpty())
         return {};
-    QBuffer buffer;
-    buffer.setData(stream);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    CheckPixelCount(size.width(), size.height());
+    TCheckedReader r(stream);
     // Qt's JPEG reader decodes into a picture of the right size and format as it is, and writes
     // every row or fails. Other readers are not relied on for that.
-    QImage img = reader.format() == "jpeg" ? ReusablePicture(size, reader.imageFormat()) : QImage();
-    if (!reader.read(&img))
+    QImage img = r.Reader.format() == "jpeg" ? ReusablePicture(r.Size, r.Reader.imageFormat()) : QImage();
+    if (!r.Reader.read(&img))
         return {};
     return img;
 }
@@ -81,15 +84,10 @@ QImage ImageFromStream(const QByteArray& stream, QSize scaledSize) {
     if (stream.isEmpty() || scaledSize.isEmpty())
         return {};
     CheckPixelCount(scaledSize.width(), scaledSize.height());
-    QBuffer buffer;
-    buffer.setData(stream);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    CheckPixelCount(size.width(), size.height());
-    reader.setScaledSize(scaledSize);
+    TCheckedReader r(stream);
+    r.Reader.setScaledSize(scaledSize);
     QImage img;
-    if (!reader.read(&img) || img.size() != scaledSize)
+    if (!r.Reader.read(&img) || img.size() != scaledSize)
         return {};
     return img;
 }

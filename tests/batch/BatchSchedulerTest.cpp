@@ -78,8 +78,9 @@ TEST(BatchScheduler, ItemsAreTakenInOrderWithinTheBounds) {
                 s.Take(i);
                 EXPECT_EQ(results[i], i * 10) << "item " << i << " taken before it was done";
             }
-            if (c.bound > 0 && c.jobs > 1) // otherwise the costs are never read
+            if (c.bound > 0 && c.jobs > 1) { // otherwise the costs are never read
                 EXPECT_EQ(s.PeakPixels(), rec.peakPixels);
+            }
         }
         EXPECT_EQ(int(rec.ran.size()), n);
         EXPECT_LE(rec.peakRunning, c.jobs);
