@@ -5,7 +5,7 @@
 set -euo pipefail
 PRODUCT=(cmake g++ make pkg-config qt6-base-dev qt6-image-formats-plugins libsqlite3-dev zlib1g-dev
          libminizip-dev libsdl2-dev fonts-dejavu-core fonts-wqy-microhei adwaita-icon-theme libexiv2-dev libheif-dev
-         libdeflate-dev libjpeg62-turbo-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
+         libdeflate-dev libjpeg62-turbo-dev libwebp-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
          qt6-translations-l10n)
 TESTING=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 clang-format unzip dbus-daemon
          desktop-file-utils appstream parallel)

@@ -2,10 +2,10 @@
 
 #include "imageio/FastBmp.h"
 #include "imageio/FastPng.h"
+#include "imageio/FastWebp.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
-#include "imageio/QuadPixels.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -129,24 +129,6 @@ QString OutputExtension(TOutputFormat format) {
     return QStringLiteral(".png");
 }
 
-namespace {
-
-// Qt's WebP writer un-premultiplies a whole copy of any picture with an alpha channel; an opaque
-// one is handed over as RGB32 over the same pixels instead, which it writes to the same bytes.
-QImage WebpSource(const QImage& image) {
-    if (!image.hasAlphaChannel() || !HasQuadPixels(image) || !PictureIsOpaque(image))
-        return image;
-    QImage view(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_RGB32);
-    view.setColorSpace(image.colorSpace());
-    view.setDotsPerMeterX(image.dotsPerMeterX());
-    view.setDotsPerMeterY(image.dotsPerMeterY());
-    for (const QString& key : image.textKeys())
-        view.setText(key, image.text(key));
-    return view;
-}
-
-} // namespace
-
 QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncodeOptions& options,
                          QStringList* warnings) {
     QByteArray bytes;
@@ -162,13 +144,17 @@ QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncod
         bytes = EncodeBmpFast(image);
         if (bytes.isEmpty())
             return {};
+    } else if (format == TOutputFormat::WebP && FastWebpSupports(image)) {
+        bytes = EncodeWebpFast(image, options.Quality >= 0 ? qBound(1, options.Quality, 100) : -1);
+        if (bytes.isEmpty())
+            return {};
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, OutputFormatName(format));
         if (options.Quality >= 0)
             writer.setQuality(qBound(1, options.Quality, 100));
-        if (!writer.write(format == TOutputFormat::WebP ? WebpSource(image) : image))
+        if (!writer.write(image))
             return {};
     }
     if (format == TOutputFormat::Bmp || options.Strip == TStripMode::All || options.Metadata.IsEmpty())

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -123,11 +125,20 @@ TEST(Formats, WebpIsWhatQtsWriterWrites) {
     opaque.setDotsPerMeterY(11811);
     QImage translucent = opaque;
     translucent.setPixel(150, 100, qPremultiply(qRgba(200, 100, 50, 128)));
+    QImage plain = opaque.convertToFormat(QImage::Format_RGB32);
+    plain.setColorSpace(QColorSpace());
+    // Rows longer than the picture: the encoder must step by the row length, not the width.
+    std::vector<uchar> padded(size_t(1300) * 203);
+    for (int y = 0; y < 203; ++y)
+        std::memcpy(padded.data() + size_t(y) * 1300, plain.constScanLine(y), size_t(301) * 4);
+    const QImage paddedRows(padded.data(), 301, 203, 1300, QImage::Format_RGB32);
     const struct {
         const char* what;
         QImage picture;
     } cases[] = {{"opaque", opaque},
                  {"opaque ARGB32", opaque.convertToFormat(QImage::Format_ARGB32)},
+                 {"RGB32 without a profile", plain},
+                 {"RGB32 with padded rows", paddedRows},
                  {"translucent", translucent}};
     for (const auto& c : cases)
         for (const int quality : {75, 100}) {
