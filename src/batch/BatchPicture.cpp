@@ -18,6 +18,8 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace moyin {
@@ -56,6 +58,20 @@ QString CustomTooLargeReason(const TBatchOptions& o) {
 
 bool TooManyPixels(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width * height > MaxImagePixels;
+}
+
+std::int64_t Area(QSize s) {
+    return s.isValid() ? std::int64_t(s.width()) * s.height() : 0;
+}
+
+// What Qt's JPEG reader decodes a picture to when asked for `target`: libjpeg's M/8 of it, with
+// the smallest M that still covers the target; the rest is a smooth scale.
+QSize JpegScaledDecodeSize(QSize stored, QSize target) {
+    const double f =
+        std::min(double(stored.width()) / target.width(), double(stored.height()) / target.height());
+    const int m = std::clamp(int(std::ceil(8 / f)), 1, 8);
+    return QSize(int((std::int64_t(stored.width()) * m + 7) / 8),
+                 int((std::int64_t(stored.height()) * m + 7) / 8));
 }
 
 // The two hooks of every picture's compositor. The 10 ms pauses of old only yielded the
@@ -360,13 +376,23 @@ TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settin
 std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options) {
     QImageReader reader(File);
     const QSize size = reader.size();
-    std::int64_t pixels = size.isValid() ? std::int64_t(size.width()) * size.height() : 0;
+    std::int64_t pixels = size.isValid() ? Area(size) : 0;
     if (UsesCustomSize(Options))
-        pixels += std::int64_t(Options.Width) * Options.Height;
+        pixels += Area(QSize(Options.Width, Options.Height));
     const TResizeSpec resize = ResizeSpecOf(Options);
     if (size.isValid() && resize.Mode != TResizeMode::None) {
-        const QSize target = ResizeTarget(size, resize);
-        pixels += std::int64_t(target.width()) * target.height();
+        // The EXIF turn is not read here: the larger of either way up.
+        const bool jpeg = reader.format() == "jpeg";
+        std::int64_t decoded = 0, resized = 0;
+        for (const QSize upright : {size, size.transposed()}) {
+            const QSize target = ResizeTarget(upright, resize);
+            resized = std::max(resized, Area(target));
+            const bool shrinks =
+                jpeg && target.width() < upright.width() && target.height() < upright.height();
+            decoded =
+                std::max(decoded, shrinks ? Area(JpegScaledDecodeSize(upright, target)) : Area(upright));
+        }
+        pixels += decoded + resized - Area(size);
     }
     return pixels;
 }

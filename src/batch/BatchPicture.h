@@ -47,8 +47,8 @@ TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settin
                              const std::atomic<bool>& Cancel, int Index = 1);
 
 // Pixels the picture occupies while it is rendered, read from the file's header (0 when the
-// header gives no size): the picture and, with a custom size or a proportional resize, the
-// resized copy.
+// header gives no size): the picture as decoded (a JPEG made smaller only at the size libjpeg
+// decodes it to) and, with a custom size or a proportional resize, the resized copy.
 std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options);
 
 // How hard the archive's deflate works for the output format.

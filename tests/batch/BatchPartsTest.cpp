@@ -69,6 +69,30 @@ TEST(BatchPicture, PixelsInFlightComeFromTheHeader) {
     EXPECT_EQ(PicturePixels(tmp.filePath("junk.png"), o), 0);
 }
 
+TEST(BatchPicture, AJpegMadeSmallerCountsOnlyWhatItIsDecodedTo) {
+    // Made smaller, a JPEG is decoded at M/8 of its size: a 1600 x 1200 photo to a long side of
+    // 400 is decoded at 400 x 300, never at full size, and several such pictures fit the bound at
+    // once. A PNG is decoded whole, and an enlargement too.
+    QTemporaryDir tmp;
+    const QString jpeg = tmp.filePath("p.jpg"), png = tmp.filePath("p.png");
+    WriteFile(jpeg, Encode(MakePicture(1600, 1200), "jpeg"));
+    WritePicture(png, MakePicture(1600, 1200));
+    TBatchOptions o;
+    o.LongSide = 400;
+    EXPECT_EQ(PicturePixels(jpeg, o), 400 * 300 + 400 * 300);
+    EXPECT_EQ(PicturePixels(png, o), 1600 * 1200 + 400 * 300);
+    o.LongSide = 700; // 7 / 16: decoded at 4 / 8, 800 x 600
+    EXPECT_EQ(PicturePixels(jpeg, o), 800 * 600 + 700 * 525);
+    o.LongSide = 3200;
+    o.Upscale = true;
+    EXPECT_EQ(PicturePixels(jpeg, o), 1600 * 1200 + 3200 * 2400);
+    // Fitting a box: the turn is not known, so the larger of both ways up counts.
+    o = TBatchOptions();
+    o.FitWidth = 400;
+    o.FitHeight = 400;
+    EXPECT_EQ(PicturePixels(jpeg, o), 400 * 300 + 400 * 300);
+}
+
 TEST(BatchWriters, WhereTheArchiveGoes) {
     // Whether an archive was there, entries written, whether the run completed ->
     // where the archive goes ("" none), and whether the old one is untouched.
