@@ -199,15 +199,13 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     const bool swaps = OrientationSwapsAxes(orientation);
     const QSize upright = swaps ? size.transposed() : size;
     const QSize smaller = ResizeTarget(upright, resize);
-    if (jpeg && resize.Mode != TResizeMode::None && smaller.width() < upright.width() &&
-        smaller.height() < upright.height()) {
-        // libjpeg scales while it decodes, and the run's preview decodes the same way: the
-        // picture never exists at full size and what the preview shows is what is written.
-        if (TooManyPixels(smaller.width(), smaller.height())) {
-            Result.Reason = TooLargeReason(smaller.width(), smaller.height());
-            return TPictureResult::TooLarge;
-        }
-        picture = ImageFromStream(Buffer, swaps ? smaller.transposed() : smaller);
+    // libjpeg scales while it decodes, and the run's preview decodes the same way: the picture
+    // never exists at full size and what the preview shows is what is written.
+    const bool shrink = jpeg && resize.Mode != TResizeMode::None && smaller.width() < upright.width() &&
+                        smaller.height() < upright.height();
+    if (picture.isNull() && (shrink || orientation != 1 || resize.Mode != TResizeMode::None)) {
+        picture = shrink ? ImageFromStream(Buffer, swaps ? smaller.transposed() : smaller)
+                         : ImageFromStream(Buffer);
         if (picture.isNull()) {
             Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
             return TPictureResult::Undecodable;
@@ -217,24 +215,8 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
             picture = ApplyExifOrientation(picture, orientation);
             picture.setColorSpace(space);
         }
-    } else if (orientation != 1) {
-        picture = ImageFromStream(Buffer);
-        if (picture.isNull()) {
-            Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
-            return TPictureResult::Undecodable;
-        }
-        const QColorSpace space = picture.colorSpace();
-        picture = ApplyExifOrientation(picture, orientation);
-        picture.setColorSpace(space);
     }
     if (resize.Mode != TResizeMode::None) {
-        if (picture.isNull()) {
-            picture = ImageFromStream(Buffer);
-            if (picture.isNull()) {
-                Result.Reason = QCoreApplication::translate("BatchPicture", "不是可识别的图像文件.");
-                return TPictureResult::Undecodable;
-            }
-        }
         const QSize target = ResizeTarget(picture.size(), resize);
         if (TooManyPixels(target.width(), target.height())) {
             Result.Reason = TooLargeReason(target.width(), target.height());
@@ -376,7 +358,7 @@ TPictureResult RenderPicture(const QString& File, const TPictureSettings& Settin
 std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options) {
     QImageReader reader(File);
     const QSize size = reader.size();
-    std::int64_t pixels = size.isValid() ? Area(size) : 0;
+    std::int64_t pixels = Area(size);
     if (UsesCustomSize(Options))
         pixels += Area(QSize(Options.Width, Options.Height));
     const TResizeSpec resize = ResizeSpecOf(Options);

@@ -7,6 +7,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace moyin {
@@ -18,7 +19,7 @@ bool FastWebpSupports(const QImage& image) {
 }
 
 QByteArray EncodeWebpFast(const QImage& image, int quality) {
-    if (!FastWebpSupports(image) || image.isNull())
+    if (!FastWebpSupports(image))
         return {};
     WebPPicture picture;
     WebPConfig config;
