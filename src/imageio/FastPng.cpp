@@ -143,24 +143,17 @@ void FilterRow(const uchar* row, const uchar* prior, size_t length, int bpp, uch
 bool PictureIsOpaque(const QImage& image) {
     if (!image.hasAlphaChannel())
         return true;
-    if (HasQuadPixels(image)) {
-        // Premultiplying keeps alpha: the top byte is the alpha of both formats.
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            QRgb all = ~QRgb(0);
-            for (int x = 0; x < image.width(); ++x)
-                all &= line[x];
-            if (qAlpha(all) != 255)
-                return false;
-        }
-        return true;
-    }
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(line[x]) != 255)
-                return false;
+    // Premultiplying keeps alpha: the top byte is the alpha of both formats.
+    const QImage quads = HasQuadPixels(image) ? image : image.convertToFormat(QImage::Format_ARGB32);
+    // Bounds read once: a call per pixel would keep the loop from being vectorised.
+    const int width = quads.width(), height = quads.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(quads.constScanLine(y));
+        QRgb all = ~QRgb(0);
+        for (int x = 0; x < width; ++x)
+            all &= line[x];
+        if (qAlpha(all) != 255)
+            return false;
     }
     return true;
 }
