@@ -1,5 +1,6 @@
 #include "imageio/LosslessJpeg.h"
 
+#include "imageio/JpegLib.h"
 #include "imageio/JpegSplice.h"
 #include "imageio/Orientation.h"
 
@@ -14,62 +15,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include <jpeglib.h>
-
 namespace moyin {
 namespace {
-
-// libjpeg reports fatal errors through error_exit; turning them into exceptions keeps every
-// object's destructor running (libjpeg-turbo is built with unwind tables).
-struct TJpegFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-void ThrowOnError(j_common_ptr info) {
-    char message[JMSG_LENGTH_MAX];
-    (*info->err->format_message)(info, message);
-    throw TJpegFailure(message);
-}
-
-void Quiet(j_common_ptr) {}
-
-jpeg_error_mgr* InitError(jpeg_error_mgr* err) {
-    jpeg_std_error(err);
-    err->error_exit = ThrowOnError;
-    err->output_message = Quiet;
-    return err;
-}
-
-struct TDecompress {
-    jpeg_decompress_struct Info{};
-    jpeg_error_mgr Err{};
-    TDecompress() {
-        Info.err = InitError(&Err);
-        jpeg_create_decompress(&Info);
-    }
-    ~TDecompress() { jpeg_destroy_decompress(&Info); }
-    TDecompress(const TDecompress&) = delete;
-    TDecompress& operator=(const TDecompress&) = delete;
-};
-
-struct TCompress {
-    jpeg_compress_struct Info{};
-    jpeg_error_mgr Err{};
-    unsigned char* Buffer = nullptr;
-    unsigned long Size = 0;
-    TCompress() {
-        Info.err = InitError(&Err);
-        jpeg_create_compress(&Info);
-        jpeg_mem_dest(&Info, &Buffer, &Size);
-    }
-    ~TCompress() {
-        jpeg_destroy_compress(&Info);
-        std::free(Buffer);
-    }
-    QByteArray Bytes() const { return QByteArray(reinterpret_cast<const char*>(Buffer), qsizetype(Size)); }
-    TCompress(const TCompress&) = delete;
-    TCompress& operator=(const TCompress&) = delete;
-};
 
 void SetSource(jpeg_decompress_struct* info, const QByteArray& bytes) {
     jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),

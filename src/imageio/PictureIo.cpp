@@ -1,6 +1,7 @@
 #include "imageio/PictureIo.h"
 
 #include "imageio/FastBmp.h"
+#include "imageio/FastJpeg.h"
 #include "imageio/FastPng.h"
 #include "imageio/FastWebp.h"
 #include "imageio/HeifReader.h"
@@ -142,6 +143,10 @@ QByteArray EncodePicture(const QImage& image, TOutputFormat format, const TEncod
             return {};
     } else if (format == TOutputFormat::Bmp && FastBmpSupports(image)) {
         bytes = EncodeBmpFast(image);
+        if (bytes.isEmpty())
+            return {};
+    } else if (format == TOutputFormat::Jpeg && FastJpegSupports(image)) {
+        bytes = EncodeJpegFast(image, options.Quality >= 0 ? qBound(1, options.Quality, 100) : -1);
         if (bytes.isEmpty())
             return {};
     } else if (format == TOutputFormat::WebP && FastWebpSupports(image)) {

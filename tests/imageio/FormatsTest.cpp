@@ -151,6 +151,55 @@ TEST(Formats, WebpIsWhatQtsWriterWrites) {
         }
 }
 
+// The JPEG writer reads the pixels where they lie; the bytes stay Qt's writer's for every 32-bit
+// picture, whatever its alpha, rows, resolution unit, profile or quality.
+TEST(Formats, JpegIsWhatQtsWriterWrites) {
+    QImage opaque(301, 203, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < opaque.height(); ++y)
+        for (int x = 0; x < opaque.width(); ++x)
+            opaque.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) * 9 % 256));
+    opaque.setColorSpace(QColorSpace::DisplayP3);
+    opaque.setDotsPerMeterX(11811);
+    opaque.setDotsPerMeterY(11811);
+    QImage translucent = opaque.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < translucent.width(); ++x)
+        translucent.setPixel(x, 100, qRgba(200, 100, x % 256, x % 200));
+    QImage plain = opaque.convertToFormat(QImage::Format_RGB32);
+    plain.setColorSpace(QColorSpace());
+    // Dots per centimetre round better than dots per inch here: Qt's writer picks that unit.
+    QImage perCentimetre = plain;
+    perCentimetre.setDotsPerMeterX(2000);
+    perCentimetre.setDotsPerMeterY(3000);
+    QImage described = plain;
+    described.setText(QStringLiteral("Comment"), QStringLiteral("taken at dawn"));
+    std::vector<uchar> padded(size_t(1300) * 203);
+    for (int y = 0; y < 203; ++y)
+        std::memcpy(padded.data() + size_t(y) * 1300, plain.constScanLine(y), size_t(301) * 4);
+    const QImage paddedRows(padded.data(), 301, 203, 1300, QImage::Format_RGB32);
+    const struct {
+        const char* what;
+        QImage picture;
+    } cases[] = {
+        {"opaque with a profile", opaque},
+        {"translucent ARGB32", translucent},
+        {"translucent premultiplied", translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied)},
+        {"RGB32 without a profile", plain},
+        {"dots per centimetre", perCentimetre},
+        {"with text", described},
+        {"rows longer than the picture", paddedRows},
+        {"one pixel", plain.copy(7, 9, 1, 1)},
+        {"odd size", plain.copy(0, 0, 17, 9)}};
+    for (const auto& c : cases)
+        for (const int quality : {-1, 1, 50, 100}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << quality);
+            TEncodeOptions options;
+            options.Quality = quality;
+            const QByteArray ours = EncodePicture(c.picture, TOutputFormat::Jpeg, options);
+            ASSERT_FALSE(ours.isEmpty());
+            EXPECT_EQ(ours, test::Encode(c.picture, "jpeg", quality));
+        }
+}
+
 TEST(Formats, JpegQualityIsTheOneAsked) {
     const QImage source = test::MarkedPicture(40, 30);
     EXPECT_EQ(EstimateJpegQuality(EncodePicture(source, TOutputFormat::Jpeg)), 75);
