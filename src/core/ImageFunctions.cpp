@@ -7,6 +7,7 @@
 #include "DrawImage.h"
 #include "PaintImage.h"
 #include "PictureMemory.h"
+#include "imageio/FastJpeg.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -66,17 +67,28 @@ QSize HeaderSize(const QByteArray& bytes) {
 
 } // namespace
 
-QImage ImageFromStream(const QByteArray& stream) {
+QImage ImageFromStream(const QByteArray& stream, bool& opaque) {
+    opaque = false;
     RaiseAllocationLimit();
     if (stream.isEmpty())
         return {};
     TCheckedReader r(stream);
     // Qt's JPEG reader decodes into a picture of the right size and format as it is, and writes
     // every row or fails. Other readers are not relied on for that.
-    QImage img = r.Reader.format() == "jpeg" ? ReusablePicture(r.Size, r.Reader.imageFormat()) : QImage();
+    const bool jpeg = r.Reader.format() == "jpeg";
+    QImage img = jpeg ? ReusablePicture(r.Size, r.Reader.imageFormat()) : QImage();
+    if (jpeg && DecodeJpegFast(stream, img)) {
+        opaque = true;
+        return img;
+    }
     if (!r.Reader.read(&img))
         return {};
     return img;
+}
+
+QImage ImageFromStream(const QByteArray& stream) {
+    bool opaque = false;
+    return ImageFromStream(stream, opaque);
 }
 
 QImage ImageFromStream(const QByteArray& stream, QSize scaledSize) {

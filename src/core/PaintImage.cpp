@@ -38,12 +38,15 @@ bool TopBytesSet(const QImage& img) {
 }
 
 QImage DecodePremultiplied(const QByteArray& bytes) {
-    QImage img = ImageFromStream(bytes);
+    bool opaque = false;
+    QImage img = ImageFromStream(bytes, opaque);
     if (img.isNull() || img.format() == QImage::Format_ARGB32_Premultiplied)
         return img;
     // Qt's own conversion from RGB32 sets the alpha byte of every pixel, one at a time: a tenth of
-    // a batch picture's time. Decoders already write it as 0xff, which a read is enough to see.
-    if (img.format() == QImage::Format_RGB32 && img.bytesPerLine() == img.width() * 4 && TopBytesSet(img) &&
+    // a batch picture's time. Decoders already write it as 0xff, which the decode may already
+    // know and otherwise a read is enough to see.
+    if (img.format() == QImage::Format_RGB32 &&
+        (opaque || (img.bytesPerLine() == img.width() * 4 && TopBytesSet(img))) &&
         img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
         return img;
     return std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);

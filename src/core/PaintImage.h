@@ -146,6 +146,9 @@ private:
 // which refuses (ImageError "图像过大,无法处理. ...") a picture whose header claims more than
 // 500 megapixels, before any pixel memory is allocated. Undecodable bytes give a null image.
 QImage ImageFromStream(const QByteArray& stream);
+// The same; opaque is set when every alpha byte of the result is known to be 255 without reading
+// the pixels (a colour JPEG).
+QImage ImageFromStream(const QByteArray& stream, bool& opaque);
 // Decoded straight at ScaledSize: a JPEG is scaled by libjpeg while it decodes (in eighths) and
 // the rest of the way smoothly, so a much smaller picture never exists at full size; Qt's reader
 // scales other formats after decoding them whole. Null unless the result has that size.

@@ -6,6 +6,7 @@
 #include <QColorSpace>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace moyin {
@@ -78,6 +79,68 @@ void WriteProfile(jpeg_compress_struct& info, const QImage& image) {
 }
 
 } // namespace
+
+bool DecodeJpegFast(const QByteArray& bytes, QImage& into) {
+    try {
+        TDecompress d;
+        jpeg_decompress_struct& info = d.Info;
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                     (unsigned long)bytes.size());
+        jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+        if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3 ||
+            (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB))
+            return false;
+        QByteArray profile;
+        for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+            if (m->marker == JPEG_COM)
+                return false;
+            // The profile's parts joined in file order, each behind its 14-byte header, as Qt's
+            // reader joins them.
+            if (m->marker == JPEG_APP0 + 2 && m->data_length > 128 + 4 + 14 &&
+                std::memcmp(m->data, "ICC_PROFILE", 12) == 0)
+                profile.append(reinterpret_cast<const char*>(m->data) + 14, qsizetype(m->data_length) - 14);
+        }
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        info.out_color_space = JCS_EXT_BGRA;
+#else
+        info.out_color_space = JCS_EXT_ARGB;
+#endif
+        jpeg_calc_output_dimensions(&info);
+        const QSize size(int(info.output_width), int(info.output_height));
+        if (into.size() != size || into.format() != QImage::Format_RGB32)
+            into = QImage(size, QImage::Format_RGB32);
+        if (into.isNull())
+            return false;
+        jpeg_start_decompress(&info);
+        constexpr int kRows = 16;
+        JSAMPROW rows[kRows];
+        while (info.output_scanline < info.output_height) {
+            const int n = int(std::min<JDIMENSION>(kRows, info.output_height - info.output_scanline));
+            for (int i = 0; i < n; ++i)
+                rows[i] = into.scanLine(int(info.output_scanline) + i);
+            jpeg_read_scanlines(&info, rows, JDIMENSION(n));
+        }
+        jpeg_finish_decompress(&info);
+        // A damaged stream decodes as Qt decodes it only when Qt's reader does it.
+        if (d.Err.num_warnings > 0)
+            return false;
+        if (info.density_unit == 1) {
+            into.setDotsPerMeterX(int(100. * info.X_density / 2.54));
+            into.setDotsPerMeterY(int(100. * info.Y_density / 2.54));
+        } else if (info.density_unit == 2) {
+            into.setDotsPerMeterX(int(100. * info.X_density));
+            into.setDotsPerMeterY(int(100. * info.Y_density));
+        }
+        if (!profile.isEmpty())
+            into.setColorSpace(QColorSpace::fromIccProfile(profile));
+        return true;
+    } catch (const TJpegFailure&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
 
 bool FastJpegSupports(const QImage& image) {
     return HasQuadPixels(image) && image.textKeys().isEmpty() && image.width() <= JPEG_MAX_DIMENSION &&

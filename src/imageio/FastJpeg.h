@@ -1,6 +1,6 @@
-// JPEG for 32-bit pictures straight from their pixels: libjpeg-turbo reads blue, green and red
-// where they lie, with no 24-bit copy of every row first, and the file is byte for byte what Qt's
-// JPEG writer makes of the picture.
+// JPEG straight between the file and 32-bit pixels: libjpeg-turbo reads and writes blue, green,
+// red and alpha where they lie, with no 24-bit row copied pixel by pixel on the way. Both give
+// exactly what Qt's JPEG reader and writer give, and leave everything else to them.
 #pragma once
 
 #include <QByteArray>
@@ -12,5 +12,11 @@ namespace moyin {
 bool FastJpegSupports(const QImage& image);
 // Quality as Qt's writer reads it: below 0 means 75. Empty on failure.
 QByteArray EncodeJpegFast(const QImage& image, int quality);
+
+// Decodes a colour JPEG into `into` (RGB32 with every alpha byte 255), with the resolution and the
+// colour profile, as Qt's reader does; `into` is used when it has the picture's size and format.
+// False, with `into` in any state, for what is left to Qt's reader: gray and CMYK pictures,
+// comments (Qt turns them into text), and anything libjpeg warns about or fails on.
+bool DecodeJpegFast(const QByteArray& bytes, QImage& into);
 
 } // namespace moyin

@@ -1,0 +1,124 @@
+// The JPEG reader of our own against Qt's: the same pixels, resolution and colour profile for every
+// colour JPEG it takes, and Qt's reader for everything it leaves.
+#include "imageio/FastJpeg.h"
+#include "../common/LibjpegCodec.h"
+#include "FixtureImages.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+namespace moyin {
+namespace {
+
+QImage QtRead(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image;
+    reader.read(&image);
+    return image;
+}
+
+bool EveryAlphaByteSet(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+// The JFIF header's unit and densities, which libjpeg's own writer leaves at "no unit".
+QByteArray WithDensity(QByteArray jpeg, int unit, int x, int y) {
+    EXPECT_EQ(jpeg.mid(6, 5), QByteArray("JFIF", 5));
+    jpeg[13] = char(unit);
+    jpeg[14] = char(x >> 8);
+    jpeg[15] = char(x & 255);
+    jpeg[16] = char(y >> 8);
+    jpeg[17] = char(y & 255);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(FastJpeg, DecodesAsQtsReaderDoes) {
+    const QImage photo = test::PhotoLike(203, 117, 7);
+    QImage withProfile = photo.convertToFormat(QImage::Format_RGB32);
+    withProfile.setColorSpace(QColorSpace::DisplayP3);
+    const QByteArray profile = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const QByteArray iccMarker = QByteArray("ICC_PROFILE", 12) + char(1) + char(1) + profile;
+    const struct {
+        const char* what;
+        QByteArray jpeg;
+    } cases[] = {
+        {"4:2:0", test::EncodeJpeg(photo, 2, 2, false)},
+        {"4:2:2", test::EncodeJpeg(photo, 2, 1, false)},
+        {"4:4:4", test::EncodeJpeg(photo, 1, 1, false)},
+        {"4:4:0", test::EncodeJpeg(photo, 1, 2, false)},
+        {"progressive 4:2:0", test::EncodeJpeg(photo, 2, 2, true)},
+        {"progressive 4:4:4", test::EncodeJpeg(photo, 1, 1, true, 100)},
+        {"restart markers", test::EncodeJpeg(photo, 2, 2, false, 90, {}, false, {3})},
+        {"one pixel", test::EncodeJpeg(photo.copy(5, 5, 1, 1), 2, 2, false)},
+        {"Qt's own, with a profile and dots per inch", test::Encode(withProfile, "jpeg", 85)},
+        {"a profile of another writer",
+         test::EncodeJpeg(photo, 2, 2, false, 90, {{JPEG_APP0 + 2, iccMarker}})},
+        {"dots per centimetre", WithDensity(test::EncodeJpeg(photo, 2, 2, false), 2, 118, 59)},
+        {"dots per inch", WithDensity(test::EncodeJpeg(photo, 2, 2, false), 1, 300, 72)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage qt = QtRead(c.jpeg);
+        ASSERT_FALSE(qt.isNull());
+        QImage ours;
+        ASSERT_TRUE(DecodeJpegFast(c.jpeg, ours));
+        EXPECT_EQ(ours.format(), qt.format());
+        EXPECT_EQ(ours, qt);
+        EXPECT_TRUE(EveryAlphaByteSet(ours));
+        EXPECT_EQ(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+        EXPECT_EQ(ours.dotsPerMeterY(), qt.dotsPerMeterY());
+        EXPECT_EQ(ours.colorSpace(), qt.colorSpace());
+        EXPECT_EQ(ours.textKeys(), qt.textKeys());
+    }
+    // A picture of the right size and format is decoded into as it is; another is replaced.
+    const QByteArray jpeg = test::EncodeJpeg(photo, 2, 2, false);
+    QImage given(photo.size(), QImage::Format_RGB32);
+    const uchar* memory = given.constBits();
+    ASSERT_TRUE(DecodeJpegFast(jpeg, given));
+    EXPECT_EQ(given.constBits(), memory);
+    EXPECT_EQ(given, QtRead(jpeg));
+    QImage wrong(10, 10, QImage::Format_RGB32);
+    ASSERT_TRUE(DecodeJpegFast(jpeg, wrong));
+    EXPECT_EQ(wrong, QtRead(jpeg));
+}
+
+// What Qt's reader would read differently, or what is damaged, is left to it.
+TEST(FastJpeg, LeavesToQtWhatItDoesNotTake) {
+    const QImage photo = test::PhotoLike(96, 64, 3);
+    const QByteArray good = test::EncodeJpeg(photo, 2, 2, false);
+    QByteArray wrongMarker = good;
+    wrongMarker[good.size() / 2] = char(0xFF);
+    wrongMarker[good.size() / 2 + 1] = char(0xD9);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"gray", test::EncodeJpeg(photo, 1, 1, false, 90, {}, true)},
+        {"a comment, which Qt reads as text",
+         test::EncodeJpeg(photo, 2, 2, false, 90, {{JPEG_COM, "taken at dawn"}})},
+        {"cut short", good.left(good.size() * 2 / 3)},
+        {"ends in the middle of the scan", wrongMarker},
+        {"no JPEG", QByteArray("not a picture at all")},
+        {"nothing", QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QImage ours;
+        EXPECT_FALSE(DecodeJpegFast(c.bytes, ours));
+    }
+}
+
+} // namespace moyin
