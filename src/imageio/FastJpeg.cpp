@@ -4,6 +4,7 @@
 #include "imageio/QuadPixels.h"
 
 #include <QColorSpace>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cstring>
@@ -108,8 +109,13 @@ bool DecodeJpegFast(const QByteArray& bytes, QImage& into) {
 #endif
         jpeg_calc_output_dimensions(&info);
         const QSize size(int(info.output_width), int(info.output_height));
-        if (into.size() != size || into.format() != QImage::Format_RGB32)
+        if (into.size() != size || into.format() != QImage::Format_RGB32) {
+            // Qt's reader refuses a picture above its allocation limit; so does this one.
+            const int limit = QImageReader::allocationLimit();
+            if (limit > 0 && qsizetype(size.width()) * 4 * size.height() > (qsizetype(limit) << 20))
+                return false;
             into = QImage(size, QImage::Format_RGB32);
+        }
         if (into.isNull())
             return false;
         jpeg_start_decompress(&info);

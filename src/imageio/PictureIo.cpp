@@ -59,7 +59,8 @@ TDecodedPicture DecodePicture(const QByteArray& bytes, const TDecodeOptions& opt
     QImageReader reader(&buffer);
     reader.setAutoTransform(false);
     out.Format = FormatFromQt(reader.format());
-    if (!reader.read(&out.Image)) {
+    const bool read = out.Format == TPictureFormat::Jpeg && DecodeJpegFast(bytes, out.Image);
+    if (!read && !reader.read(&out.Image)) {
         out.Image = QImage();
         out.Error = reader.errorString();
         return out;

@@ -119,6 +119,17 @@ TEST(FastJpeg, LeavesToQtWhatItDoesNotTake) {
         QImage ours;
         EXPECT_FALSE(DecodeJpegFast(c.bytes, ours));
     }
+    // Qt's allocation limit holds for both readers: 800 x 400 needs 1.2 megabytes.
+    const QByteArray large = test::EncodeJpeg(test::PhotoLike(800, 400, 1), 2, 2, false);
+    const int previous = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QImage refused;
+    EXPECT_FALSE(DecodeJpegFast(large, refused));
+    EXPECT_TRUE(QtRead(large).isNull());
+    QImageReader::setAllocationLimit(2);
+    QImage taken;
+    EXPECT_TRUE(DecodeJpegFast(large, taken));
+    QImageReader::setAllocationLimit(previous);
 }
 
 } // namespace moyin
