@@ -99,7 +99,8 @@ QImage ImageFromStream(const QByteArray& stream, QSize scaledSize) {
     TCheckedReader r(stream);
     r.Reader.setScaledSize(scaledSize);
     QImage img;
-    if (!r.Reader.read(&img) || img.size() != scaledSize)
+    const bool read = r.Reader.format() == "jpeg" && DecodeJpegFast(stream, img, scaledSize);
+    if ((!read && !r.Reader.read(&img)) || img.size() != scaledSize)
         return {};
     return img;
 }

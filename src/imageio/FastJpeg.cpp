@@ -5,6 +5,7 @@
 
 #include <QColorSpace>
 #include <QImageReader>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +82,7 @@ void WriteProfile(jpeg_compress_struct& info, const QImage& image) {
 
 } // namespace
 
-bool DecodeJpegFast(const QByteArray& bytes, QImage& into) {
+bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize) {
     try {
         TDecompress d;
         jpeg_decompress_struct& info = d.Info;
@@ -107,6 +108,12 @@ bool DecodeJpegFast(const QByteArray& bytes, QImage& into) {
 #else
         info.out_color_space = JCS_EXT_ARGB;
 #endif
+        if (!scaledSize.isEmpty() && info.image_width && info.image_height) {
+            const double f = qMin(double(info.image_width) / scaledSize.width(),
+                                  double(info.image_height) / scaledSize.height());
+            info.scale_num = unsigned(qBound(1, qCeil(8 / f), 8));
+            info.scale_denom = 8;
+        }
         jpeg_calc_output_dimensions(&info);
         const QSize size(int(info.output_width), int(info.output_height));
         if (into.size() != size || into.format() != QImage::Format_RGB32) {
@@ -137,6 +144,11 @@ bool DecodeJpegFast(const QByteArray& bytes, QImage& into) {
         } else if (info.density_unit == 2) {
             into.setDotsPerMeterX(int(100. * info.X_density));
             into.setDotsPerMeterY(int(100. * info.Y_density));
+        }
+        if (scaledSize.isValid() && scaledSize != size) {
+            into = into.scaled(scaledSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (into.isNull())
+                return false;
         }
         if (!profile.isEmpty())
             into.setColorSpace(QColorSpace::fromIccProfile(profile));

@@ -17,6 +17,8 @@ QByteArray EncodeJpegFast(const QImage& image, int quality);
 // colour profile, as Qt's reader does; `into` is used when it has the picture's size and format.
 // False, with `into` in any state, for what is left to Qt's reader: gray and CMYK pictures,
 // comments (Qt turns them into text), and anything libjpeg warns about or fails on.
-bool DecodeJpegFast(const QByteArray& bytes, QImage& into);
+// With a scaled size, libjpeg decodes at the eighths Qt's reader asks for and Qt's smooth scaling
+// does the rest, as in Qt's reader; `into` is used only when it has the decoded size and format.
+bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize = QSize());
 
 } // namespace moyin

@@ -95,6 +95,34 @@ TEST(FastJpeg, DecodesAsQtsReaderDoes) {
     EXPECT_EQ(wrong, QtRead(jpeg));
 }
 
+// Decoded at a smaller size: the eighths libjpeg decodes at and the smooth scaling after them are
+// Qt's reader's, for a power of two, an exact eighth, a size in between and a stretched one.
+TEST(FastJpeg, ScalesAsQtsReaderDoes) {
+    const QImage photo = test::PhotoLike(400, 296, 11);
+    QImage withProfile = photo.convertToFormat(QImage::Format_RGB32);
+    withProfile.setColorSpace(QColorSpace::DisplayP3);
+    const QByteArray jpegs[] = {test::EncodeJpeg(photo, 2, 2, false), test::EncodeJpeg(photo, 1, 1, true),
+                                test::Encode(withProfile, "jpeg", 90)};
+    for (const QByteArray& jpeg : jpegs)
+        for (const QSize size : {QSize(200, 148), QSize(100, 74), QSize(50, 37), QSize(150, 111),
+                                 QSize(333, 250), QSize(100, 250), QSize(400, 296)}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+            QBuffer buffer;
+            buffer.setData(jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setScaledSize(size);
+            const QImage qt = reader.read();
+            ASSERT_EQ(qt.size(), size);
+            QImage ours;
+            ASSERT_TRUE(DecodeJpegFast(jpeg, ours, size));
+            EXPECT_EQ(ours.format(), qt.format());
+            EXPECT_EQ(ours, qt);
+            EXPECT_EQ(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+            EXPECT_EQ(ours.colorSpace(), qt.colorSpace());
+        }
+}
+
 // What Qt's reader would read differently, or what is damaged, is left to it.
 TEST(FastJpeg, LeavesToQtWhatItDoesNotTake) {
     const QImage photo = test::PhotoLike(96, 64, 3);
