@@ -86,8 +86,7 @@ bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize) {
     try {
         TDecompress d;
         jpeg_decompress_struct& info = d.Info;
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                     (unsigned long)bytes.size());
+        SetJpegSource(&info, bytes);
         jpeg_save_markers(&info, JPEG_COM, 0xFFFF);
         jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
         if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.num_components != 3 ||

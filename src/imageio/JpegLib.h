@@ -32,6 +32,12 @@ inline jpeg_error_mgr* InitJpegError(jpeg_error_mgr* err) {
     return err;
 }
 
+// Reads from bytes that outlive the decompressor.
+inline void SetJpegSource(jpeg_decompress_struct* info, const QByteArray& bytes) {
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 (unsigned long)bytes.size());
+}
+
 struct TDecompress {
     jpeg_decompress_struct Info{};
     jpeg_error_mgr Err{};

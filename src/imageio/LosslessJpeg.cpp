@@ -18,11 +18,6 @@
 namespace moyin {
 namespace {
 
-void SetSource(jpeg_decompress_struct* info, const QByteArray& bytes) {
-    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                 (unsigned long)bytes.size());
-}
-
 // The upright-to-stored turn is the same EXIF turn except that the two quarter turns swap.
 int InverseOrientation(int orientation) {
     if (orientation == 6)
@@ -121,7 +116,7 @@ QImage DecodeBlocks(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const
 
     const QByteArray bytes = mini.Bytes();
     TDecompress d;
-    SetSource(&d.Info, bytes);
+    SetJpegSource(&d.Info, bytes);
     jpeg_read_header(&d.Info, TRUE);
     d.Info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&d.Info);
@@ -155,7 +150,7 @@ void ReplaceBlocks(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const 
 
     const QByteArray bytes = enc.Bytes();
     TDecompress d;
-    SetSource(&d.Info, bytes);
+    SetJpegSource(&d.Info, bytes);
     jpeg_read_header(&d.Info, TRUE);
     jvirt_barray_ptr* fresh = jpeg_read_coefficients(&d.Info);
     for (int c = 0; c < src.num_components; ++c) {
@@ -263,7 +258,7 @@ void ReencodeAreas(jpeg_decompress_struct& src, jvirt_barray_ptr* arrays, const 
 bool LibjpegStartsTheScan(const QByteArray& jpeg) {
     TDecompress probe;
     try {
-        SetSource(&probe.Info, jpeg);
+        SetJpegSource(&probe.Info, jpeg);
         jpeg_read_header(&probe.Info, TRUE);
         probe.Info.dct_method = JDCT_IFAST;
         jpeg_start_decompress(&probe.Info);
@@ -283,7 +278,7 @@ std::optional<TLosslessJpegResult> Splice(const TLosslessJpegRequest& request, i
     TDecompress src;
     jpeg_decompress_struct& info = src.Info;
     try {
-        SetSource(&info, request.Jpeg);
+        SetJpegSource(&info, request.Jpeg);
         jpeg_read_header(&info, TRUE);
         if (info.jpeg_color_space != JCS_YCbCr || info.num_components != 3 || info.progressive_mode ||
             info.arith_code || int(info.image_width) != splice.Width() ||
@@ -419,7 +414,7 @@ TLosslessJpegResult EncodeJpegKeepingBlocks(const TLosslessJpegRequest& request)
     TDecompress src;
     jvirt_barray_ptr* arrays = nullptr;
     try {
-        SetSource(&src.Info, in);
+        SetJpegSource(&src.Info, in);
         if (request.CopyMarkers) {
             jpeg_save_markers(&src.Info, JPEG_COM, 0xFFFF);
             for (int m = 0; m < 16; ++m)
