@@ -32,6 +32,28 @@ void ExpectMarked(const QImage& image, QSize size, int tolerance = 40) {
     EXPECT_TRUE(Near(image.pixel(2, size.height() - 3), kBlue, tolerance));
 }
 
+// A finished picture as the compositor hands it to the writers: premultiplied, opaque, with a
+// colour profile and a resolution of 300 dots per inch.
+QImage FinishedPicture() {
+    QImage picture(301, 203, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) * 9 % 256));
+    picture.setColorSpace(QColorSpace::DisplayP3);
+    picture.setDotsPerMeterX(11811);
+    picture.setDotsPerMeterY(11811);
+    return picture;
+}
+
+// The same RGB32 pixels over rows of `stride` bytes, kept in `storage`.
+QImage WithLongRows(const QImage& rgb32, int stride, std::vector<uchar>& storage) {
+    storage.assign(size_t(stride) * size_t(rgb32.height()), 0);
+    for (int y = 0; y < rgb32.height(); ++y)
+        std::memcpy(storage.data() + size_t(y) * size_t(stride), rgb32.constScanLine(y),
+                    size_t(rgb32.width()) * 4);
+    return QImage(storage.data(), rgb32.width(), rgb32.height(), stride, QImage::Format_RGB32);
+}
+
 struct TInputCase {
     const char* Name;
     const char* QtFormat;
@@ -116,22 +138,14 @@ TEST(Formats, WebpAtQuality100IsLossless) {
 // The bytes are Qt's writer's for the finished (premultiplied) picture, opaque or not, lossy or
 // lossless, with a colour profile and a resolution.
 TEST(Formats, WebpIsWhatQtsWriterWrites) {
-    QImage opaque(301, 203, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < opaque.height(); ++y)
-        for (int x = 0; x < opaque.width(); ++x)
-            opaque.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) * 9 % 256));
-    opaque.setColorSpace(QColorSpace::DisplayP3);
-    opaque.setDotsPerMeterX(11811);
-    opaque.setDotsPerMeterY(11811);
+    const QImage opaque = FinishedPicture();
     QImage translucent = opaque;
     translucent.setPixel(150, 100, qPremultiply(qRgba(200, 100, 50, 128)));
     QImage plain = opaque.convertToFormat(QImage::Format_RGB32);
     plain.setColorSpace(QColorSpace());
     // Rows longer than the picture: the encoder must step by the row length, not the width.
-    std::vector<uchar> padded(size_t(1300) * 203);
-    for (int y = 0; y < 203; ++y)
-        std::memcpy(padded.data() + size_t(y) * 1300, plain.constScanLine(y), size_t(301) * 4);
-    const QImage paddedRows(padded.data(), 301, 203, 1300, QImage::Format_RGB32);
+    std::vector<uchar> padded;
+    const QImage paddedRows = WithLongRows(plain, 1300, padded);
     const struct {
         const char* what;
         QImage picture;
@@ -154,13 +168,7 @@ TEST(Formats, WebpIsWhatQtsWriterWrites) {
 // The JPEG writer reads the pixels where they lie; the bytes stay Qt's writer's for every 32-bit
 // picture, whatever its alpha, rows, resolution unit, profile or quality.
 TEST(Formats, JpegIsWhatQtsWriterWrites) {
-    QImage opaque(301, 203, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < opaque.height(); ++y)
-        for (int x = 0; x < opaque.width(); ++x)
-            opaque.setPixel(x, y, qRgb(x * 7 % 256, y * 11 % 256, (x ^ y) * 9 % 256));
-    opaque.setColorSpace(QColorSpace::DisplayP3);
-    opaque.setDotsPerMeterX(11811);
-    opaque.setDotsPerMeterY(11811);
+    const QImage opaque = FinishedPicture();
     QImage translucent = opaque.convertToFormat(QImage::Format_ARGB32);
     for (int x = 0; x < translucent.width(); ++x)
         translucent.setPixel(x, 100, qRgba(200, 100, x % 256, x % 200));
@@ -172,10 +180,8 @@ TEST(Formats, JpegIsWhatQtsWriterWrites) {
     perCentimetre.setDotsPerMeterY(3000);
     QImage described = plain;
     described.setText(QStringLiteral("Comment"), QStringLiteral("taken at dawn"));
-    std::vector<uchar> padded(size_t(1300) * 203);
-    for (int y = 0; y < 203; ++y)
-        std::memcpy(padded.data() + size_t(y) * 1300, plain.constScanLine(y), size_t(301) * 4);
-    const QImage paddedRows(padded.data(), 301, 203, 1300, QImage::Format_RGB32);
+    std::vector<uchar> padded;
+    const QImage paddedRows = WithLongRows(plain, 1300, padded);
     const struct {
         const char* what;
         QImage picture;
