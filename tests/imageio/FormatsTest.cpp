@@ -54,6 +54,15 @@ QImage WithLongRows(const QImage& rgb32, int stride, std::vector<uchar>& storage
     return QImage(storage.data(), rgb32.width(), rgb32.height(), stride, QImage::Format_RGB32);
 }
 
+// Our writer's bytes are Qt's writer's at that quality.
+void ExpectQtsBytes(const QImage& picture, TOutputFormat format, const char* qtFormat, int quality) {
+    TEncodeOptions options;
+    options.Quality = quality;
+    const QByteArray ours = EncodePicture(picture, format, options);
+    ASSERT_FALSE(ours.isEmpty());
+    EXPECT_EQ(ours, test::Encode(picture, qtFormat, quality));
+}
+
 struct TInputCase {
     const char* Name;
     const char* QtFormat;
@@ -157,11 +166,7 @@ TEST(Formats, WebpIsWhatQtsWriterWrites) {
     for (const auto& c : cases)
         for (const int quality : {75, 100}) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << quality);
-            TEncodeOptions options;
-            options.Quality = quality;
-            const QByteArray ours = EncodePicture(c.picture, TOutputFormat::WebP, options);
-            ASSERT_FALSE(ours.isEmpty());
-            EXPECT_EQ(ours, test::Encode(c.picture, "webp", quality));
+            ExpectQtsBytes(c.picture, TOutputFormat::WebP, "webp", quality);
         }
 }
 
@@ -198,11 +203,7 @@ TEST(Formats, JpegIsWhatQtsWriterWrites) {
     for (const auto& c : cases)
         for (const int quality : {-1, 1, 50, 100}) {
             SCOPED_TRACE(testing::Message() << c.what << " at " << quality);
-            TEncodeOptions options;
-            options.Quality = quality;
-            const QByteArray ours = EncodePicture(c.picture, TOutputFormat::Jpeg, options);
-            ASSERT_FALSE(ours.isEmpty());
-            EXPECT_EQ(ours, test::Encode(c.picture, "jpeg", quality));
+            ExpectQtsBytes(c.picture, TOutputFormat::Jpeg, "jpeg", quality);
         }
 }
 
