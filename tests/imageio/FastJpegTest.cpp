@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace moyin {
 namespace {
 
@@ -158,6 +160,35 @@ TEST(FastJpeg, LeavesToQtWhatItDoesNotTake) {
     QImage taken;
     EXPECT_TRUE(DecodeJpegFast(large, taken));
     QImageReader::setAllocationLimit(previous);
+}
+
+// Damaged files of every kind: whatever our reader takes, it reads as Qt's reader does, and it
+// never fails harder than Qt's.
+TEST(FastJpeg, DamagedFilesReadAsQtReadsThemOrGoToQt) {
+    const QByteArray sources[] = {test::EncodeJpeg(test::PhotoLike(64, 48, 5), 2, 2, false),
+                                  test::EncodeJpeg(test::PhotoLike(64, 48, 6), 1, 1, true)};
+    std::mt19937 random(2026);
+    int taken = 0, left = 0;
+    for (const QByteArray& source : sources)
+        for (int round = 0; round < 300; ++round) {
+            QByteArray damaged = source;
+            const int changes = 1 + int(random() % 4);
+            for (int k = 0; k < changes; ++k)
+                damaged[int(random() % quint32(damaged.size()))] = char(random() % 256);
+            if (round % 5 == 0)
+                damaged.truncate(int(random() % quint32(damaged.size())));
+            SCOPED_TRACE(round);
+            QImage ours;
+            if (DecodeJpegFast(damaged, ours)) {
+                ++taken;
+                EXPECT_EQ(ours, QtRead(damaged));
+            } else {
+                ++left;
+            }
+        }
+    // Both ways are exercised: harmless changes (in quantisation values, say) and fatal ones.
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(left, 0);
 }
 
 } // namespace moyin
