@@ -106,6 +106,12 @@ inline QByteArray EncodeJpeg(const QImage& image, int h, int v, bool progressive
     return bytes;
 }
 
+// Destroys a decompressor however the reading ends (a zeroed one too).
+struct TReadingGuard {
+    jpeg_decompress_struct* Info;
+    ~TReadingGuard() { jpeg_destroy_decompress(Info); }
+};
+
 // Reads the header of bytes with libjpeg; its errors are thrown.
 inline void StartReading(jpeg_decompress_struct& info, jpeg_error_mgr& err, const QByteArray& bytes) {
     info.err = jpeg_std_error(&err);
@@ -121,6 +127,7 @@ inline void StartReading(jpeg_decompress_struct& info, jpeg_error_mgr& err, cons
 inline QImage DecodeJpeg(const QByteArray& bytes, bool fancy = true, J_COLOR_SPACE space = JCS_RGB) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr err{};
+    const TReadingGuard guard{&info};
     StartReading(info, err, bytes);
     info.out_color_space = space;
     info.do_fancy_upsampling = fancy ? TRUE : FALSE;
@@ -132,7 +139,6 @@ inline QImage DecodeJpeg(const QByteArray& bytes, bool fancy = true, J_COLOR_SPA
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return image;
 }
 

@@ -32,6 +32,7 @@ struct TCoefficients {
 TCoefficients ReadCoefficients(const QByteArray& bytes) {
     jpeg_decompress_struct info{};
     jpeg_error_mgr err{};
+    const TReadingGuard guard{&info};
     StartReading(info, err, bytes);
     jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
     TCoefficients out;
@@ -54,7 +55,6 @@ TCoefficients ReadCoefficients(const QByteArray& bytes) {
         out.Blocks.push_back(std::move(blocks));
     }
     jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
     return out;
 }
 
