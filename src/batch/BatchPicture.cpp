@@ -92,11 +92,21 @@ void ImageAfferDraw(const TBatchOptions& o, TDrawImage&, QPainter& GPGraphics, Q
     // In place, on this worker: a second picture-sized buffer and a copy back through the
     // painter cost page faults and memory bandwidth that two workers then contend for.
     GPGraphics.end();
-    ApplyColorMatrix(Image, GrayMatrix);
-    if (o.Alpha < 100) {
-        ColorMatrix m = IdentityMatrix;
-        m[3][3] = static_cast<float>(o.Alpha & 127) / 100.0f;
-        ApplyColorMatrix(Image, m);
+    if (o.Alpha >= 100) {
+        ApplyColorMatrix(Image, GrayMatrix);
+        return;
+    }
+    ColorMatrix m = IdentityMatrix;
+    m[3][3] = static_cast<float>(o.Alpha & 127) / 100.0f;
+    // Both passes over a band of rows while it is in the cache: one trip through memory, not two.
+    if (Image.format() != QImage::Format_ARGB32_Premultiplied)
+        Image = std::move(Image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    constexpr int kBand = 16;
+    for (int y = 0; y < Image.height(); y += kBand) {
+        QImage band(Image.scanLine(y), Image.width(), std::min(kBand, Image.height() - y),
+                    Image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        ApplyColorMatrix(band, GrayMatrix);
+        ApplyColorMatrix(band, m);
     }
 }
 
