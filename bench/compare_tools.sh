@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Moyin's batch against common command-line tools on the same photos, PNG, JPEG, BMP and WebP out,
 # and JPEG made smaller (long side 2000), with one job and with one per core: wall seconds and
-# output bytes. The tools only decode, scale and encode; Moyin also draws a text label. Tools that are not installed are skipped (Debian:
-# libvips-tools for vips, imagemagick for convert).
+# output bytes. The tools only decode, scale and encode; Moyin also draws a text label. Tools that
+# are not installed are skipped (Debian: libvips-tools for vips, imagemagick for convert).
 #
 #   bench/compare_tools.sh [PHOTO_DIR] [BUILD_DIR]
 #

@@ -4,6 +4,7 @@
 #include "BatchLossless.h"
 #include "core/DrawImage.h"
 #include "imageio/FastBmp.h"
+#include "imageio/FastJpeg.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
@@ -19,7 +20,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <new>
 
 namespace moyin {
@@ -62,16 +62,6 @@ bool TooManyPixels(std::int64_t width, std::int64_t height) {
 
 std::int64_t Area(QSize s) {
     return s.isValid() ? std::int64_t(s.width()) * s.height() : 0;
-}
-
-// What Qt's JPEG reader decodes a picture to when asked for `target`: libjpeg's M/8 of it, with
-// the smallest M that still covers the target; the rest is a smooth scale.
-QSize JpegScaledDecodeSize(QSize stored, QSize target) {
-    const double f =
-        std::min(double(stored.width()) / target.width(), double(stored.height()) / target.height());
-    const int m = std::clamp(int(std::ceil(8 / f)), 1, 8);
-    return QSize(int((std::int64_t(stored.width()) * m + 7) / 8),
-                 int((std::int64_t(stored.height()) * m + 7) / 8));
 }
 
 // The two hooks of every picture's compositor. The 10 ms pauses of old only yielded the
@@ -381,8 +371,7 @@ std::int64_t PicturePixels(const QString& File, const TBatchOptions& Options) {
             resized = std::max(resized, Area(target));
             const bool shrinks =
                 jpeg && target.width() < upright.width() && target.height() < upright.height();
-            decoded =
-                std::max(decoded, shrinks ? Area(JpegScaledDecodeSize(upright, target)) : Area(upright));
+            decoded = std::max(decoded, shrinks ? Area(JpegDecodeSize(upright, target)) : Area(upright));
         }
         pixels += decoded + resized - Area(size);
     }

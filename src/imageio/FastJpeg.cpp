@@ -82,6 +82,17 @@ void WriteProfile(jpeg_compress_struct& info, const QImage& image) {
 
 } // namespace
 
+int JpegEighths(QSize stored, QSize target) {
+    const double f = qMin(double(stored.width()) / target.width(), double(stored.height()) / target.height());
+    return qBound(1, qCeil(8 / f), 8);
+}
+
+QSize JpegDecodeSize(QSize stored, QSize target) {
+    // libjpeg rounds each side up.
+    const int m = JpegEighths(stored, target);
+    return QSize(int((qint64(stored.width()) * m + 7) / 8), int((qint64(stored.height()) * m + 7) / 8));
+}
+
 bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize) {
     try {
         TDecompress d;
@@ -108,9 +119,8 @@ bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize) {
         info.out_color_space = JCS_EXT_ARGB;
 #endif
         if (!scaledSize.isEmpty() && info.image_width && info.image_height) {
-            const double f = qMin(double(info.image_width) / scaledSize.width(),
-                                  double(info.image_height) / scaledSize.height());
-            info.scale_num = unsigned(qBound(1, qCeil(8 / f), 8));
+            info.scale_num =
+                unsigned(JpegEighths(QSize(int(info.image_width), int(info.image_height)), scaledSize));
             info.scale_denom = 8;
         }
         jpeg_calc_output_dimensions(&info);

@@ -21,4 +21,10 @@ QByteArray EncodeJpegFast(const QImage& image, int quality);
 // does the rest, as in Qt's reader; `into` is used only when it has the decoded size and format.
 bool DecodeJpegFast(const QByteArray& bytes, QImage& into, QSize scaledSize = QSize());
 
+// libjpeg's eighths as Qt's JPEG reader picks them for a picture stored at `stored` and asked for
+// at `target`: the smallest M from 1 to 8 whose M/8 still covers the target.
+int JpegEighths(QSize stored, QSize target);
+// The size libjpeg decodes such a picture to, before any smooth scaling the rest of the way.
+QSize JpegDecodeSize(QSize stored, QSize target);
+
 } // namespace moyin
