@@ -139,7 +139,11 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     // The same facts as the normal path: anchors, sizes, the portrait set and the variables follow
     // this picture, and a clip is reported alike.
     request.Facts = BatchPictureFacts(File, Index, metadata);
-    QSize upright = QImageReader(File).size();
+    // From the bytes already read: the size belongs to the picture being spliced.
+    QBuffer probe;
+    probe.setData(bytes);
+    probe.open(QIODevice::ReadOnly);
+    QSize upright = QImageReader(&probe, "jpeg").size();
     if (request.Orientation >= 5 && request.Orientation <= 8)
         upright.transpose();
     if (upright.isValid()) {
