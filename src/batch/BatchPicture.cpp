@@ -41,6 +41,7 @@ struct TSourceFacts {
     TPictureMetadata Metadata;
     int Quality = -1;
     QColorSpace ColorSpace;   // set when the picture went through our own decode
+    QImage Decoded;           // the turned or resized picture, drawn on as it is
     TPictureMetadata Capture; // what the labels' date and camera come from, kept or not
 };
 
@@ -228,7 +229,12 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     }
     if (!picture.isNull()) {
         Facts.ColorSpace = picture.colorSpace();
-        Buffer = BaseBytes(picture);
+        // An opaque picture goes to the compositor as it is; sending it as BMP bytes cost an
+        // encode and a decode of the whole picture. The stretch to a custom size works on bytes.
+        if (picture.format() == QImage::Format_RGB32 && !UsesCustomSize(o))
+            Facts.Decoded = std::move(picture);
+        else
+            Buffer = BaseBytes(picture);
         picture = QImage();
     }
     if (UsesCustomSize(o)) {
@@ -267,7 +273,9 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
         return;
     std::shared_ptr<TDrawImage> draw;
     try {
-        draw = std::make_shared<TDrawImage>(source, QString(), s.Scene);
+        draw = facts.Decoded.isNull()
+                   ? std::make_shared<TDrawImage>(source, QString(), s.Scene)
+                   : std::make_shared<TDrawImage>(std::move(facts.Decoded), QString(), s.Scene);
     } catch (const ImageError& e) {
         r.Outcome = TPictureResult::TooLarge;
         r.Reason = QString::fromStdString(e.what());
@@ -307,7 +315,7 @@ void Render(const QString& File, int Index, const TPictureSettings& s, const std
         return;
     }
     draw.reset();
-    // A base picture the run encoded itself (turned or resized) serves the next picture's.
+    // The bytes (the file's, or the picture the run encoded) serve the next picture's.
     KeepSpareBytes(std::move(source));
     if (Cancel)
         return;

@@ -385,6 +385,11 @@ TDrawImage::TDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawS
     UpdateImage(AStream);
 }
 
+TDrawImage::TDrawImage(QImage Picture, const QString& AOutFile, DrawScene Scene)
+    : FFileName(AOutFile), FScene(std::move(Scene)) {
+    AdoptImage(std::move(Picture));
+}
+
 void TDrawImage::SetOnProDraw(TOnProDraw OnProDraw) {
     FOnProDraw = std::move(OnProDraw);
 }

@@ -102,6 +102,8 @@ public:
 class TDrawImage : public TPaintImage, public IDrawImage {
 public:
     TDrawImage(const QByteArray& AStream, const QString& AOutFile, DrawScene Scene);
+    // On a picture already decoded, for one Render (see AdoptImage).
+    TDrawImage(QImage Picture, const QString& AOutFile, DrawScene Scene);
 
     void Draw(std::uint8_t ExtIndex, QIODevice& Stream) override;
     void Draw(std::uint8_t ExtIndex) override;

@@ -3,6 +3,7 @@
 #include "DrawImage.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QPainter>
 #include <cstdint>
@@ -73,7 +74,7 @@ TPaintImage::TPaintImage() : GPImageAttributes(IdentityMatrix), ColorMatrix(Iden
 TPaintImage::~TPaintImage() = default;
 
 std::int64_t TPaintImage::GetImageSize() const {
-    return BasisImage.size();
+    return Bytes().size();
 }
 std::uint32_t TPaintImage::GetImageHeight() const {
     return FHeight;
@@ -110,10 +111,11 @@ void TPaintImage::SetGray(bool Value) {
 void TPaintImage::Clear() {
     DecodedImage(); // the decoded picture outlives the bytes
     BasisImage.clear();
+    FAdopted = false;
 }
 
 void TPaintImage::Paint(QPainter& DC) {
-    if (FPaintClass != pcImage || BasisImage.isEmpty())
+    if (FPaintClass != pcImage || (BasisImage.isEmpty() && !FAdopted))
         return;
     const QImage& img = AdjustedImage();
     if (!img.isNull())
@@ -145,14 +147,48 @@ void TPaintImage::UpdateImage(const QString& FileName) {
 }
 
 const QByteArray& TPaintImage::GetBaseBitmap() const {
-    return BasisImage;
+    return Bytes();
 }
 
 void TPaintImage::CopyTo(QByteArray& Stream) const {
-    Stream.append(BasisImage);
+    Stream.append(Bytes());
+}
+
+void TPaintImage::AdoptImage(QImage Picture) {
+    const bool none = Picture.isNull();
+    QImage decoded = std::move(Picture);
+    if (decoded.format() == QImage::Format_RGB32 &&
+        decoded.bytesPerLine() == qsizetype(decoded.width()) * 4 && TopBytesSet(decoded))
+        decoded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    else
+        decoded = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!decoded.textKeys().isEmpty()) {
+        // Text entries cannot be taken off a QImage, and the encoders would write them out.
+        QImage bare(decoded.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!bare.isNull())
+            for (int y = 0; y < bare.height(); ++y)
+                std::memcpy(bare.scanLine(y), decoded.constScanLine(y), std::size_t(bare.width()) * 4);
+        decoded = std::move(bare);
+    }
+    if (decoded.isNull() && !none)
+        throw ImageError(QCoreApplication::translate("ImageError", "内存不足,无法处理图像."));
+    // A round trip through BMP leaves no colour space.
+    decoded.setColorSpace(QColorSpace());
+    Commit(QByteArray(), std::move(decoded));
+    FAdopted = !GPImage.isNull();
+}
+
+const QByteArray& TPaintImage::Bytes() const {
+    if (FAdopted) {
+        // From here on it is like any other: the picture decodes again from these bytes.
+        BasisImage = Encoded(GPImage, 0);
+        FAdopted = false;
+    }
+    return BasisImage;
 }
 
 void TPaintImage::Commit(QByteArray bytes, QImage decoded) {
+    FAdopted = false;
     BasisImage = std::move(bytes);
     GPImage = std::move(decoded);
     FWidth = std::uint32_t(GPImage.width());
@@ -198,6 +234,12 @@ QImage TPaintImage::TakeAdjustedImage() {
 QImage TPaintImage::TakeDecoded() {
     DecodedImage();
     QImage out = std::exchange(GPImage, QImage());
+    if (FAdopted) {
+        // Nothing to decode it again from.
+        FAdopted = false;
+        FWidth = FHeight = 0;
+        return out;
+    }
     FDecodedTaken = !out.isNull();
     return out;
 }

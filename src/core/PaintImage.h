@@ -108,6 +108,14 @@ public:
     // Appends the bytes to Stream.
     void CopyTo(QByteArray& Stream) const override;
 
+    // Takes a picture already decoded as the base, for drawing once: no bytes are made for it
+    // unless asked for before the picture is taken (then PNG), and once TakeAdjustedImage has
+    // taken it the object holds no picture. A batch's turned or resized photo was otherwise
+    // encoded and decoded again for nothing, which cost more than drawing its labels. An opaque
+    // Format_RGB32 picture gives the pixels UpdateImage gives for it sent as 24-bit BMP; text
+    // entries and the colour space are dropped. ImageError when memory runs out.
+    void AdoptImage(QImage Picture);
+
     // The matrix the next paint applies when Alpha < 100 or Gray is set.
     const moyin::ColorMatrix& MatrixInForce() const { return GPImageAttributes; }
     // True when painting goes through the matrix in force.
@@ -126,9 +134,11 @@ protected:
 private:
     void Commit(QByteArray bytes, QImage decoded);
     QImage TakeDecoded();
+    const QByteArray& Bytes() const;
 
-    QByteArray BasisImage;
-    mutable QImage GPImage; // ARGB32_Premultiplied
+    mutable QByteArray BasisImage; // made on demand for an adopted picture
+    mutable bool FAdopted = false; // no bytes yet
+    mutable QImage GPImage;        // ARGB32_Premultiplied
     TPaintClass FPaintClass = pcImage;
     moyin::ColorMatrix GPImageAttributes; // the one matrix in force
     moyin::ColorMatrix ColorMatrix;       // the opacity matrix

@@ -2,10 +2,12 @@
 #include "TestImages.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -385,4 +387,70 @@ TEST(DrawImage, WorkerThreadsRenderWhatTheMainThreadRenders) {
         w.join();
     for (const QImage& r : results)
         EXPECT_EQ(FirstDifference(r, onMain), QPoint(-1, -1));
+}
+
+// A picture handed over decoded must draw exactly as its BMP bytes did: same pixels, format,
+// resolution, no colour space and no text entries (the JPEG writer would turn them into comments).
+TEST(DrawImage, AnAdoptedPictureDrawsAsItsBmpBytesDo) {
+    DrawScene scene;
+    scene.ReadImage = Library();
+    scene.ImageLabels = {{1, 4, 4, 12, 12}};
+    scene.TextLabels = {Text("Adopt", 20, 10)};
+    QImage described = Pattern(64, 48, 7);
+    described.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    described.setText(QStringLiteral("Description"), QStringLiteral("a comment"));
+    described.setDotsPerMeterX(5000);
+    QImage profiled = Pattern(64, 48, 10);
+    profiled.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    // Top bytes not all 0xff: a BMP round trip makes them opaque.
+    QImage stray = Pattern(64, 48, 8);
+    reinterpret_cast<QRgb*>(stray.scanLine(3))[3] &= 0x00ffffff; // setPixel would make it opaque
+    // Rows longer than the picture.
+    QImage wide = Pattern(80, 48, 9);
+    const QImage padded(wide.constBits(), 64, 48, wide.bytesPerLine(), QImage::Format_RGB32);
+    struct Case {
+        const char* what;
+        QImage picture;
+        bool grayBefore;
+    } cases[] = {
+        {"plain", Pattern(64, 48, 6), false},
+        {"gray before the labels", Pattern(64, 48, 6), true},
+        {"profile, text, resolution", described, false},
+        {"profile", profiled, false},
+        {"stray top bytes", stray, false},
+        {"padded rows", padded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, "bmp").write(c.picture));
+        TDrawImage fromBytes(bmp, QString(), scene), adopted(c.picture.copy(), QString(), scene);
+        if (c.grayBefore)
+            for (TDrawImage* d : {&fromBytes, &adopted})
+                d->SetOnDraw([](TDrawImage& sender) { sender.SetGray(true); }, nullptr);
+        EXPECT_EQ(adopted.GetImageWidth(), 64u);
+        EXPECT_EQ(adopted.GetImageHeight(), 48u);
+        const QImage expected = fromBytes.Render(), got = adopted.Render();
+        EXPECT_EQ(got.format(), expected.format());
+        EXPECT_EQ(got.dotsPerMeterX(), expected.dotsPerMeterX());
+        EXPECT_FALSE(got.colorSpace().isValid());
+        EXPECT_EQ(got.colorSpace(), expected.colorSpace());
+        EXPECT_EQ(got.textKeys(), expected.textKeys());
+        EXPECT_EQ(FirstDifference(got, expected), QPoint(-1, -1));
+        // Drawn once: nothing is left to draw again from.
+        EXPECT_EQ(adopted.GetImageWidth(), 0u);
+        EXPECT_TRUE(adopted.GetBaseBitmap().isEmpty());
+    }
+}
+
+TEST(DrawImage, AnAdoptedPictureGivesItsBytesWhenAskedBeforeDrawing) {
+    TDrawImage adopted(Pattern(30, 20, 3), QString(), {});
+    const QByteArray bytes = adopted.GetBaseBitmap();
+    EXPECT_EQ(adopted.GetImageSize(), bytes.size());
+    EXPECT_EQ(FirstDifference(Decode(bytes), Pattern(30, 20, 3)), QPoint(-1, -1));
+    EXPECT_EQ(FirstDifference(adopted.Render(), Pattern(30, 20, 3)), QPoint(-1, -1));
+    // Bytes made, the picture decodes again from them like any other.
+    EXPECT_EQ(FirstDifference(adopted.Render(), Pattern(30, 20, 3)), QPoint(-1, -1));
 }
