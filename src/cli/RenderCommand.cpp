@@ -211,13 +211,19 @@ int Render(const QStringList& args) {
     const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
     if (!warningsShown)
         PrintMetadataWarnings(input, decoded.Warnings);
-    if (!decoded.Image.isNull() &&
-        ((decoded.Oriented && decoded.SourceOrientation != 1) || decoded.Format == TPictureFormat::Heif))
+    // A turned or HEIF picture goes to the compositor decoded; an opaque one as it is, the rest
+    // through PNG bytes.
+    const bool decodedBase =
+        !decoded.Image.isNull() &&
+        ((decoded.Oriented && decoded.SourceOrientation != 1) || decoded.Format == TPictureFormat::Heif);
+    const bool adopt = decodedBase && decoded.Image.format() == QImage::Format_RGB32;
+    if (decodedBase && !adopt)
         picture = EncodePicture(decoded.Image, TOutputFormat::Png);
 
     std::shared_ptr<TDrawImage> draw;
     try {
-        draw = std::make_shared<TDrawImage>(picture, output, std::move(scene));
+        draw = adopt ? std::make_shared<TDrawImage>(decoded.Image, output, std::move(scene))
+                     : std::make_shared<TDrawImage>(picture, output, std::move(scene));
     } catch (const ImageError& e) { // a picture too large to work on
         return UsageFailure(QString::fromUtf8(e.what()));
     }
