@@ -5,6 +5,7 @@
 #include "core/DrawImage.h"
 #include "imageio/FastBmp.h"
 #include "imageio/FastJpeg.h"
+#include "imageio/FastPng.h"
 #include "imageio/HeifReader.h"
 #include "imageio/JpegQuality.h"
 #include "imageio/Orientation.h"
@@ -230,7 +231,7 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     if (!picture.isNull()) {
         Facts.ColorSpace = picture.colorSpace();
         // An opaque picture goes to the compositor as it is; sending it as BMP bytes cost an
-        // encode and a decode of the whole picture. The stretch to a custom size works on bytes.
+        // encode and a decode of the whole picture.
         if (picture.format() == QImage::Format_RGB32 && !UsesCustomSize(o))
             Facts.Decoded = std::move(picture);
         else
@@ -243,7 +244,15 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
             return TPictureResult::TooLarge;
         }
         try {
-            Buffer = ResizeImageStream(Buffer, o.Height, o.Width, InterpolationModeLowQuality);
+            // The stretched picture went to the compositor as PNG bytes that zlib took seconds to
+            // make at its default level: an opaque one now goes as it is, one with transparency
+            // as PNG made at the fastest level (the same pixels).
+            QImage stretched =
+                StretchImage(ImageFromStream(Buffer), o.Height, o.Width, InterpolationModeLowQuality);
+            if (PictureIsOpaque(stretched))
+                Facts.Decoded = std::move(stretched);
+            else
+                Buffer = BaseBytes(stretched);
         } catch (const ImageError& e) {
             Result.Reason = QString::fromStdString(e.what());
             return TPictureResult::Failed;

@@ -109,7 +109,19 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
     if (width <= 0 || height <= 0)
         return {};
     CheckPixelCount(width, height);
-    const QImage src = ImageFromStream(stream);
+    const QImage out = StretchImage(ImageFromStream(stream), height, width, mode);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!EncodeImage(out, 0, buffer))
+        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
+    return png;
+}
+
+QImage StretchImage(const QImage& src, int height, int width, InterpolationMode mode) {
+    if (width <= 0 || height <= 0)
+        return {};
+    CheckPixelCount(width, height);
     QImage out;
     if (!src.isNull() && mode == InterpolationModeHighQualityBicubic) {
         out = src.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -125,12 +137,7 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
             painter.drawImage(QRectF(0, 0, width, height), src);
         }
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!EncodeImage(out, 0, buffer))
-        throw ImageError(QCoreApplication::translate("ImageError", "无法编码图像."));
-    return png;
+    return out;
 }
 
 QByteArray ResizeImageFile(const QString& fileName, int height, int width, InterpolationMode mode) {

@@ -165,6 +165,9 @@ QImage ImageFromStream(const QByteArray& stream, bool& opaque);
 QImage ImageFromStream(const QByteArray& stream, QSize scaledSize);
 // Stretches the picture to width x height and returns it as PNG. Note: height before width.
 QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, InterpolationMode mode);
+// The stretched picture ResizeImageStream encodes, as ARGB32_Premultiplied (transparent where
+// Src is null); null when a side is 0 or less, ImageError when too large.
+QImage StretchImage(const QImage& src, int height, int width, InterpolationMode mode);
 // Same over a file, opened read-only and shared; ImageError when it cannot be read.
 QByteArray ResizeImageFile(const QString& fileName, int height, int width, InterpolationMode mode);
 // The file's bytes plus its pixel size (0 x 0 when it is no picture); ImageError when it

@@ -2,6 +2,8 @@
 #include "BatchTestUtils.h"
 #include "batch/BatchPicture.h"
 #include "batch/BatchWriters.h"
+#include "core/DrawImage.h"
+#include "imageio/PictureIo.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -188,4 +190,41 @@ TEST(BatchWriters, SystemReasonsInTheProgramsWords) {
         EXPECT_EQ(SystemReason(c.error), c.reason) << c.error;
         EXPECT_EQ(HitsEveryFile(c.error), c.everyFile) << c.error;
     }
+}
+
+// The stretch to a custom size no longer reaches the compositor as PNG bytes when the stretched
+// picture is opaque: the output must still be what that route made, with and without
+// transparency, turned or not.
+TEST(BatchPicture, ACustomSizeDrawsWhatItsPngRouteDrew) {
+    QTemporaryDir tmp;
+    QImage translucent = MakePicture(64, 40).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (uint(x * 4 + y) << 24));
+    const QString opaque = tmp.filePath("opaque.jpg"), clear = tmp.filePath("clear.png");
+    WritePicture(opaque, MakePicture(64, 40, Qt::blue, Qt::yellow));
+    WritePicture(clear, translucent);
+    for (const QString& file : {opaque, clear})
+        for (const QSize size : {QSize(150, 70), QSize(33, 90)}) {
+            SCOPED_TRACE(
+                (QFileInfo(file).fileName() + QStringLiteral(" %1x%2").arg(size.width()).arg(size.height()))
+                    .toStdString());
+            TPictureSettings s;
+            s.Options.CustomSize = true;
+            s.Options.Width = size.width();
+            s.Options.Height = size.height();
+            s.Options.ExtIndex = 0; // PNG keeps every pixel
+            const std::atomic<bool> cancel{false};
+            const TPictureResult r = RenderPicture(file, s, cancel);
+            ASSERT_EQ(r.Outcome, TPictureResult::Ok) << r.Reason.toStdString();
+            TDrawImage route(
+                ResizeImageStream(ReadFile(file), size.height(), size.width(), InterpolationModeLowQuality),
+                QString(), {});
+            // Both through the same encoder, so only what the compositor drew can differ.
+            const QImage expected = QImage::fromData(EncodePicture(route.Render(), TOutputFormat::Png))
+                                        .convertToFormat(QImage::Format_ARGB32);
+            const QImage got = QImage::fromData(r.Encoded).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(got.size(), size);
+            EXPECT_EQ(got, expected);
+        }
 }
