@@ -8,6 +8,8 @@
 #include "PaintImage.h"
 #include "PictureMemory.h"
 #include "imageio/FastJpeg.h"
+#include "imageio/FastPng.h"
+#include "imageio/PictureIo.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -110,6 +112,12 @@ QByteArray ResizeImageStream(const QByteArray& stream, int height, int width, In
         return {};
     CheckPixelCount(width, height);
     const QImage out = StretchImage(ImageFromStream(stream), height, width, mode);
+    // zlib at its default level took seconds for a photo, in the window too: an opaque picture
+    // is deflated by libdeflate instead (as small, many times as fast, RGB). One with
+    // transparency (a logo) keeps Qt's writer, whose unpremultiplying its pixels went through.
+    if (PictureIsOpaque(out))
+        if (QByteArray png = EncodePicture(out, TOutputFormat::Png); !png.isEmpty())
+            return png;
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

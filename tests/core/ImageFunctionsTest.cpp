@@ -17,6 +17,22 @@ TEST(ImageFunctions, ResizeImageStreamTakesHeightBeforeWidthAndGivesPng) {
     }
 }
 
+// Which PNG encoder deflates the result is ours to choose; the pixels it decodes to are not.
+TEST(ImageFunctions, ResizeImageStreamDecodesToTheStretchedPixels) {
+    QImage translucent = Pattern(60, 40, 4).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (uint(x * 4 + y) << 24));
+    for (const QByteArray& source : {Encode(Pattern(60, 40, 4), "jpeg"), Encode(translucent, "png")})
+        for (InterpolationMode mode : {InterpolationModeLowQuality, InterpolationModeHighQualityBicubic}) {
+            const QImage stretched = StretchImage(Decode(source), 55, 130, mode);
+            const QImage byQt = Decode(Encode(stretched, "png")).convertToFormat(QImage::Format_ARGB32);
+            const QImage got =
+                Decode(ResizeImageStream(source, 55, 130, mode)).convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(got, byQt) << mode;
+        }
+}
+
 TEST(ImageFunctions, ResizeStretchesWithoutKeepingTheAspect) {
     QImage two(2, 1, QImage::Format_RGB32);
     two.setPixel(0, 0, 0xffff0000);

@@ -383,7 +383,9 @@ private slots:
         QCOMPARE(int(questions.size()), 1);
         QCOMPARE(questions[0].text, QStringLiteral("即可保存当前底图?\r\n确定保存?"));
         TPaintImage& base = main->BaseImage();
-        QCOMPARE(Decode(base.GetBaseBitmap()), Decode(fromEntry));
+        // The same pixels; whether a PNG carries an alpha channel is the encoder's choice.
+        QCOMPARE(Decode(base.GetBaseBitmap()).convertToFormat(QImage::Format_ARGB32),
+                 Decode(fromEntry).convertToFormat(QImage::Format_ARGB32));
         QCOMPARE(base.GetImageWidth(), 1600u);
         QCOMPARE(base.GetImageHeight(), 1200u);
         QCOMPARE(int(base.GetAlpha()), 100);
