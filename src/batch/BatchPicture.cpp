@@ -247,8 +247,12 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
             // The stretched picture went to the compositor as PNG bytes that zlib took seconds to
             // make at its default level: an opaque one now goes as it is, one with transparency
             // as PNG made at the fastest level (the same pixels).
-            QImage stretched =
-                StretchImage(ImageFromStream(Buffer), o.Height, o.Width, InterpolationModeLowQuality);
+            QImage source = ImageFromStream(Buffer);
+            // The stretched picture is a fresh one: it keeps its colours only with the profile.
+            if (!Facts.ColorSpace.isValid())
+                Facts.ColorSpace = source.colorSpace();
+            QImage stretched = StretchImage(source, o.Height, o.Width, InterpolationModeLowQuality);
+            source = QImage();
             if (PictureIsOpaque(stretched))
                 Facts.Decoded = std::move(stretched);
             else

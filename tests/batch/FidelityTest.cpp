@@ -267,6 +267,31 @@ TEST_F(Fidelity, StretchStaysAsItWasAndWorksOnTheUprightPicture) {
     EXPECT_TRUE(Near(img.pixel(4, 60), kBlue));
 }
 
+TEST_F(Fidelity, AStretchKeepsTheColourProfile) {
+    for (const int orientation : {1, 6}) {
+        QImage stored = test::StoredForOrientation(test::MarkedPicture(kWidth, kHeight), orientation);
+        stored.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        test::TFixtureMetadata tags;
+        tags.Exif = {{"Exif.Image.Orientation", std::to_string(orientation)}};
+        Write(in + "/p.jpg", test::WithMetadata(test::Encode(stored, "jpeg", 90), tags));
+        for (const int ext : {0, 1}) {
+            SCOPED_TRACE(std::to_string(orientation) + (ext ? " jpeg" : " png"));
+            QDir(out).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(out));
+            TBatchOptions o;
+            o.ExtIndex = std::uint8_t(ext);
+            o.CustomSize = true;
+            o.Width = 70;
+            o.Height = 50;
+            const TBatchResult r = Run(o);
+            ASSERT_TRUE(r.AllWritten()) << r.Error.toStdString();
+            const QImage img = QImage::fromData(Read(out + (ext ? "/p.jpg" : "/p.png")));
+            EXPECT_EQ(img.size(), QSize(70, 50));
+            EXPECT_EQ(img.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        }
+    }
+}
+
 TEST_F(Fidelity, AllFormatsTakesTheNewExtensionsInAnyCase) {
     const QStringList described = {"a.jpg", "b.PNG", "c.bmp"};
     const QStringList more = {"d.jpeg", "e.JPE", "f.webp", "g.tif", "h.TIFF", "i.heic", "j.HEIF"};
