@@ -62,12 +62,20 @@ TTouchedArea LabelArea(const DrawScene& Scene, const TPictureFacts& Facts, QSize
     return area;
 }
 
-TLosslessJpegResult DrawLabelsKeepingBlocks(const TLosslessLabelsRequest& Request) {
+namespace {
+
+// The size a JPEG's header gives, as stored; invalid when it is none.
+QSize StoredJpegSize(const QByteArray& Jpeg) {
     QBuffer probe;
-    probe.setData(Request.Jpeg);
+    probe.setData(Jpeg);
     probe.open(QIODevice::ReadOnly);
-    QImageReader reader(&probe, "jpeg");
-    QSize size = reader.size(); // as stored
+    return QImageReader(&probe, "jpeg").size();
+}
+
+} // namespace
+
+TLosslessJpegResult DrawLabelsKeepingBlocks(const TLosslessLabelsRequest& Request) {
+    QSize size = StoredJpegSize(Request.Jpeg);
     if (!size.isValid())
         return Refused(TLosslessJpegStatus::NotJpeg, LosslessJpegReason(TLosslessJpegStatus::NotJpeg));
     if (OrientationSwapsAxes(Request.Orientation))
@@ -140,10 +148,7 @@ bool RenderLosslessJpeg(const QString& File, int Index, const TPictureSettings& 
     // this picture, and a clip is reported alike.
     request.Facts = BatchPictureFacts(File, Index, metadata);
     // From the bytes already read: the size belongs to the picture being spliced.
-    QBuffer probe;
-    probe.setData(bytes);
-    probe.open(QIODevice::ReadOnly);
-    QSize upright = QImageReader(&probe, "jpeg").size();
+    QSize upright = StoredJpegSize(bytes);
     if (request.Orientation >= 5 && request.Orientation <= 8)
         upright.transpose();
     if (upright.isValid()) {

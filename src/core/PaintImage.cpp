@@ -38,19 +38,23 @@ bool TopBytesSet(const QImage& img) {
     return (px >> 24) == 0xff;
 }
 
-QImage DecodePremultiplied(const QByteArray& bytes) {
-    bool opaque = false;
-    QImage img = ImageFromStream(bytes, opaque);
+// The picture as ARGB32_Premultiplied. Qt's own conversion from RGB32 sets the alpha byte of
+// every pixel, one at a time: a tenth of a batch picture's time. Decoders already write it as
+// 0xff, which the decode may already know (Opaque) and otherwise a read is enough to see.
+QImage Premultiplied(QImage img, bool Opaque) {
     if (img.isNull() || img.format() == QImage::Format_ARGB32_Premultiplied)
         return img;
-    // Qt's own conversion from RGB32 sets the alpha byte of every pixel, one at a time: a tenth of
-    // a batch picture's time. Decoders already write it as 0xff, which the decode may already
-    // know and otherwise a read is enough to see.
     if (img.format() == QImage::Format_RGB32 &&
-        (opaque || (img.bytesPerLine() == img.width() * 4 && TopBytesSet(img))) &&
+        (Opaque || (img.bytesPerLine() == qsizetype(img.width()) * 4 && TopBytesSet(img))) &&
         img.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied))
         return img;
     return std::move(img).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage DecodePremultiplied(const QByteArray& bytes) {
+    bool opaque = false;
+    QImage img = ImageFromStream(bytes, opaque);
+    return Premultiplied(std::move(img), opaque);
 }
 
 QByteArray Encoded(const QImage& img, std::uint8_t extIndex) {
@@ -156,12 +160,7 @@ void TPaintImage::CopyTo(QByteArray& Stream) const {
 
 void TPaintImage::AdoptImage(QImage Picture) {
     const bool none = Picture.isNull();
-    QImage decoded = std::move(Picture);
-    if (decoded.format() == QImage::Format_RGB32 &&
-        decoded.bytesPerLine() == qsizetype(decoded.width()) * 4 && TopBytesSet(decoded))
-        decoded.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    else
-        decoded = std::move(decoded).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage decoded = Premultiplied(std::move(Picture), false);
     if (!decoded.textKeys().isEmpty()) {
         // Text entries cannot be taken off a QImage, and the encoders would write them out.
         QImage bare(decoded.size(), QImage::Format_ARGB32_Premultiplied);
