@@ -1,5 +1,7 @@
 #include "BatchScheduler.h"
 
+#include <QThread>
+
 #include <algorithm>
 
 namespace moyin {
@@ -12,7 +14,12 @@ TBatchScheduler::TBatchScheduler(TSchedulerLimits Limits, int Count, std::functi
       FDone(FCount, 0) {
     // Workers of its own: a process pool kept busy by others never stalls the run, and the
     // taking thread never has to render.
-    FWorkers = std::make_unique<TThreadPool>(std::min(FLimits.Jobs, std::max(1, FCount)));
+    const int workers = std::min(FLimits.Jobs, std::max(1, FCount));
+    // Fewer workers than cores leave Qt's own splitting of its image work the idle ones; as many
+    // gain nothing from it and pay for the handing over.
+    const TWorkerHome home =
+        workers >= QThread::idealThreadCount() ? TWorkerHome::QtGlobalPool : TWorkerHome::OwnThreads;
+    FWorkers = std::make_unique<TThreadPool>(workers, home);
 }
 
 TBatchScheduler::~TBatchScheduler() {

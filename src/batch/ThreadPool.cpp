@@ -1,10 +1,34 @@
 #include "ThreadPool.h"
 
+#include <QThreadPool>
+
+#include <algorithm>
+
 namespace moyin {
 
-TThreadPool::TThreadPool(int APoolSize) : FQueue(std::make_shared<TQueue>()) {
+namespace {
+
+// Raises (or lowers) the global pool's bound by the threads lent out, so what else is queued
+// there keeps the threads it had.
+void LendQtThreads(int Count) {
+    static std::mutex m;
+    std::lock_guard lock(m);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + Count);
+}
+
+} // namespace
+
+TThreadPool::TThreadPool(int APoolSize, TWorkerHome Home) : FQueue(std::make_shared<TQueue>()), FHome(Home) {
     FQueue->FPool = this;
     const int n = APoolSize < 1 ? 1 : APoolSize;
+    FSize = n;
+    if (FHome == TWorkerHome::QtGlobalPool) {
+        LendQtThreads(n);
+        for (int i = 0; i < n; ++i)
+            QThreadPool::globalInstance()->start([queue = FQueue] { LentLoop(queue); });
+        return;
+    }
     FThreads.reserve(n);
     for (int i = 0; i < n; ++i)
         FThreads.emplace_back(&TThreadPool::WorkerLoop, FQueue);
@@ -18,6 +42,15 @@ TThreadPool::~TThreadPool() {
     }
     FQueue->FSemaphore.notify_all();
     const auto self = std::this_thread::get_id();
+    if (FHome == TWorkerHome::QtGlobalPool) {
+        {
+            std::unique_lock lock(FQueue->FCriticalSection);
+            const int left = FQueue->IsLent(self) ? 1 : 0;
+            FQueue->FLentEnd.wait(lock, [&] { return FQueue->FLentEnded >= FSize - left; });
+        }
+        LendQtThreads(-FSize);
+        return;
+    }
     for (auto& t : FThreads) {
         if (t.get_id() == self)
             t.detach();
@@ -51,6 +84,10 @@ int TThreadPool::WaitingWorkers() const {
 
 bool TThreadPool::IsWorkerThread() const {
     const auto self = std::this_thread::get_id();
+    if (FHome == TWorkerHome::QtGlobalPool) {
+        std::lock_guard lock(FQueue->FCriticalSection);
+        return FQueue->IsLent(self);
+    }
     for (const auto& t : FThreads)
         if (t.get_id() == self)
             return true;
@@ -68,6 +105,25 @@ bool TThreadPool::TQueue::TakeNext(TThreadMethod& method) {
     method = std::move(FItems.front());
     FItems.pop_front();
     return true;
+}
+
+bool TThreadPool::TQueue::IsLent(std::thread::id Id) const {
+    return std::find(FLent.begin(), FLent.end(), Id) != FLent.end();
+}
+
+void TThreadPool::LentLoop(std::shared_ptr<TQueue> queue) {
+    const auto self = std::this_thread::get_id();
+    {
+        std::lock_guard lock(queue->FCriticalSection);
+        queue->FLent.push_back(self);
+    }
+    WorkerLoop(queue);
+    {
+        std::lock_guard lock(queue->FCriticalSection);
+        queue->FLent.erase(std::find(queue->FLent.begin(), queue->FLent.end(), self));
+        ++queue->FLentEnded;
+    }
+    queue->FLentEnd.notify_all();
 }
 
 void TThreadPool::WorkerLoop(std::shared_ptr<TQueue> queue) {

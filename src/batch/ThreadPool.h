@@ -16,10 +16,20 @@ using TThreadMethod = std::function<void()>;
 // Called on the worker with the pool and the exception that left a queued call.
 using TErrorEvent = std::function<void(TThreadPool& Sender, std::exception_ptr E)>;
 
+// Where a pool's workers run.
+enum class TWorkerHome {
+    OwnThreads,
+    // Threads lent by Qt's global pool for the pool's life (its bound is raised to match, so
+    // nothing else queued there waits for them). Qt splits its own image work, smooth scaling
+    // and format conversion, across that pool unless the caller is one of its threads: workers
+    // that already fill the cores then do it in place instead of queueing it behind each other.
+    QtGlobalPool,
+};
+
 class TThreadPool {
 public:
     // Starts APoolSize workers (at least one); they wait for work at once.
-    explicit TThreadPool(int APoolSize);
+    explicit TThreadPool(int APoolSize, TWorkerHome Home = TWorkerHome::OwnThreads);
     // Lets the workers run every call queued so far, then joins them. Called from inside a
     // queued call it cannot wait for its own worker, so that worker is left to finish alone.
     ~TThreadPool();
@@ -32,7 +42,7 @@ public:
     // Without a handler, an exception that leaves a queued call is dropped and the worker goes on.
     void SetOnError(TErrorEvent OnError);
 
-    int Size() const { return static_cast<int>(FThreads.size()); }
+    int Size() const { return FSize; }
     // Workers waiting for a call right now; 0 when all are busy. A snapshot only.
     int WaitingWorkers() const;
     // True on one of this pool's workers.
@@ -47,14 +57,21 @@ private:
         bool FTerminate = false;
         std::deque<TThreadMethod> FItems;
         TErrorEvent FOnError;
-        TThreadPool* FPool = nullptr; // cleared when the pool is destroyed
-        int FWaiting = 0;             // workers inside TakeNext
+        TThreadPool* FPool = nullptr;       // cleared when the pool is destroyed
+        int FWaiting = 0;                   // workers inside TakeNext
+        std::vector<std::thread::id> FLent; // lent workers running their loop
+        int FLentEnded = 0;
+        std::condition_variable FLentEnd;
         bool TakeNext(TThreadMethod& method);
+        bool IsLent(std::thread::id Id) const;
     };
     static void WorkerLoop(std::shared_ptr<TQueue> queue);
+    static void LentLoop(std::shared_ptr<TQueue> queue);
 
     std::shared_ptr<TQueue> FQueue;
     std::vector<std::thread> FThreads;
+    const TWorkerHome FHome;
+    int FSize = 0;
 };
 
 // The process-wide pool of four workers. Created on first use unless StartThreadPool made it

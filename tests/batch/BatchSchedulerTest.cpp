@@ -2,6 +2,9 @@
 // once stay within the bound (a larger item runs alone).
 #include "batch/BatchScheduler.h"
 
+#include <QThread>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -162,5 +165,26 @@ TEST(BatchScheduler, AFinishedWorkerStartsTheNextItemWhileTheTakerIsAway) {
             s.Take(i);
         EXPECT_EQ(costsRead.load(), bound > 0 ? 7 : 0);
         EXPECT_EQ(s.PeakRunning(), 2);
+    }
+}
+
+TEST(BatchScheduler, WorkersThatFillTheCoresAreLentByQtsPool) {
+    // There Qt does its image work in place instead of splitting it across its pool; fewer
+    // workers than cores leave that splitting the idle ones.
+    const int cores = QThread::idealThreadCount();
+    for (const int jobs : {1, cores}) {
+        std::vector<char> onQtPool(jobs * 2, 0);
+        {
+            TBatchScheduler s(
+                {jobs, 0, 2 * jobs}, jobs * 2, [](int) { return 1; },
+                [&](int i) {
+                    onQtPool[i] = QThreadPool::globalInstance()->contains(QThread::currentThread());
+                });
+            for (int i = 0; i < jobs * 2; ++i)
+                s.Take(i);
+        }
+        const bool lent = jobs >= cores;
+        for (const char c : onQtPool)
+            EXPECT_EQ(bool(c), lent) << jobs << " jobs on " << cores << " cores";
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,11 +28,14 @@ template <class T> bool Ready(std::future<T>& f) {
 
 } // namespace
 
-TEST(ThreadPool, OneWorkerRunsCallsInArrivalOrder) {
+// Every case holds for workers of the pool's own and for threads lent by Qt's global pool.
+class ThreadPoolOn : public ::testing::TestWithParam<TWorkerHome> {};
+
+TEST_P(ThreadPoolOn, OneWorkerRunsCallsInArrivalOrder) {
     std::vector<int> order;
     std::mutex m;
     {
-        TThreadPool pool(1);
+        TThreadPool pool(1, GetParam());
         for (int i = 0; i < 200; ++i)
             pool.Queue([&, i] {
                 std::lock_guard lock(m);
@@ -43,8 +47,8 @@ TEST(ThreadPool, OneWorkerRunsCallsInArrivalOrder) {
         EXPECT_EQ(order[i], i);
 }
 
-TEST(ThreadPool, ThreeCallsOnFourWorkersRunAtTheSameTime) {
-    TThreadPool pool(4);
+TEST_P(ThreadPoolOn, ThreeCallsOnFourWorkersRunAtTheSameTime) {
+    TThreadPool pool(4, GetParam());
     std::mutex m;
     std::condition_variable cv;
     int started = 0;
@@ -68,11 +72,11 @@ TEST(ThreadPool, ThreeCallsOnFourWorkersRunAtTheSameTime) {
     EXPECT_EQ(std::unique(threads.begin(), threads.end()) - threads.begin(), 3);
 }
 
-TEST(ThreadPool, QueuedCallsStillRunWhenThePoolIsDestroyed) {
+TEST_P(ThreadPoolOn, QueuedCallsStillRunWhenThePoolIsDestroyed) {
     std::atomic<int> ran{0};
     std::promise<void> release;
     std::shared_future<void> gate = release.get_future().share();
-    auto pool = std::make_unique<TThreadPool>(2);
+    auto pool = std::make_unique<TThreadPool>(2, GetParam());
     // Both workers are held up, so the fifty calls are certainly still queued at shutdown.
     for (int i = 0; i < 2; ++i)
         pool->Queue([gate] { gate.wait(); });
@@ -85,8 +89,8 @@ TEST(ThreadPool, QueuedCallsStillRunWhenThePoolIsDestroyed) {
     EXPECT_EQ(ran.load(), 50);
 }
 
-TEST(ThreadPool, AnExceptionGoesToOnErrorAndTheWorkerGoesOn) {
-    TThreadPool pool(1);
+TEST_P(ThreadPoolOn, AnExceptionGoesToOnErrorAndTheWorkerGoesOn) {
+    TThreadPool pool(1, GetParam());
     std::promise<std::string> error;
     std::promise<bool> after;
     TThreadPool* sender = nullptr;
@@ -108,8 +112,8 @@ TEST(ThreadPool, AnExceptionGoesToOnErrorAndTheWorkerGoesOn) {
     ASSERT_TRUE(Ready(a));
 }
 
-TEST(ThreadPool, WithoutOnErrorAnExceptionIsDroppedAndTheWorkerGoesOn) {
-    TThreadPool pool(1);
+TEST_P(ThreadPoolOn, WithoutOnErrorAnExceptionIsDroppedAndTheWorkerGoesOn) {
+    TThreadPool pool(1, GetParam());
     std::promise<bool> after;
     pool.Queue([] { throw std::runtime_error("dropped"); });
     pool.Queue([&] { after.set_value(true); });
@@ -117,18 +121,18 @@ TEST(ThreadPool, WithoutOnErrorAnExceptionIsDroppedAndTheWorkerGoesOn) {
     ASSERT_TRUE(Ready(a));
 }
 
-TEST(ThreadPool, AnEmptyCallIsIgnored) {
+TEST_P(ThreadPoolOn, AnEmptyCallIsIgnored) {
     std::atomic<int> ran{0};
     {
-        TThreadPool pool(1);
+        TThreadPool pool(1, GetParam());
         pool.Queue(nullptr);
         pool.Queue([&] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 1);
 }
 
-TEST(ThreadPool, DestroyedFromInsideAQueuedCallDoesNotHang) {
-    auto* pool = new TThreadPool(2);
+TEST_P(ThreadPoolOn, DestroyedFromInsideAQueuedCallDoesNotHang) {
+    auto* pool = new TThreadPool(2, GetParam());
     std::promise<bool> done;
     pool->Queue([&] {
         delete pool;
@@ -137,6 +141,58 @@ TEST(ThreadPool, DestroyedFromInsideAQueuedCallDoesNotHang) {
     auto f = done.get_future();
     ASSERT_TRUE(Ready(f));
 }
+
+TEST(ThreadPool, LentWorkersAreQtPoolThreadsAndLeaveTheRestOfItFree) {
+    QThreadPool* qt = QThreadPool::globalInstance();
+    const int bound = qt->maxThreadCount();
+    {
+        TThreadPool pool(2, TWorkerHome::QtGlobalPool);
+        EXPECT_FALSE(pool.IsWorkerThread());
+        std::promise<void> release;
+        std::shared_future<void> gate = release.get_future().share();
+        std::vector<std::promise<std::pair<bool, bool>>> seen(2);
+        for (auto& s : seen)
+            pool.Queue([&, gate] {
+                s.set_value({qt->contains(QThread::currentThread()), pool.IsWorkerThread()});
+                gate.wait();
+            });
+        for (auto& s : seen) {
+            auto f = s.get_future();
+            ASSERT_TRUE(Ready(f));
+            EXPECT_EQ(f.get(), std::make_pair(true, true));
+        }
+        // Both lent workers are busy; work queued on Qt's pool meanwhile still gets every thread
+        // it had: as many calls as the old bound all run at once.
+        std::mutex m;
+        std::condition_variable cv;
+        int started = 0;
+        std::vector<std::promise<bool>> together(bound);
+        for (int i = 0; i < bound; ++i)
+            qt->start([&, i] {
+                bool all = false;
+                {
+                    std::unique_lock lock(m);
+                    ++started;
+                    cv.notify_all();
+                    all = cv.wait_for(lock, 30s, [&] { return started == bound; });
+                }
+                together[i].set_value(all);
+            });
+        for (auto& t : together) {
+            auto f = t.get_future();
+            ASSERT_TRUE(Ready(f));
+            EXPECT_TRUE(f.get());
+        }
+        release.set_value();
+    }
+    EXPECT_EQ(qt->maxThreadCount(), bound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, ThreadPoolOn,
+                         ::testing::Values(TWorkerHome::OwnThreads, TWorkerHome::QtGlobalPool),
+                         [](const auto& info) {
+                             return info.param == TWorkerHome::OwnThreads ? "OwnThreads" : "QtGlobalPool";
+                         });
 
 // ---- switching threads ----
 
