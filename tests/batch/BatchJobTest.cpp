@@ -431,8 +431,9 @@ TEST_F(BatchJob, StopAfterTheThirdOfTenLeavesExactlyThree) {
             TBatchOptions o = zip ? Zip(true) : Folder();
             o.Jobs = jobs;
             const Outcome run = RunIt(o, {}, 3);
-            if (zip) // no archive was there: the stopped run's archive takes the name
+            if (zip) { // no archive was there: the stopped run's archive takes the name
                 EXPECT_EQ(run.result.Archive, o.OutPath);
+            }
             EXPECT_TRUE(run.result.Stopped);
             EXPECT_EQ(run.result.Processed, 3);
             EXPECT_EQ(run.result.Written, 3);
@@ -888,8 +889,9 @@ TEST_F(BatchJob, AFullOrReadOnlyFileSystemIsNamedOncePerRun) {
         int failures = 0;
         for (const TBatchFileIssue& issue : run.result.Issues)
             failures += issue.kind == TBatchFileIssue::Failed;
-        if (!c.zip) // said for one picture, not for every one
+        if (!c.zip) { // said for one picture, not for every one
             EXPECT_EQ(failures, 1) << c.options.toStdString();
+        }
         EXPECT_TRUE(QDir(dir).entryList(QDir::Files | QDir::Hidden).filter(".tmp").isEmpty());
     }
 }
