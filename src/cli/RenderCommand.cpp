@@ -208,7 +208,8 @@ int Render(const QStringList& args) {
     decodeOptions.ReadMetadata = true; // for the label facts as well; stripping is the encoder's
 
     const QByteArray inputBytes = picture; // the compositor may get a turned copy instead
-    const TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
+    TDecodedPicture decoded = DecodePicture(picture, decodeOptions);
+    const QColorSpace colorSpace = decoded.Image.colorSpace();
     if (!warningsShown)
         PrintMetadataWarnings(input, decoded.Warnings);
     // A turned or HEIF picture goes to the compositor decoded; an opaque one as it is, the rest
@@ -222,7 +223,8 @@ int Render(const QStringList& args) {
 
     std::shared_ptr<TDrawImage> draw;
     try {
-        draw = adopt ? std::make_shared<TDrawImage>(decoded.Image, output, std::move(scene))
+        // Handed over, not shared: adopting a shared picture would copy its pixels.
+        draw = adopt ? std::make_shared<TDrawImage>(std::move(decoded.Image), output, std::move(scene))
                      : std::make_shared<TDrawImage>(picture, output, std::move(scene));
     } catch (const ImageError& e) { // a picture too large to work on
         return UsageFailure(QString::fromUtf8(e.what()));
@@ -253,8 +255,8 @@ int Render(const QStringList& args) {
     QByteArray bytes;
     try {
         QImage result = draw->Render();
-        if (decoded.Image.colorSpace().isValid())
-            result.setColorSpace(decoded.Image.colorSpace());
+        if (colorSpace.isValid())
+            result.setColorSpace(colorSpace);
         bytes = EncodePicture(result, TOutputFormat(format), encode, &warnings);
     } catch (const ImageError& e) {
         PrintError(QString::fromUtf8(e.what()));
