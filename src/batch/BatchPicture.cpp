@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace moyin {
 
@@ -230,9 +231,9 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
     }
     if (!picture.isNull()) {
         Facts.ColorSpace = picture.colorSpace();
-        // An opaque picture goes to the compositor as it is; sending it as BMP bytes cost an
-        // encode and a decode of the whole picture.
-        if (picture.format() == QImage::Format_RGB32 && !UsesCustomSize(o))
+        // An opaque picture goes to the compositor, or to the stretch, as it is; sending it as
+        // BMP bytes cost an encode and a decode of the whole picture.
+        if (picture.format() == QImage::Format_RGB32)
             Facts.Decoded = std::move(picture);
         else
             Buffer = BaseBytes(picture);
@@ -247,7 +248,8 @@ TPictureResult::TOutcome LoadImageStream(QByteArray& Buffer, const QString& File
             // The stretched picture went to the compositor as PNG bytes that zlib took seconds to
             // make at its default level: an opaque one now goes as it is, one with transparency
             // as PNG made at the fastest level (the same pixels).
-            QImage source = ImageFromStream(Buffer);
+            QImage source =
+                Facts.Decoded.isNull() ? ImageFromStream(Buffer) : std::exchange(Facts.Decoded, QImage());
             // The stretched picture is a fresh one: it keeps its colours only with the profile.
             if (!Facts.ColorSpace.isValid())
                 Facts.ColorSpace = source.colorSpace();

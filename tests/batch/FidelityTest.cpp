@@ -4,6 +4,8 @@
 #include "FixtureImages.h"
 #include "batch/BatchJob.h"
 #include "batch/BatchPlan.h"
+#include "core/DrawImage.h"
+#include "core/PaintImage.h"
 #include "imageio/JpegQuality.h"
 #include "library/ImageStore.h"
 
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -289,6 +292,40 @@ TEST_F(Fidelity, AStretchKeepsTheColourProfile) {
             EXPECT_EQ(img.size(), QSize(70, 50));
             EXPECT_EQ(img.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
         }
+    }
+}
+
+TEST_F(Fidelity, ATurnedPhotoStretchesAsItsBmpRouteDid) {
+    // The turned picture goes to the stretch as it is, no longer through BMP bytes: the pixels
+    // must be the ones that route gave.
+    const QByteArray jpeg = PhoneJpeg(6);
+    Write(in + "/p.jpg", jpeg);
+    QBuffer source;
+    source.setData(jpeg);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    reader.setAutoTransform(true);
+    QByteArray bmp;
+    QBuffer bmpBuffer(&bmp);
+    bmpBuffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&bmpBuffer, "bmp").write(reader.read()));
+    for (const QSize size : {QSize(70, 50), QSize(21, 61)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        QDir(out).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(out));
+        TBatchOptions o;
+        o.ExtIndex = 0; // PNG keeps every pixel
+        o.CustomSize = true;
+        o.Width = size.width();
+        o.Height = size.height();
+        const TBatchResult r = Run(o);
+        ASSERT_TRUE(r.AllWritten()) << BatchSummary(r).toStdString();
+        TDrawImage route(ResizeImageStream(bmp, size.height(), size.width(), InterpolationModeLowQuality),
+                         QString(), LabelScene());
+        const QImage expected = route.Render().convertToFormat(QImage::Format_ARGB32);
+        const QImage got = QImage::fromData(Read(out + "/p.png")).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(got.size(), size);
+        EXPECT_EQ(got, expected);
     }
 }
 
